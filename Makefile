@@ -1,0 +1,48 @@
+# Front door of the project. `make demo` and `make test` do all the set-up.
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all deps build asan win demo test bench fuzz install clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+build: deps
+	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build -j$(JOBS)
+
+# Unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+asan: deps
+	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVORNEL_SANITIZE=ON >/dev/null
+	@cmake --build build-asan -j$(JOBS)
+
+# Vornel.dll and its test host, cross-built with mingw-w64 and run under wine.
+win: deps
+	@cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build build-win -j$(JOBS)
+
+demo: build
+	@./build/tools/vornel demo
+
+test: build asan win
+	ctest --test-dir build --output-on-failure -j$(JOBS)
+	ctest --test-dir build-asan --output-on-failure -j$(JOBS)
+	ctest --test-dir build-win --output-on-failure
+	@if [ -f fuzz/run.sh ]; then bash fuzz/run.sh --short; fi
+	@echo "all test suites passed"
+
+bench: build
+	@cmake --build build --target benchmarks -j$(JOBS)
+	@bash bench/run.sh build
+
+# Long fuzzing runs (FUZZ_SECONDS per target, 60 by default).
+fuzz: deps
+	@bash fuzz/run.sh
+
+install: build
+	@cmake --install build --prefix $(or $(PREFIX),/usr/local)
+
+clean:
+	rm -rf build build-asan build-win build-fuzz

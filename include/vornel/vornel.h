@@ -1,0 +1,161 @@
+/*
+ * vornel.h -- the three entry points of the Vornel library.
+ *
+ * Calling convention (Fortran style, the same for every routine):
+ *   - every argument is passed by reference, scalars included;
+ *   - integers are int64_t, reals are IEEE double; the one exception is the
+ *     output unit of UUWRITEPSF, of which only 32 bits are read (a small
+ *     unit number stored in an int64_t selects the same unit);
+ *   - arrays are the address of element 1, column-major, numbered from 1
+ *     in this documentation;
+ *   - text is a 40-character blank-padded buffer with no terminator; a
+ *     trailing by-value length after the last argument (the usual Fortran
+ *     hidden length) may be passed and is ignored.
+ *
+ * The routines share static working storage: they are not re-entrant and
+ * calls must never overlap, from one thread or several. No routine
+ * allocates, prints, raises or stops the process; outcomes travel only
+ * through the output arguments. Every real output slot that a routine does
+ * not fill holds VORNEL_UNDEFINED.
+ */
+#ifndef VORNEL_VORNEL_H
+#define VORNEL_VORNEL_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#  if defined(VORNEL_BUILDING)
+#    define VORNEL_API __declspec(dllexport)
+#  else
+#    define VORNEL_API __declspec(dllimport)
+#  endif
+#elif defined(__GNUC__)
+#  define VORNEL_API __attribute__((visibility("default")))
+#else
+#  define VORNEL_API
+#endif
+
+/* The undefined marker: written into every unfilled real output, and the
+ * value a caller puts into an input slot it has no value for. */
+#define VORNEL_UNDEFINED 1.0e-20
+
+/* Hard bounds. */
+#define VORNEL_MAX_LEVELS 5        /* pressure levels per call           */
+#define VORNEL_MAX_POINTS 24       /* input and output points per level  */
+#define VORNEL_MAX_OUTPUT 120      /* output points of all levels        */
+#define VORNEL_NAME_LENGTH 40      /* characters of a stream name        */
+#define VORNEL_RECORD_LENGTH 88    /* characters of a property-file data record */
+
+/* Phase classes of KOUT. */
+#define VORNEL_LIQUID 1
+#define VORNEL_BUBBLE 2
+#define VORNEL_TWO_PHASE 3
+#define VORNEL_DEW 4
+#define VORNEL_VAPOUR 5
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/*
+ * QQPTHXCURVE -- choose, per pressure level, at most 24 temperatures at
+ * which the host should evaluate the fluid's properties.
+ *
+ *   ICTL[4]   in   (1) NLEV levels, 0..5; (2) NTARGET points wanted per
+ *                  level (above 24 is taken as 24); (3),(4) phase-class
+ *                  codes of the stream (1 liquid .. 5 vapour)
+ *   TWIN[10]  in   (1),(2) main window; (3),(5) secondary window, (3) also
+ *                  the reach target; values above 1e30 count as absent
+ *   NPTS[NLEV], IBUB[NLEV], IDEW[NLEV]  in
+ *                  points per level (0..24), local positions of the bubble
+ *                  and dew points (1 = the level's first point, 0 = none)
+ *   UNUSED    in   never read (may be NULL)
+ *   TIN, HIN, XIN, YIN [NTOT]  in
+ *                  temperature, enthalpy, vapour fraction and second
+ *                  fraction of every point, the levels one after another
+ *                  (NTOT = NPTS(1) + ... + NPTS(NLEV))
+ *   TOUT[120] out  the refined temperatures, the levels packed in order
+ *   NOUT[5]   out  points per level (each at most 24)
+ *   IOUT[120] out  global input position (1..NTOT) that each point
+ *                  repeats, 0 for a new or reach point
+ *   KOUT[120] out  phase class of each point (VORNEL_LIQUID .. VAPOUR)
+ *   ISTAT[10] out  (1) phase change 0 none / 1 every level / 2 some;
+ *                  (2) second fraction 0 none / 1 every level / 2 some;
+ *                  (3) its size 0 above 0.005 but not everywhere /
+ *                  1 everywhere and above 0.005 somewhere / 2 never above;
+ *                  (4..10) always 0
+ *
+ * Out-of-range input is refused, never read past: NLEV < 0, NLEV > 5, or
+ * any NPTS(k) < 0 or > 24 gives every output as initialised (TOUT all
+ * VORNEL_UNDEFINED, NOUT/IOUT/KOUT all 0) with ISTAT(1) = 0, ISTAT(3) = 2.
+ * A bubble or dew position outside 1..NPTS(k) means none. A point whose
+ * temperature or enthalpy is NaN is screened out. A level with no usable
+ * point returns NOUT(k) = 0. A reach point that would take a level past 24
+ * working points is not added (the high one goes first).
+ *
+ *   Example: one level of the six points 310..380 K with NTARGET = 12
+ *   returns NOUT(1) = 12 temperatures from 310.0 to 390.0.
+ */
+VORNEL_API void QQPTHXCURVE(const int64_t *ICTL, const double *TWIN,
+                            const int64_t *NPTS, const int64_t *IBUB,
+                            const int64_t *IDEW, const void *UNUSED,
+                            const double *TIN, const double *HIN,
+                            const double *XIN, const double *YIN,
+                            double *TOUT, int64_t *NOUT, int64_t *IOUT,
+                            int64_t *KOUT, int64_t *ISTAT);
+
+/*
+ * QQPTHXCURVEPP -- choose up to five pressure levels, highest first.
+ *
+ *   OPT[2]   in      (1) 1 = the caller fixes the count in NLEV, any other
+ *                    value = the routine chooses it; (2) upper limit on the
+ *                    count, 0 or negative = none
+ *   P1,P2,P3 in      supplied pressures (below 0.1 = not supplied)
+ *   NLEV     in/out  the count: read in mode 1, always written back
+ *   PLEV[5]  out     the levels, falling geometrically from the top to the
+ *                    bottom; unused slots hold VORNEL_UNDEFINED
+ *
+ * A mode-1 count above 5 that OPT(2) does not limit is capped at 5 and 5 is
+ * written back; nothing is ever written past PLEV(5). A count below 2
+ * yields PLEV(1) = top level only; a negative mode-1 count is returned
+ * unchanged.
+ *
+ *   Example: OPT = (0, 0), P1 = 1e6, P2 = 1e5, P3 = 0 gives NLEV = 5 and
+ *   PLEV = 1e6, 562341, 316228, 177828, 1e5.
+ */
+VORNEL_API void QQPTHXCURVEPP(const int64_t *OPT, const double *P1,
+                              const double *P2, const double *P3,
+                              int64_t *NLEV, double *PLEV);
+
+/*
+ * UUWRITEPSF -- append one block of the property file to output unit IUNIT
+ * (see vornel/units.h for connecting units).
+ *
+ *   KIND     in  2, 3 (header blocks) or 31..34 (table blocks); any other
+ *                kind writes nothing
+ *   IUNIT    in  output unit; only 32 bits are read
+ *   N        in  header kinds: a count written as the block's first value;
+ *                table kinds: values per group (only 1..24 are shown;
+ *                0 or less shows one record of undefined fields per group)
+ *   VALS     in  header kinds: 10 values; table kinds: G groups of N values
+ *                one after another (G = 6, 10, 5, 6 for kinds 31..34);
+ *                nothing outside that extent is read
+ *   NAME     in  40 characters, blank padded, header kinds only
+ *
+ * Records: a 44-character header record ("201 " or "301 " and NAME), a
+ * 1-character separator record, and 88-character data records of a
+ * 4-character label and six 14-character fields. Write failures are
+ * counted by the unit facility, not reported here.
+ *
+ *   Example: KIND = 3, N = 4, VALS(1) = 123456.0 writes "301 " + NAME, then
+ *   "302             4.             *  ..." and "303   123.45600000  ...".
+ */
+VORNEL_API void UUWRITEPSF(const int64_t *KIND, const int32_t *IUNIT,
+                           const int64_t *N, const double *VALS,
+                           const char *NAME);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VORNEL_VORNEL_H */

@@ -1,0 +1,71 @@
+// Pressure levels: a top and a bottom pressure from the supplied ones, and a
+// geometric sequence of up to five levels between them, highest first.
+#include <cmath>
+#include <initializer_list>
+
+#include "frame/constants.h"
+#include "frame/ordered.h"
+#include "vornel/vornel.h"
+
+namespace vornel {
+namespace {
+
+// Below this a pressure counts as not supplied.
+constexpr double SUPPLIED = 0.1;
+
+double top_level(double PMAX, double M12) {
+  double TOP = PMAX < SUPPLIED ? 1000000.0 : PMAX;
+  // Without P1 or P2 the top is lifted so that a lone P3 still gets a span.
+  if (M12 < SUPPLIED) TOP = TOP + 50000.0;
+  return TOP;
+}
+
+double bottom_level(double PMAX, double TOP, double P1, double P2, double P3) {
+  if (PMAX < SUPPLIED) return 200000.0;
+  double LOW = MAX(0.95 * TOP, TOP - 50000.0);
+  for (double P : {P1, P2, P3})
+    if (P > SUPPLIED && P < LOW) LOW = P;
+  return LOW;
+}
+
+std::int64_t level_count(const std::int64_t *OPT, std::int64_t NLEV,
+                         double PMAX, double R, double G) {
+  std::int64_t n;
+  if (OPT[0] == 1) {
+    n = NLEV != 0 ? NLEV : 2;
+  } else if (PMAX < SUPPLIED) {
+    n = 2;
+  } else {
+    const double G2 = G * G;
+    const double G3 = G * G2;
+    n = R < G3 ? 5 : R < G2 ? 4 : R < G ? 3 : 2;
+  }
+  if (OPT[1] > 0 && OPT[1] < n) n = OPT[1];
+  // PLEV has five slots; a larger fixed count is capped rather than
+  // written past the caller's array.
+  if (n > MAXLEV) n = MAXLEV;
+  return n;
+}
+
+}  // namespace
+}  // namespace vornel
+
+extern "C" void QQPTHXCURVEPP(const int64_t *OPT, const double *P1,
+                              const double *P2, const double *P3,
+                              int64_t *NLEV, double *PLEV) {
+  using namespace vornel;
+  const double PMAX = MAX(MAX(*P1, *P2), *P3);
+  const double M12 = MAX(*P1, *P2);
+  const double TOP = top_level(PMAX, M12);
+  const double LOW = bottom_level(PMAX, TOP, *P1, *P2, *P3);
+  const double R = LOW / TOP;
+  const double G = MIN(0.95, (0.2 * TOP) / 5000000.0 + 0.7);
+
+  const std::int64_t n = level_count(OPT, *NLEV, PMAX, R, G);
+  *NLEV = n;
+
+  const double F = n >= 3 ? std::pow(R, 1.0 / static_cast<double>(n - 1)) : R;
+  for (std::int64_t k = 0; k < MAXLEV; ++k) PLEV[k] = UNDEFINED;
+  PLEV[0] = TOP;
+  for (std::int64_t k = 2; k <= n; ++k) PLEV[k - 1] = PLEV[k - 2] * F;
+}

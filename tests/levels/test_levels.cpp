@@ -1,0 +1,99 @@
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "vornel/vornel.h"
+
+namespace {
+
+constexpr double U = VORNEL_UNDEFINED;
+
+struct Case {
+  const char *what;
+  std::int64_t opt1, opt2;
+  double p1, p2, p3;
+  std::int64_t nlev_in;
+  std::int64_t nlev_out;
+  std::vector<double> plev;  // expected levels; the rest must be undefined
+  bool exact;                // exact values, else six significant figures
+};
+
+// The levels to six significant figures where the power function rounds,
+// exactly where the values are products of exact operands.
+const Case kCases[] = {
+    {"nothing supplied", 0, 0, 0, 0, 0, 0, 2, {1050000.0, 200000.0}, true},
+    {"two pressures, five levels", 0, 0, 1e6, 1e5, 0, 0, 5,
+     {1e6, 562341, 316228, 177828, 100000}, false},
+    {"equal pressures", 0, 0, 1e6, 1e6, 1e6, 0, 2, {1e6, 950000.0}, true},
+    {"only P3", 0, 0, 0, 0, 300000.0, 0, 2, {350000.0, 300000.0}, true},
+    {"P1 exactly 0.1", 0, 0, 0.1, 0, 0, 0, 2, {0.1, 0.1 * (0.095 / 0.1)}, true},
+    {"high top", 0, 0, 5e6, 2e6, 0, 0, 5,
+     {5000000, 3976350, 3162280, 2514870, 2000000}, false},
+    {"ratio above G", 0, 0, 200000.0, 150000.0, 0, 0, 2,
+     {200000.0, 150000.0}, true},
+    {"limit of 2", 0, 2, 1e6, 1e5, 0, 0, 2, {1e6, 1e5}, true},
+    {"fixed, count 0", 1, 0, 1e6, 1e5, 0, 0, 2, {1e6, 1e5}, true},
+    {"fixed, count 3", 1, 0, 1e6, 1e5, 0, 3, 3, {1e6, 316228, 100000}, false},
+    {"fixed 5 limited to 3", 1, 3, 1e6, 1e5, 0, 5, 3, {1e6, 316228, 100000},
+     false},
+    {"limit of 1", 0, 1, 1e6, 1e5, 0, 0, 1, {1e6}, true},
+    {"mode 2 ignores NLEV", 2, 0, 1e6, 1e5, 0, 3, 5,
+     {1e6, 562341, 316228, 177828, 100000}, false},
+    {"fixed count 1", 1, 0, 1e6, 1e5, 0, 1, 1, {1e6}, true},
+    {"fixed negative count is kept", 1, 0, 1e6, 1e5, 0, -4, -4, {1e6}, true},
+    // Beyond the five slots: capped at 5, never written past PLEV(5).
+    {"fixed count 9 is capped", 1, 0, 1e6, 1e5, 0, 9, 5,
+     {1e6, 562341, 316228, 177828, 100000}, false},
+    {"fixed count 9 with limit 7", 1, 7, 1e6, 1e5, 0, 9, 5,
+     {1e6, 562341, 316228, 177828, 100000}, false},
+};
+
+bool same_to_six_figures(double got, double want) {
+  return std::fabs(got - want) <= 0.5e-5 * std::fabs(want);
+}
+
+TEST(PressureLevels, Table) {
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::int64_t opt[2] = {c.opt1, c.opt2};
+    std::int64_t nlev = c.nlev_in;
+    // Two guard slots on each side of the five levels.
+    double guarded[9];
+    for (double &g : guarded) g = -7.0;
+    double *plev = guarded + 2;
+    QQPTHXCURVEPP(opt, &c.p1, &c.p2, &c.p3, &nlev, plev);
+    EXPECT_EQ(nlev, c.nlev_out);
+    for (std::size_t k = 0; k < 5; ++k) {
+      if (k < c.plev.size()) {
+        if (c.exact)
+          EXPECT_EQ(plev[k], c.plev[k]) << "level " << k + 1;
+        else
+          EXPECT_TRUE(same_to_six_figures(plev[k], c.plev[k]))
+              << "level " << k + 1 << ": " << plev[k];
+      } else {
+        EXPECT_EQ(plev[k], U) << "level " << k + 1;
+      }
+    }
+    for (int g : {0, 1, 7, 8}) EXPECT_EQ(guarded[g], -7.0) << "guard " << g;
+  }
+}
+
+// The levels are a running product from the top, not TOP * F^(k-1), and
+// the last one meets the bottom only up to rounding.
+TEST(PressureLevels, RunningProduct) {
+  const std::int64_t opt[2] = {0, 0};
+  const double p1 = 1e6, p2 = 1e5, p3 = 0;
+  std::int64_t nlev = 0;
+  double plev[5];
+  QQPTHXCURVEPP(opt, &p1, &p2, &p3, &nlev, plev);
+  const double F = std::pow(0.1, 1.0 / 4.0);
+  double running = 1e6;
+  for (int k = 1; k < 5; ++k) {
+    running = running * F;
+    EXPECT_EQ(plev[k], running);
+  }
+}
+
+}  // namespace
