@@ -1,0 +1,121 @@
+// Window screening, output initialisation and the reset of the working
+// storage: everything a call does before it looks at a single point.
+#include <algorithm>
+
+#include "curves/state.h"
+#include "frame/ordered.h"
+
+namespace vornel {
+
+CurveStorage CURVE_STORAGE;
+
+void screen_window(const CurveArgs &A) {
+  CurveStorage &S = CURVE_STORAGE;
+  // An unsupplied window value must not stretch a window to 1e30; the
+  // undefined marker makes the fall-backs below take over.
+  auto screened = [&](std::int64_t i) {
+    return A.TWIN(i) > ABSENT ? UNDEFINED : A.TWIN(i);
+  };
+  const double a = screened(1), b = screened(2);
+  const double t3 = screened(3), t5 = screened(5);
+
+  // The main window is at least 2.0 wide and centred on the two values.
+  const double lo = MIN(a, b), hi = MAX(a, b);
+  const double m = (lo + hi) * 0.5;
+  S.TLO = MIN(lo, m - 1.0);
+  S.THI = MAX(hi, m + 1.0);
+
+  // A secondary window that is not supplied is the main window.
+  S.TLO2 = UNDEFINED;
+  S.THI2 = UNDEFINED;
+  if (t5 > 0.1 && t3 > 0.1) {
+    S.TLO2 = MIN(t3, t5);
+    S.THI2 = MAX(t3, t5);
+  }
+  if (S.TLO2 < 0.1) S.TLO2 = S.TLO;
+  if (S.THI2 < 0.1) S.THI2 = S.THI;
+
+  S.TREACH = t3;
+}
+
+void initialise_outputs(const CurveArgs &A) {
+  std::fill_n(A.TOUT.p, MAXOUT, UNDEFINED);
+  std::fill_n(A.NOUT.p, MAXLEV, std::int64_t{0});
+  std::fill_n(A.IOUT.p, MAXOUT, std::int64_t{0});
+  std::fill_n(A.KOUT.p, MAXOUT, std::int64_t{0});
+  // ISTAT(1) and ISTAT(3) are always set later; clearing them here too
+  // costs nothing.
+  std::fill_n(A.ISTAT.p, 10, std::int64_t{0});
+}
+
+void reset_storage() {
+  CurveStorage &S = CURVE_STORAGE;
+  S.OFF.fill(0);
+  S.TBUB.fill(0.0);
+  S.TDEW.fill(0.0);
+  S.HBUB.fill(SCREENED);
+  S.HDEW.fill(SCREENED);
+  S.TMINW.fill(1.0e20);
+  S.TMAXW.fill(0.0);
+  S.HMINW.fill(1.0e20);
+  S.HMAXW.fill(-1.0e20);
+  S.NARROW.fill(0);
+  S.KBUB.fill(0);
+  S.KDEW.fill(0);
+  S.NVAL.fill(0);
+  S.NW.fill(0);
+  S.POSBUB.fill(0);
+  S.POSDEW.fill(0);
+  S.POSY.fill(1000);  // matches no working position
+
+  S.WH.fill(UNDEFINED);
+  S.WT.fill(UNDEFINED);
+  S.WX.fill(UNDEFINED);
+  S.WY.fill(UNDEFINED);
+  S.WIDX.fill(0);
+  S.WCLS.fill(0);
+  S.RANK.fill(0);
+
+  // The interval rows are rewritten for each level before they are read;
+  // clearing them as well keeps every call's storage identical at entry.
+  S.WTN.fill(0.0);
+  S.WHN.fill(0.0);
+  S.WC.fill(0.0);
+  S.W.fill(0.0);
+  S.E.fill(0.0);
+  S.NADD.fill(0);
+  S.NSAVE.fill(0);
+
+  S.HMING = 1.0e20;
+  S.HMAXG = -1.0e20;
+  S.YMAX = 0.0;
+  S.NPH = 0;
+  S.NY = 0;
+  S.TSPAN = S.HSCALE = S.DTCLOSE = S.DHCLOSE = 0.0;
+  S.LOWEXT = S.HIGHEXT = 0;
+  S.DTLOW = -10.0;
+  S.DTHIGH = 10.0;
+  S.NI = S.M = S.NIW = 0;
+  S.NPOS = 0;
+  S.NLEV = 0;
+  S.NTARGET = 0;
+}
+
+// The working rows hold 5 levels of 24 points; a call beyond that is
+// refused before any point is read. NPTS is read only for a level count
+// the storage can hold.
+bool refused_counts(const CurveArgs &A) {
+  const std::int64_t NLEV = A.ICTL(1);
+  if (NLEV < 0 || NLEV > MAXLEV) return true;
+  for (std::int64_t k = 1; k <= NLEV; ++k)
+    if (A.NPTS(k) < 0 || A.NPTS(k) > MAXPTS) return true;
+  return false;
+}
+
+void compute_offsets(const CurveArgs &A) {
+  CurveStorage &S = CURVE_STORAGE;
+  S.OFF(1) = 0;
+  for (std::int64_t k = 1; k <= S.NLEV - 1; ++k) S.OFF(k + 1) = S.OFF(k) + A.NPTS(k);
+}
+
+}  // namespace vornel
