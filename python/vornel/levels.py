@@ -1,0 +1,42 @@
+"""Pressure levels: ``QQPTHXCURVEPP`` behind a numpy interface."""
+from __future__ import annotations
+
+from ctypes import byref, c_double, c_int64
+from typing import Optional
+
+import numpy as np
+
+from . import _checks
+
+MAX_LEVELS = 5
+
+
+def pressure_levels(p1: float, p2: float = 0.0, p3: float = 0.0,
+                    fixed: Optional[int] = None,
+                    limit: Optional[int] = None) -> np.ndarray:
+    """The pressure levels for a stream, highest first.
+
+    ``p1``, ``p2``, ``p3`` are the supplied pressures in the host's unit; a
+    value below 0.1 counts as not supplied. ``fixed`` fixes the number of
+    levels (1 to 5) instead of letting the spread decide; ``limit`` caps the
+    number (1 to 5). Returns a float64 array of the levels, one to five of
+    them::
+
+        >>> pressure_levels(1e6, 1e5)        # 10 bar down to 1 bar
+        array([1000000.        ,  562341.32519035, ...,  100000.        ])
+    """
+    from . import raw
+
+    P1, P2, P3 = (_checks.real(n, v) for n, v in (("p1", p1), ("p2", p2), ("p3", p3)))
+    opt = (c_int64 * 2)(0, 0)
+    nlev = c_int64(0)
+    if fixed is not None:
+        opt[0] = 1
+        nlev.value = _checks.integer("fixed", fixed, 1, MAX_LEVELS)
+    if limit is not None:
+        opt[1] = _checks.integer("limit", limit, 1, MAX_LEVELS)
+    plev = (c_double * MAX_LEVELS)()
+    raw.QQPTHXCURVEPP(opt, byref(c_double(P1)), byref(c_double(P2)),
+                      byref(c_double(P3)), byref(nlev), plev)
+    n = nlev.value
+    return np.array(plev[:max(1, min(n, MAX_LEVELS))], dtype=np.float64)

@@ -1,0 +1,104 @@
+"""The library's entry points as plain ctypes functions.
+
+For hosts that port Fortran code line by line: every argument is passed by
+reference, exactly as the C header ``vornel/vornel.h`` declares it. Integers
+are 64-bit, reals doubles, the unit of ``UUWRITEPSF`` a 32-bit integer and the
+stream name a 40-byte buffer with no terminator::
+
+    from ctypes import byref, c_int64, c_double
+    from vornel import raw
+    opt = (c_int64 * 2)(0, 0)
+    nlev = c_int64(0)
+    plev = (c_double * 5)()
+    raw.QQPTHXCURVEPP(opt, byref(c_double(1e6)), byref(c_double(1e5)),
+                      byref(c_double(0.0)), byref(nlev), plev)
+
+Nothing here checks extents: the caller keeps to the limits of the header
+(5 levels, 24 points per level, 120 output slots, a 40-byte name). The
+checked, numpy-based interface is in ``vornel.refine``,
+``vornel.pressure_levels`` and ``vornel.PsfWriter``.
+
+The output-unit facility of ``vornel/units.h`` is here too:
+``vornel_unit_open``, ``vornel_unit_capture``, ``vornel_unit_close``,
+``vornel_unit_flush``, ``vornel_unit_failures`` and ``vornel_unit_write``.
+"""
+from __future__ import annotations
+
+import ctypes
+from ctypes import (CFUNCTYPE, POINTER, c_char_p, c_double, c_int, c_int32,
+                    c_int64, c_size_t, c_void_p)
+
+import numpy as np
+
+from ._lib import load
+
+P_INT64 = POINTER(c_int64)
+P_INT32 = POINTER(c_int32)
+P_DOUBLE = POINTER(c_double)
+
+# void (*record)(void *ctx, const char *text, size_t length)
+RECORD_CALLBACK = CFUNCTYPE(None, c_void_p, POINTER(ctypes.c_char), c_size_t)
+
+_libs = load()
+_core = _libs.core
+_units = _libs.units
+
+QQPTHXCURVE = _core.QQPTHXCURVE
+QQPTHXCURVE.argtypes = [P_INT64, P_DOUBLE, P_INT64, P_INT64, P_INT64, c_void_p,
+                        P_DOUBLE, P_DOUBLE, P_DOUBLE, P_DOUBLE,
+                        P_DOUBLE, P_INT64, P_INT64, P_INT64, P_INT64]
+QQPTHXCURVE.restype = None
+
+QQPTHXCURVEPP = _core.QQPTHXCURVEPP
+QQPTHXCURVEPP.argtypes = [P_INT64, P_DOUBLE, P_DOUBLE, P_DOUBLE, P_INT64, P_DOUBLE]
+QQPTHXCURVEPP.restype = None
+
+UUWRITEPSF = _core.UUWRITEPSF
+UUWRITEPSF.argtypes = [P_INT64, P_INT32, P_INT64, P_DOUBLE, c_char_p]
+UUWRITEPSF.restype = None
+
+vornel_unit_open = _units.vornel_unit_open
+vornel_unit_open.argtypes = [c_int32, c_char_p, c_int]
+vornel_unit_open.restype = c_int
+
+vornel_unit_capture = _units.vornel_unit_capture
+vornel_unit_capture.argtypes = [c_int32, RECORD_CALLBACK, c_void_p]
+vornel_unit_capture.restype = c_int
+
+vornel_unit_close = _units.vornel_unit_close
+vornel_unit_close.argtypes = [c_int32]
+vornel_unit_close.restype = c_int
+
+vornel_unit_flush = _units.vornel_unit_flush
+vornel_unit_flush.argtypes = [c_int32]
+vornel_unit_flush.restype = c_int
+
+vornel_unit_failures = _units.vornel_unit_failures
+vornel_unit_failures.argtypes = [c_int32]
+vornel_unit_failures.restype = c_int64
+
+vornel_unit_write = _units.vornel_unit_write
+vornel_unit_write.argtypes = [c_int32, c_char_p, c_size_t, c_char_p, c_size_t]
+vornel_unit_write.restype = None
+
+
+def ptr(array: np.ndarray):
+    """A typed pointer to element 1 of a contiguous int64 or float64 array.
+
+    The array must stay alive for as long as the pointer is used.
+    """
+    if not array.flags.c_contiguous and not array.flags.f_contiguous:
+        raise ValueError("array must be contiguous")
+    if array.dtype == np.int64:
+        return array.ctypes.data_as(P_INT64)
+    if array.dtype == np.float64:
+        return array.ctypes.data_as(P_DOUBLE)
+    if array.dtype == np.int32:
+        return array.ctypes.data_as(P_INT32)
+    raise TypeError(f"no Vornel argument has dtype {array.dtype}")
+
+
+__all__ = ["QQPTHXCURVE", "QQPTHXCURVEPP", "UUWRITEPSF", "RECORD_CALLBACK",
+           "vornel_unit_open", "vornel_unit_capture", "vornel_unit_close",
+           "vornel_unit_flush", "vornel_unit_failures", "vornel_unit_write",
+           "ptr"]
