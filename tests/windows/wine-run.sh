@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Runs one Windows test program under wine, quietly, without a display and
+# within fixed time bounds. The wine prefix is private to the build tree:
+# created on first use (the slow part, about 20 s) and reused afterwards.
+#
+#   wine-run.sh PROGRAM.exe [ARGS...]
+#
+# The prefix is VORNEL_WINEPREFIX when set, else "wineprefix" next to the
+# program. The program's exit status is passed through unchanged; 124 means
+# it was stopped at the time bound.
+set -u
+
+if [ $# -lt 1 ]; then
+  echo "usage: wine-run.sh PROGRAM.exe [ARGS...]" >&2
+  exit 2
+fi
+program=$1
+shift
+if [ ! -f "$program" ]; then
+  echo "wine-run.sh: no such program: $program" >&2
+  exit 2
+fi
+program_dir=$(cd "$(dirname "$program")" && pwd)
+
+WINE=${VORNEL_WINE:-wine}
+if ! command -v "$WINE" >/dev/null 2>&1 || ! command -v wineserver >/dev/null 2>&1; then
+  echo "wine-run.sh: wine is not installed (Debian package wine64)" >&2
+  exit 2
+fi
+
+export WINEPREFIX=${VORNEL_WINEPREFIX:-$program_dir/wineprefix}
+export WINEDEBUG=-all
+# No .NET or HTML engine download prompts, and no menu entries written into
+# the user's home directory.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# Console programs only: never open a window, never wait for a display.
+unset DISPLAY WAYLAND_DISPLAY
+# Vornel.dll and vornel_units.dll are found next to the program, which is
+# the first place the Windows loader looks.
+export WINEPATH=$program_dir
+
+PREFIX_SECONDS=${VORNEL_WINE_PREFIX_SECONDS:-120}
+RUN_SECONDS=${VORNEL_WINE_RUN_SECONDS:-60}
+
+# Stops whatever is left of this prefix's wine processes (only ours: the
+# server belongs to this private prefix).
+stop_prefix() {
+  timeout 10 wineserver -k >/dev/null 2>&1 || true
+}
+
+# One creator at a time; later runs find the ready mark and go straight on.
+mkdir -p "$(dirname "$WINEPREFIX")"
+exec 9>"$WINEPREFIX.lock"
+if ! flock -w "$PREFIX_SECONDS" 9; then
+  echo "wine-run.sh: timed out waiting for another run to create $WINEPREFIX" >&2
+  exit 124
+fi
+if [ ! -f "$WINEPREFIX/.vornel-ready" ]; then
+  rm -rf "$WINEPREFIX"
+  log=$WINEPREFIX.log
+  started=$(date +%s)
+  # wineboot returns before the prefix is complete; wineserver -w waits
+  # until every process of the prefix has finished and the registry is saved.
+  timeout "$PREFIX_SECONDS" bash -c '"$1" wineboot -i && wineserver -w' _ "$WINE" >"$log" 2>&1
+  status=$?
+  if [ $status -ne 0 ] || [ ! -f "$WINEPREFIX/system.reg" ]; then
+    stop_prefix
+    echo "wine-run.sh: creating the wine prefix $WINEPREFIX failed (status $status); its log:" >&2
+    cat "$log" >&2
+    exit 2
+  fi
+  touch "$WINEPREFIX/.vornel-ready"
+  echo "wine-run.sh: created wine prefix in $(( $(date +%s) - started )) s" >&2
+fi
+exec 9>&-
+
+# Wine's own start-up remarks go to stderr even with WINEDEBUG=-all; those
+# that are known to be harmless are dropped, everything else passes through.
+noise='^(wine: (created the configuration directory|configuration in .* has been updated)|it looks like wine32 is missing|multiarch needs to be enabled|execute "dpkg --add-architecture|apt-get install wine32)'
+errors=$(mktemp)
+timeout -k 5 "$RUN_SECONDS" "$WINE" "$program" "$@" 2>"$errors"
+status=$?
+grep -Ev "$noise" "$errors" >&2
+rm -f "$errors"
+if [ $status -eq 124 ] || [ $status -eq 137 ]; then
+  echo "wine-run.sh: $(basename "$program") did not finish within $RUN_SECONDS s" >&2
+  stop_prefix
+fi
+exit $status
