@@ -1,0 +1,117 @@
+#include "tools/demo.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "tools/curve.h"
+#include "tools/flash_table.h"
+#include "tools/levels.h"
+#include "tools/psf.h"
+#include "tools/tool.h"
+
+namespace fs = std::filesystem;
+
+namespace vornel::tool {
+namespace {
+
+const char *const EXAMPLES[] = {"water.json", "propane_butane.json"};
+
+bool holds_examples(const fs::path &dir) {
+  std::error_code ec;
+  for (const char *name : EXAMPLES) {
+    if (!fs::is_regular_file(dir / name, ec)) return false;
+  }
+  return true;
+}
+
+// One letter per class and a mark for points the routine made itself.
+const char *class_letter(std::int64_t cls) {
+  static const char *const letters[] = {"?", "L", "B", "2", "D", "V"};
+  return cls >= 1 && cls <= 5 ? letters[cls] : letters[0];
+}
+
+void print_curve_summary(const FlashTable &t, const Refinement &r) {
+  std::printf("  %s, target %lld points per level\n", t.name.c_str(),
+              static_cast<long long>(r.target));
+  std::printf("    status: %s; %s; its size: %s\n", status_word(1, r.istat[0]),
+              status_word(2, r.istat[1]), status_word(3, r.istat[2]));
+  for (std::size_t k = 0; k < r.levels.size(); ++k) {
+    int input = 0, added = 0, reach = 0;
+    for (const RefinedPoint &p : r.levels[k]) {
+      input += p.source == Source::INPUT;
+      added += p.source == Source::NEW;
+      reach += p.source == Source::REACH;
+    }
+    std::printf("    level %zu, %.0f Pa: %zu points (%d input, %d new, %d reach)\n", k + 1,
+                t.levels[k].pressure, r.levels[k].size(), input, added, reach);
+    std::string line;
+    for (std::size_t i = 0; i < r.levels[k].size(); ++i) {
+      const RefinedPoint &p = r.levels[k][i];
+      const char *mark = p.source == Source::NEW ? "+" : p.source == Source::REACH ? "^" : " ";
+      char item[40];
+      std::snprintf(item, sizeof item, "%s%8.2f %s%s", i % 8 == 0 ? "      " : " ",
+                    p.temperature, class_letter(p.cls), mark);
+      line += item;
+      if (i % 8 == 7 || i + 1 == r.levels[k].size()) {
+        line.erase(line.find_last_not_of(' ') + 1);
+        std::printf("%s\n", line.c_str());
+        line.clear();
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::string find_examples(const std::string &dir) {
+  if (!dir.empty()) {
+    if (!holds_examples(dir)) {
+      throw Failure("--examples " + dir + ": no water.json and propane_butane.json there");
+    }
+    return dir;
+  }
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const fs::path installed = (exe.parent_path() / VORNEL_RELATIVE_EXAMPLES).lexically_normal();
+    if (holds_examples(installed)) return installed.string();
+  }
+  for (const char *candidate : {VORNEL_SOURCE_EXAMPLES, VORNEL_INSTALL_EXAMPLES}) {
+    if (holds_examples(candidate)) return candidate;
+  }
+  throw Failure("cannot find the bundled examples (looked next to the tool, in " +
+                std::string(VORNEL_SOURCE_EXAMPLES) + " and " VORNEL_INSTALL_EXAMPLES
+                "); pass --examples DIR");
+}
+
+int run_demo(const std::string &examples_dir, const std::string &out_dir) {
+  const std::string dir = find_examples(examples_dir);
+
+  std::printf("Pressure levels for a stream from 10 bar to 1 bar (QQPTHXCURVEPP)\n");
+  const LevelChoice c = choose_levels(1.0e6, 1.0e5, 0.0, 0, 0);
+  std::printf("  %lld levels:", static_cast<long long>(c.NLEV));
+  for (std::int64_t k = 0; k < c.NLEV && k < 5; ++k) std::printf(" %.1f", c.PLEV[k]);
+  std::printf(" Pa\n\n");
+
+  std::printf("Refined curves (QQPTHXCURVE) of the examples in %s\n", dir.c_str());
+  std::printf("  classes: L liquid, B bubble point, 2 two-phase, D dew point, V vapour;\n"
+              "  + a new point, ^ a reach point, unmarked an input point\n");
+  for (const char *name : EXAMPLES) {
+    const FlashTable t = load_flash_table((fs::path(dir) / name).string());
+    std::printf("\n");
+    print_curve_summary(t, refine(t, -1));
+  }
+
+  std::error_code ec;
+  fs::create_directories(out_dir, ec);
+  if (ec) throw Failure(out_dir + ": cannot create the directory: " + ec.message());
+  const std::string psf = (fs::path(out_dir) / "sample.psf").string();
+  const std::int64_t records = write_sample(psf, 11);
+  std::printf("\nSample property file (UUSAMPLEPSF, 11 rows): %lld records in %s\n",
+              static_cast<long long>(records), psf.c_str());
+  return 0;
+}
+
+}  // namespace vornel::tool

@@ -1,0 +1,107 @@
+#include "tools/flash_table.h"
+
+#include <string>
+
+#include "tools/json_fields.h"
+#include "tools/tool.h"
+#include "vornel/vornel.h"
+
+namespace vornel::tool {
+namespace {
+
+const char *const POINT_COLUMN[4] = {"temperature", "enthalpy",
+                                     "vapour fraction", "second fraction"};
+
+std::array<double, 2> pair_of_reals(const nlohmann::json &v, const Where &w,
+                                    const std::string &label) {
+  if (!v.is_array() || v.size() != 2) {
+    w.fail(label + " must be a list of two numbers, got " +
+           (v.is_array() ? "a list of " + std::to_string(v.size()) : std::string(type_word(v))));
+  }
+  return {real_or_null(v[0], w, label + "[1]"), real_or_null(v[1], w, label + "[2]")};
+}
+
+std::int64_t marked_row(const nlohmann::json &lev, const char *key,
+                        const Where &w, std::int64_t npts) {
+  const nlohmann::json *v = field(lev, key, w, false);
+  if (v == nullptr || v->is_null()) return 0;
+  return whole(*v, w, std::string("\"") + key + "\"", 0, npts,
+               "a row of this level must be 1 to " + std::to_string(npts) +
+                   " (0 or absent = none)");
+}
+
+FlashLevel parse_level(const nlohmann::json &lev, const Where &w) {
+  if (!lev.is_object()) w.fail(std::string("must be an object, got ") + type_word(lev));
+  warn_unknown(lev, w, {"pressure", "bubble", "dew", "points"});
+  FlashLevel out;
+  if (const nlohmann::json *p = field(lev, "pressure", w, false); p && !p->is_null()) {
+    out.has_pressure = true;
+    out.pressure = real_or_null(*p, w, "\"pressure\"");
+  }
+  const nlohmann::json &pts = *field(lev, "points", w, true);
+  if (!pts.is_array()) w.fail(std::string("\"points\" must be a list, got ") + type_word(pts));
+  if (pts.size() > static_cast<std::size_t>(VORNEL_MAX_POINTS)) {
+    w.fail("\"points\" has " + std::to_string(pts.size()) + " points; a level holds at most " +
+           std::to_string(VORNEL_MAX_POINTS));
+  }
+  for (std::size_t j = 0; j < pts.size(); ++j) {
+    const Where wp = w.at("point " + std::to_string(j + 1));
+    const nlohmann::json &row = pts[j];
+    if (!row.is_array() || row.size() != 4) {
+      wp.fail("must be a list of 4 numbers [temperature, enthalpy, vapour fraction, "
+              "second fraction], got " +
+              (row.is_array() ? "a list of " + std::to_string(row.size()) : std::string(type_word(row))));
+    }
+    std::array<double, 4> p{};
+    for (int c = 0; c < 4; ++c) p[c] = real_or_null(row[c], wp, POINT_COLUMN[c]);
+    out.points.push_back(p);
+  }
+  const auto npts = static_cast<std::int64_t>(out.points.size());
+  out.bubble = marked_row(lev, "bubble", w, npts);
+  out.dew = marked_row(lev, "dew", w, npts);
+  return out;
+}
+
+}  // namespace
+
+FlashTable parse_flash_table(const nlohmann::json &doc, const std::string &file) {
+  const Where top{file, ""};
+  if (!doc.is_object()) top.fail(std::string("must hold a JSON object, got ") + type_word(doc));
+  warn_unknown(doc, top, {"name", "target", "phase_codes", "window", "secondary", "levels"});
+  FlashTable t;
+  t.file = file;
+  if (const nlohmann::json *n = field(doc, "name", top, false); n && !n->is_null()) {
+    if (!n->is_string()) top.fail(std::string("\"name\" must be a string, got ") + type_word(*n));
+    t.name = n->get<std::string>();
+  }
+  t.target = whole(*field(doc, "target", top, true), top, "\"target\"", 0, VORNEL_MAX_POINTS,
+                   "the points wanted per level must be 0 to 24");
+  const nlohmann::json &codes = *field(doc, "phase_codes", top, true);
+  if (!codes.is_array() || codes.size() != 2) {
+    top.fail("\"phase_codes\" must be a list of two phase classes (1 liquid .. 5 vapour)");
+  }
+  for (int i = 0; i < 2; ++i) {
+    t.phase_codes[i] = whole(codes[i], top, "\"phase_codes\"[" + std::to_string(i + 1) + "]",
+                             1, 5, "a phase class is 1 liquid, 2 bubble, 3 two-phase, 4 dew or 5 vapour");
+  }
+  t.window = pair_of_reals(*field(doc, "window", top, true), top, "\"window\"");
+  if (const nlohmann::json *s = field(doc, "secondary", top, false); s && !s->is_null()) {
+    t.secondary = pair_of_reals(*s, top, "\"secondary\"");
+  }
+  const nlohmann::json &levels = *field(doc, "levels", top, true);
+  if (!levels.is_array()) top.fail(std::string("\"levels\" must be a list, got ") + type_word(levels));
+  if (levels.size() > static_cast<std::size_t>(VORNEL_MAX_LEVELS)) {
+    top.fail("\"levels\" has " + std::to_string(levels.size()) +
+             " levels; the routine takes at most " + std::to_string(VORNEL_MAX_LEVELS));
+  }
+  for (std::size_t k = 0; k < levels.size(); ++k) {
+    t.levels.push_back(parse_level(levels[k], top.at("level " + std::to_string(k + 1))));
+  }
+  return t;
+}
+
+FlashTable load_flash_table(const std::string &path) {
+  return parse_flash_table(read_json_file(path), path);
+}
+
+}  // namespace vornel::tool

@@ -1,0 +1,127 @@
+// vornel: a command-line host of the library. Each subcommand drives one
+// entry point the way a host program does and shows what came back.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "tools/curve.h"
+#include "tools/demo.h"
+#include "tools/flash_table.h"
+#include "tools/json_fields.h"
+#include "tools/levels.h"
+#include "tools/psf.h"
+#include "tools/tool.h"
+
+namespace vt = vornel::tool;
+
+namespace {
+
+void need_finite(double p, const char *name) {
+  if (!std::isfinite(p)) {
+    throw vt::Failure(std::string(name) + ": a pressure must be a finite number", vt::EXIT_USAGE);
+  }
+}
+
+void print_json(const nlohmann::ordered_json &doc) {
+  std::printf("%s\n", doc.dump(2).c_str());
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  CLI::App app{"vornel: pressure levels, refined property curves and property files"};
+  app.require_subcommand(1);
+
+  double p1 = 0.0, p2 = 0.0, p3 = 0.0;
+  std::int64_t fixed = 0, max = 0;
+  bool levels_json = false;
+  auto *levels = app.add_subcommand("levels", "Choose the pressure levels of a stream (QQPTHXCURVEPP)");
+  levels->add_option("P1", p1, "First supplied pressure, Pa")->required();
+  levels->add_option("P2", p2, "Second supplied pressure, Pa (below 0.1 = not supplied)");
+  levels->add_option("P3", p3, "Third supplied pressure, Pa (below 0.1 = not supplied)");
+  levels->add_option("--fixed", fixed, "Fix the number of levels (1 to 5)")->check(CLI::Range(1, 5));
+  levels->add_option("--max", max, "Choose at most N levels (1 to 5)")->check(CLI::Range(1, 5));
+  levels->add_flag("--json", levels_json, "Print JSON");
+
+  std::string curve_file;
+  std::int64_t target = -1;
+  bool curve_json = false;
+  auto *curve = app.add_subcommand("curve", "Refine the property curves of a flash table (QQPTHXCURVE)");
+  curve->add_option("FILE", curve_file, "Flash table, JSON (see docs/cli.md)")->required();
+  curve->add_option("--target", target, "Points wanted per level, 0 to 24 (default: the file's)")
+      ->check(CLI::Range(0, 24));
+  curve->add_flag("--json", curve_json, "Print JSON");
+
+  auto *psf = app.add_subcommand("psf", "Write property files (UUWRITEPSF)");
+  psf->require_subcommand(1);
+  std::string sample_out;
+  std::int64_t rows = 11;
+  auto *sample = psf->add_subcommand("sample", "Write the library's sample property file (UUSAMPLEPSF)");
+  sample->add_option("-o,--output", sample_out, "Output file (default: standard output)");
+  sample->add_option("--rows", rows, "Last row of the sample table, 4 to 24")->capture_default_str();
+  std::string blocks_file, blocks_out;
+  auto *write = psf->add_subcommand("write", "Write the blocks that a JSON file lists, in order");
+  write->add_option("FILE", blocks_file, "Block list, JSON (see docs/cli.md)")->required();
+  write->add_option("-o,--output", blocks_out, "Output property file")->required();
+
+  std::string examples_dir, out_dir = "out";
+  auto *demo = app.add_subcommand("demo", "Run the library on the bundled examples");
+  demo->add_option("--examples", examples_dir, "Directory of the bundled examples");
+  demo->add_option("--out", out_dir, "Directory for the sample property file")->capture_default_str();
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp &e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp &e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError &e) {
+    std::fprintf(stderr, "vornel: error: %s\n", e.what());
+    std::fprintf(stderr, "run 'vornel --help' for the usage\n");
+    return vt::EXIT_USAGE;
+  }
+
+  try {
+    if (*levels) {
+      need_finite(p1, "P1");
+      need_finite(p2, "P2");
+      need_finite(p3, "P3");
+      const vt::LevelChoice c = vt::choose_levels(p1, p2, p3, fixed, max);
+      if (levels_json) {
+        print_json(vt::levels_json(c));
+      } else {
+        vt::print_levels(stdout, c);
+      }
+    } else if (*curve) {
+      const vt::FlashTable t = vt::load_flash_table(curve_file);
+      const vt::Refinement r = vt::refine(t, target);
+      if (curve_json) {
+        print_json(vt::refinement_json(t, r));
+      } else {
+        vt::print_refinement(stdout, t, r);
+      }
+    } else if (*sample) {
+      vt::write_sample(sample_out, rows);
+    } else if (*write) {
+      const vt::PsfDocument doc = vt::parse_psf_document(vt::read_json_file(blocks_file), blocks_file);
+      vt::write_blocks(doc, blocks_out);
+    } else if (*demo) {
+      return vt::run_demo(examples_dir, out_dir);
+    }
+  } catch (const vt::Failure &e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "vornel: error: %s\n", e.what());
+    return e.exit_code;
+  } catch (const std::exception &e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "vornel: error: %s\n", e.what());
+    return vt::EXIT_INPUT;
+  }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "vornel: error: standard output: write failed\n");
+    return vt::EXIT_INPUT;
+  }
+  return 0;
+}

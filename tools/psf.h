@@ -1,0 +1,43 @@
+// The property file: the library's sample file, and blocks listed in a JSON
+// file, written through UUWRITEPSF and the output units.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace vornel::tool {
+
+inline constexpr std::int64_t SAMPLE_ROWS_MIN = 4;
+inline constexpr std::int64_t SAMPLE_ROWS_MAX = 24;
+
+// UUSAMPLEPSF with NROW = rows, to the file at path (or standard output,
+// unit 6, when path is empty). Returns the number of records written; a
+// failed open or write is a Failure.
+std::int64_t write_sample(const std::string &path, std::int64_t rows);
+
+struct PsfBlock {
+  std::int64_t kind = 0;
+  std::int64_t n = 0;
+  std::vector<double> values;  // null in the file = the undefined marker
+};
+
+struct PsfDocument {
+  std::array<char, 40> name{};  // blank padded, no terminator
+  std::vector<PsfBlock> blocks;
+};
+
+// Groups of a table kind (6, 10, 5, 6 for kinds 31..34); 0 for the header
+// kinds and for anything that is not a block kind.
+std::int64_t table_groups(std::int64_t kind);
+
+PsfDocument parse_psf_document(const nlohmann::json &doc, const std::string &file);
+
+// Writes every block in order to the file at path; returns the records
+// written.
+std::int64_t write_blocks(const PsfDocument &doc, const std::string &path);
+
+}  // namespace vornel::tool

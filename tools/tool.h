@@ -1,0 +1,31 @@
+// Shared pieces of the vornel command-line host: the error that ends a
+// subcommand, its exit codes, and the one-line message format.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace vornel::tool {
+
+// Exit codes: 0 success, 1 bad input data or a failed write, 2 bad use of
+// the command line (unknown option, value out of range).
+inline constexpr int EXIT_INPUT = 1;
+inline constexpr int EXIT_USAGE = 2;
+
+// Raised for anything the tool refuses; the message names the file and the
+// field, and main() prints it as one line.
+struct Failure : std::runtime_error {
+  Failure(const std::string &message, int code = EXIT_INPUT)
+      : std::runtime_error(message), exit_code(code) {}
+  int exit_code;
+};
+
+// The output unit the tool connects to files (6 and 0 are the standard
+// streams).
+inline constexpr std::int32_t FILE_UNIT = 10;
+
+// Shortest text that reads back as the same double.
+std::string exact(double x);
+
+}  // namespace vornel::tool
