@@ -1,0 +1,202 @@
+// Fuzz target for QQPTHXCURVE: a host's flash table as it may really come,
+// with counts beyond the limits, garbage bubble and dew positions and any
+// real at all, passed in arrays of exactly their documented extents.
+//
+// Input: NLEV (-2..7), NTARGET (-5..40), ICTL(3), ICTL(4) (0..6), one byte
+// for the output fill pattern, TWIN(1..10); per level NPTS (-2..30), IBUB
+// and IDEW (-3..30); then per point of an accepted call T, H, X, Y.
+#include <cstdint>
+#include <vector>
+
+#include "fuzz/harness.h"
+#include "vornel/vornel.h"
+
+namespace {
+
+using fuzz::Guarded;
+
+struct Call {
+  Guarded<std::int64_t> ICTL{4};
+  Guarded<double> TWIN{10};
+  Guarded<std::int64_t> NPTS, IBUB, IDEW;
+  Guarded<double> TIN, HIN, XIN, YIN;
+  Guarded<unsigned char> UNUSED{0};
+  Call(std::int64_t nlev, std::int64_t ntot)
+      : NPTS(nlev), IBUB(nlev), IDEW(nlev), TIN(ntot), HIN(ntot), XIN(ntot), YIN(ntot) {}
+};
+
+struct Outputs {
+  Guarded<double> TOUT{120};
+  Guarded<std::int64_t> NOUT{5}, IOUT{120}, KOUT{120}, ISTAT{10};
+
+  // Outputs start as garbage: whatever the routine leaves unwritten shows.
+  void scribble(std::uint8_t pattern) {
+    std::memset(TOUT.data(), pattern, TOUT.bytes());
+    std::memset(NOUT.data(), pattern ^ 0x5a, NOUT.bytes());
+    std::memset(IOUT.data(), pattern ^ 0x33, IOUT.bytes());
+    std::memset(KOUT.data(), pattern ^ 0x0f, KOUT.bytes());
+    std::memset(ISTAT.data(), pattern ^ 0x77, ISTAT.bytes());
+  }
+  bool same_as(const Outputs &o) const {
+    return fuzz::same(TOUT.data(), o.TOUT.data(), 120) && fuzz::same(NOUT.data(), o.NOUT.data(), 5) &&
+           fuzz::same(IOUT.data(), o.IOUT.data(), 120) && fuzz::same(KOUT.data(), o.KOUT.data(), 120) &&
+           fuzz::same(ISTAT.data(), o.ISTAT.data(), 10);
+  }
+};
+
+void run(Call &c, Outputs &o) {
+  QQPTHXCURVE(c.ICTL.data(), c.TWIN.data(), c.NPTS.data(), c.IBUB.data(), c.IDEW.data(),
+              c.UNUSED.data(), c.TIN.data(), c.HIN.data(), c.XIN.data(), c.YIN.data(),
+              o.TOUT.data(), o.NOUT.data(), o.IOUT.data(), o.KOUT.data(), o.ISTAT.data());
+}
+
+// A different, ordinary call between two identical ones: the six points of
+// a water-like level with one dropped and one near-duplicate.
+void other_call() {
+  Call c(1, 6);
+  const std::int64_t ictl[4] = {1, 12, 3, 3};
+  const double twin[10] = {300.0, 400.0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const double t[6] = {310.0, 330.0, 330.2, 0.05, 360.0, 380.0};
+  const double h[6] = {1000.0, 1400.0, 1420.0, 1500.0, 3000.0, 2000.0};
+  const double x[6] = {0.0, 0.0, 0.05, 0.5, 1.0, 1.0};
+  std::memcpy(c.ICTL.data(), ictl, sizeof ictl);
+  std::memcpy(c.TWIN.data(), twin, sizeof twin);
+  c.NPTS[0] = 6;
+  c.IBUB[0] = 2;
+  c.IDEW[0] = 5;
+  for (int i = 0; i < 6; ++i) {
+    c.TIN[i] = t[i];
+    c.HIN[i] = h[i];
+    c.XIN[i] = x[i];
+    c.YIN[i] = 0.0;
+  }
+  Outputs o;
+  o.scribble(0xee);
+  run(c, o);
+}
+
+bool is_nan(double v) { return v != v; }
+
+void check_initial_outputs(const Outputs &o, std::int64_t istat1, std::int64_t istat2) {
+  for (int i = 0; i < 120; ++i) {
+    FUZZ_CHECK(fuzz::same_bits(o.TOUT[i], 1.0e-20));
+    FUZZ_CHECK(o.IOUT[i] == 0);
+    FUZZ_CHECK(o.KOUT[i] == 0);
+  }
+  for (int k = 0; k < 5; ++k) FUZZ_CHECK(o.NOUT[k] == 0);
+  FUZZ_CHECK(o.ISTAT[0] == istat1);
+  FUZZ_CHECK(o.ISTAT[1] == istat2);
+  FUZZ_CHECK(o.ISTAT[2] == 2);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  fuzz::Input in(data, size);
+  const std::int64_t NLEV = in.count(-2, 7);
+  const std::int64_t NTARGET = in.count(-5, 40);
+  const std::int64_t IC3 = in.count(0, 6);
+  const std::int64_t IC4 = in.count(0, 6);
+  const std::uint8_t pattern = in.byte();
+  double twin[10];
+  for (double &v : twin) v = in.real();
+
+  const std::int64_t nlev = NLEV < 0 ? 0 : NLEV;
+  std::vector<std::int64_t> npts(nlev), ibub(nlev), idew(nlev);
+  bool refused = NLEV < 0 || NLEV > 5;
+  std::int64_t ntot = 0;
+  for (std::int64_t k = 0; k < nlev; ++k) {
+    npts[k] = in.count(-2, 30);
+    ibub[k] = in.count(-3, 30);
+    idew[k] = in.count(-3, 30);
+    if (npts[k] < 0 || npts[k] > 24) refused = true;
+    ntot += npts[k];
+  }
+  // A refused call gets empty point arrays: it must read none of them.
+  if (refused) ntot = 0;
+
+  Call c(nlev, ntot);
+  c.ICTL[0] = NLEV;
+  c.ICTL[1] = NTARGET;
+  c.ICTL[2] = IC3;
+  c.ICTL[3] = IC4;
+  std::memcpy(c.TWIN.data(), twin, sizeof twin);
+  for (std::int64_t k = 0; k < nlev; ++k) {
+    c.NPTS[k] = npts[k];
+    c.IBUB[k] = ibub[k];
+    c.IDEW[k] = idew[k];
+  }
+  for (std::int64_t g = 0; g < ntot; ++g) {
+    c.TIN[g] = in.real();
+    c.HIN[g] = in.real();
+    c.XIN[g] = in.real();
+    c.YIN[g] = in.real();
+  }
+  const std::vector<double> tin(c.TIN.data(), c.TIN.data() + ntot), hin(c.HIN.data(), c.HIN.data() + ntot),
+      xin(c.XIN.data(), c.XIN.data() + ntot), yin(c.YIN.data(), c.YIN.data() + ntot);
+
+  Outputs first;
+  first.scribble(pattern);
+  run(c, first);
+
+  // Inputs are read only.
+  FUZZ_CHECK(c.ICTL[0] == NLEV && c.ICTL[1] == NTARGET && c.ICTL[2] == IC3 && c.ICTL[3] == IC4);
+  FUZZ_CHECK(fuzz::same(c.TWIN.data(), twin, 10));
+  FUZZ_CHECK(fuzz::same(c.NPTS.data(), npts.data(), nlev));
+  FUZZ_CHECK(fuzz::same(c.IBUB.data(), ibub.data(), nlev));
+  FUZZ_CHECK(fuzz::same(c.IDEW.data(), idew.data(), nlev));
+  FUZZ_CHECK(fuzz::same(c.TIN.data(), tin.data(), ntot) && fuzz::same(c.HIN.data(), hin.data(), ntot) &&
+             fuzz::same(c.XIN.data(), xin.data(), ntot) && fuzz::same(c.YIN.data(), yin.data(), ntot));
+
+  const Outputs &o = first;
+  for (int i = 3; i < 10; ++i) FUZZ_CHECK(o.ISTAT[i] == 0);
+
+  if (refused) {
+    check_initial_outputs(o, 0, 0);
+  } else if (NLEV == 0) {
+    check_initial_outputs(o, 1, 1);
+  } else {
+    for (int i = 0; i < 3; ++i) FUZZ_CHECK(o.ISTAT[i] >= 0 && o.ISTAT[i] <= 2);
+    std::int64_t total = 0;
+    for (std::int64_t k = 0; k < 5; ++k) {
+      FUZZ_CHECK(o.NOUT[k] >= 0 && o.NOUT[k] <= 24);
+      if (k >= NLEV) FUZZ_CHECK(o.NOUT[k] == 0);
+      total += o.NOUT[k];
+    }
+    FUZZ_CHECK(total <= 120);
+
+    std::vector<bool> used(static_cast<std::size_t>(ntot) + 1, false);
+    std::int64_t pos = 0, off = 0;
+    for (std::int64_t k = 0; k < NLEV; ++k) {
+      for (std::int64_t m = 0; m < o.NOUT[k]; ++m, ++pos) {
+        const std::int64_t g = o.IOUT[pos];
+        FUZZ_CHECK(o.KOUT[pos] >= 0 && o.KOUT[pos] <= 5);
+        FUZZ_CHECK(g >= 0 && g <= ntot);
+        if (g == 0) continue;
+        // A repeated input point belongs to this level, is repeated once,
+        // carries its own temperature, and is one that screening lets by.
+        FUZZ_CHECK(g > off && g <= off + npts[k]);
+        FUZZ_CHECK(!used[g]);
+        used[g] = true;
+        FUZZ_CHECK(fuzz::same_bits(o.TOUT[pos], tin[g - 1]));
+        FUZZ_CHECK(!is_nan(tin[g - 1]) && !is_nan(hin[g - 1]));
+        FUZZ_CHECK(tin[g - 1] >= 0.1 && tin[g - 1] <= 1.0e30);
+      }
+      off += npts[k];
+    }
+    for (std::int64_t i = total; i < 120; ++i) {
+      FUZZ_CHECK(fuzz::same_bits(o.TOUT[i], 1.0e-20));
+      FUZZ_CHECK(o.IOUT[i] == 0);
+      FUZZ_CHECK(o.KOUT[i] == 0);
+    }
+  }
+
+  // The same call after a different one, into differently scribbled
+  // outputs, gives the same bits.
+  other_call();
+  Outputs second;
+  second.scribble(static_cast<std::uint8_t>(~pattern));
+  run(c, second);
+  FUZZ_CHECK(second.same_as(first));
+  return 0;
+}

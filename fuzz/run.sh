@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of the three entry points and FMTFIELD with
+# clang-14 (ASan + UBSan, every finding fatal) into build-fuzz/, then fuzzes
+# each for a bounded time from a copy of the seed corpus.
+#
+#   bash fuzz/run.sh            FUZZ_SECONDS per target (default 60)
+#   bash fuzz/run.sh --short    about 5 seconds per target (make test)
+#   bash fuzz/run.sh --build    build only
+#
+# FUZZ_FORK=N spreads each target over N worker processes (default 1).
+# FUZZ_TARGETS="a b" limits the run to some targets.
+# Exits non-zero on the first target that finds a crash, a leak, a timeout
+# or a failed invariant, after printing the reproducer's path.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
+seconds="${FUZZ_SECONDS:-60}"
+fork="${FUZZ_FORK:-1}"
+build_only=0
+case "${1:-}" in
+  --short) seconds=5 ;;
+  --build) build_only=1 ;;
+  "") ;;
+  *) echo "usage: $0 [--short|--build]" >&2; exit 2 ;;
+esac
+
+targets=(${FUZZ_TARGETS:-fuzz_qqpthxcurve fuzz_qqpthxcurvepp fuzz_uuwritepsf fuzz_fmtfield})
+
+cxx="${CXX_FUZZ:-clang++-14}"
+if ! command -v "$cxx" >/dev/null; then
+  echo "fuzz: $cxx not found (scripts/install-deps.sh installs clang-14)" >&2
+  exit 1
+fi
+
+# The same arithmetic rules as the library build: no contraction, no
+# fast-math. Coverage instrumentation for the library, the fuzzer's main
+# for the targets.
+common=(-std=c++20 -g -O1 -ffp-contract=off -fno-fast-math -fno-omit-frame-pointer
+        -fsanitize=address,undefined -fno-sanitize-recover=all
+        -I"$root" -I"$root/include")
+mkdir -p "$build/obj"
+
+# Library sources: everything of the frame, levels, curves, psf and units
+# folders (the Windows load hook compiles to nothing here).
+mapfile -t sources < <(cd "$root" && ls frame/*.cpp levels/*.cpp curves/*.cpp psf/*.cpp units/*.cpp 2>/dev/null)
+objects=()
+compile_jobs=()
+for src in "${sources[@]}"; do
+  obj="$build/obj/${src//\//_}.o"
+  objects+=("$obj")
+  if [ ! -f "$obj" ] || [ "$root/$src" -nt "$obj" ] || \
+     [ -n "$(find "$root/frame" "$root/curves" "$root/psf" "$root/levels" "$root/units" "$root/include" \
+              -name '*.h' -newer "$obj" 2>/dev/null | head -1)" ]; then
+    compile_jobs+=("$src")
+  fi
+done
+jobs="$(nproc 2>/dev/null || echo 2)"
+if [ ${#compile_jobs[@]} -gt 0 ]; then
+  printf '%s\n' "${compile_jobs[@]}" | xargs -P "$jobs" -I{} sh -c '
+    src="$1"; shift
+    obj="'"$build"'/obj/$(echo "$src" | tr / _).o"
+    exec "$@" -fsanitize=fuzzer-no-link -DVORNEL_BUILDING -DVORNEL_UNITS_BUILDING \
+         -c "'"$root"'/$src" -o "$obj"' _ {} "$cxx" "${common[@]}"
+fi
+
+pids=()
+for t in "${targets[@]}"; do
+  "$cxx" "${common[@]}" -fsanitize=fuzzer -Wall -Wextra -Werror \
+    "$root/fuzz/$t.cpp" "${objects[@]}" -o "$build/$t" &
+  pids+=($!)
+done
+for p in "${pids[@]}"; do wait "$p"; done
+echo "fuzz: built ${targets[*]} in $build"
+[ "$build_only" -eq 1 ] && exit 0
+
+status=0
+for t in "${targets[@]}"; do
+  corpus="$build/corpus/$t"
+  artifacts="$build/artifacts/$t"
+  mkdir -p "$corpus" "$artifacts"
+  # Seeds are copied, so the tree's corpus never changes.
+  if [ -d "$root/fuzz/corpus/$t" ]; then cp -n "$root/fuzz/corpus/$t"/* "$corpus"/ 2>/dev/null || true; fi
+  log="$build/$t.log"
+  args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192
+        -print_final_stats=1 -artifact_prefix="$artifacts/")
+  [ "$fork" -gt 1 ] && args+=(-fork="$fork")
+  echo "fuzz: $t for ${seconds}s (fork=$fork)"
+  if ! "$build/$t" "${args[@]}" "$corpus" >"$log" 2>&1; then
+    echo "fuzz: $t FAILED; log $log" >&2
+    grep -E 'ERROR|invariant failed|runtime error|SUMMARY' "$log" | head -5 >&2 || true
+    for f in "$artifacts"/crash-* "$artifacts"/leak-* "$artifacts"/timeout-* "$artifacts"/oom-*; do
+      [ -e "$f" ] && echo "fuzz: reproducer $f (rerun: $build/$t $f)" >&2
+    done
+    status=1
+    break
+  fi
+  grep -E '^#[0-9]+.*(DONE|pulse)|stat::number_of_executed_units|cov: ' "$log" | tail -2 || true
+done
+exit "$status"
