@@ -1,0 +1,220 @@
+"""The property-file writer: records in memory and on disk, the golden
+sample file, and write failures."""
+import errno
+import os
+import re
+from pathlib import Path
+
+import pytest
+
+import vornel
+from vornel import PsfWriteError, PsfWriter
+
+NAME = "My stream name"
+STAR = " " * 13 + "*"
+
+
+def captured(**kw):
+    return PsfWriter(name=NAME, **kw)
+
+
+def test_header_blocks_match_the_worked_records():
+    with captured() as psf:
+        psf.header2(4, [10.0 * i for i in range(1, 11)])
+        psf.header3(4, [123456.0])
+    r = psf.records
+    assert r[0].rstrip() == "201 " + NAME and r[0].endswith(" " * 26)
+    assert r[1] == "202             4.           10.           60.          100." + STAR * 2
+    assert r[2] == "204            40.           80.  0.0300000000 -0.0400000000" + STAR * 2
+    assert r[3] == "205            20." + STAR * 5
+    assert r[4].rstrip() == "301 " + NAME
+    assert r[5:] == ["302             4." + STAR * 5, "303   123.45600000" + STAR * 5]
+
+
+def test_none_stands_for_the_undefined_marker():
+    vals = [10.0 * i for i in range(1, 11)]
+    vals[0] = vals[9] = None
+    with captured() as psf:
+        psf.header2(4, vals)
+    assert psf.records[1] == "202             4." + STAR + "           60." + STAR * 3
+
+
+def groups(kind, n, value=lambda g, i: 1000.0 * g + i):
+    count = vornel.psf.TABLE_GROUPS[kind]
+    return [[value(g, i) for i in range(1, n + 1)] for g in range(1, count + 1)]
+
+
+@pytest.mark.parametrize("kind, n, per_group, labels", [
+    (31, 11, 2, ["311 ", "311A"]),
+    (31, 12, 3, ["311 ", "311A", "311B"]),
+    (31, 24, 4, ["311 ", "311A", "311B", "311C"]),
+    (31, 0, 1, ["311 "]),
+    (32, 6, 2, ["321 ", "321A"]),
+])
+def test_table_blocks_have_their_record_counts(kind, n, per_group, labels):
+    with captured() as psf:
+        psf.table(kind, groups(kind, n))
+    r = psf.records
+    assert r[0] == " "
+    ngroups = vornel.psf.TABLE_GROUPS[kind]
+    assert len(r) == 1 + ngroups * per_group
+    assert [x[:4] for x in r[1:1 + per_group]] == labels
+    assert all(len(x) == 88 for x in r[1:])
+
+
+def test_table_31_shows_the_scaled_groups():
+    with captured() as psf:
+        psf.table(31, groups(31, 11))
+    r = psf.records
+    assert r[1] == "311 " + "".join(f"{1000 + i:13d}." for i in range(1, 7))
+    assert r[2] == "311A" + "".join(f"{1000 + i:13d}." for i in range(7, 12)) + STAR
+    assert r[5].startswith("313   3.0010000000")
+    assert r[21 - 12].startswith("315   5.0010000000")
+
+
+def test_tenth_group_of_kind_32_is_labelled_330():
+    with captured() as psf:
+        psf.table(32, groups(32, 6))
+    assert psf.records[-2].startswith("330         10001.")
+
+
+def test_flat_block_equals_table():
+    flat = [v for g in groups(33, 12) for v in g]
+    with captured() as a:
+        a.block(33, 12, flat)
+    with captured() as b:
+        b.table(33, groups(33, 12))
+    assert a.records == b.records
+
+
+def sample_blocks(psf, nrow):
+    """The sample property file, block for block as the library's sample
+    writer lays it out."""
+    U = None
+    v = [10.0, -160000.0, 120000.0, 395.0, U, 0.9, 110000.0, 315.0, U, 0.1]
+    psf.header2(4, v)
+    psf.header3(4, [123456.0] + v[1:])
+    t = [10.0 * r for r in range(1, 25)]
+    plus = lambda c: (lambda x: x + c)
+    times = lambda c: (lambda x: x * c)
+    table = [
+        (31, 1, 11, [plus(300.0), plus(900.0), plus(2000.0)] + [times(0.001)] * 3),
+        (32, 1, nrow, [plus(300.0), times(1000.0), times(0.001)] + [times(100.0)] * 3
+         + [plus(100.0)] * 3 + [times(0.001)]),
+        (33, 4, nrow, [plus(300.0), plus(900.0), plus(2000.0)] + [times(0.001)] * 2),
+        (34, 1, 8, [plus(300.0), plus(900.0), plus(2000.0)] + [times(0.001)] * 3),
+    ]
+    for kind, a, b, fs in table:
+        psf.table(kind, [[f(t[r - 1]) for r in range(a, b + 1)] for f in fs])
+
+
+def golden_files():
+    d = Path(os.environ.get("VORNEL_PSF_GOLDEN_DIR",
+                            Path(__file__).resolve().parents[2] / "tests" / "psf"))
+    return sorted(p for p in d.glob("*") if p.suffix.lower() == ".psf") if d.is_dir() else []
+
+
+@pytest.mark.skipif(not golden_files(), reason="no golden sample file in tests/psf yet")
+@pytest.mark.parametrize("golden", golden_files(), ids=lambda p: p.name)
+def test_writer_reproduces_the_golden_sample_file(golden, tmp_path):
+    m = re.search(r"(\d+)", golden.stem)
+    nrow = int(m.group(1)) if m and 4 <= int(m.group(1)) <= 24 else 11
+    out = tmp_path / "sample.psf"
+    with PsfWriter(out, name=NAME) as psf:
+        sample_blocks(psf, nrow)
+    assert out.read_bytes() == golden.read_bytes()
+
+
+def test_file_unit_writes_line_feed_records_and_appends(tmp_path):
+    out = tmp_path / "s.psf"
+    with PsfWriter(out, name=NAME) as psf:
+        psf.header3(4, [123456.0])
+    first = out.read_bytes()
+    assert first.count(b"\n") == 3 and b"\r" not in first
+    with PsfWriter(out, name=NAME, append=True) as psf:
+        psf.header3(4, [123456.0])
+    assert out.read_bytes() == first * 2
+    with PsfWriter(out, name=NAME) as psf:
+        pass
+    assert out.read_bytes() == b""
+
+
+def test_write_failure_raises_an_oserror_with_the_errno():
+    if not os.path.exists("/dev/full"):
+        pytest.skip("no /dev/full")
+    with pytest.raises(PsfWriteError) as info:
+        with PsfWriter("/dev/full", name=NAME) as psf:
+            psf.header3(4, [123456.0])
+    assert isinstance(info.value, OSError)
+    assert info.value.errno == errno.ENOSPC
+    assert info.value.failures == 3
+    assert info.value.filename == "/dev/full"
+
+
+def test_flush_reports_the_failure_early():
+    if not os.path.exists("/dev/full"):
+        pytest.skip("no /dev/full")
+    psf = PsfWriter("/dev/full", name=NAME)
+    psf.header3(4, [1.0])
+    with pytest.raises(PsfWriteError):
+        psf.flush()
+    with pytest.raises(PsfWriteError):
+        psf.close()
+    psf.close()  # a second close does nothing
+
+
+def test_unopenable_path_raises_the_open_error(tmp_path):
+    with pytest.raises(FileNotFoundError):
+        PsfWriter(tmp_path / "no" / "such" / "dir.psf")
+
+
+def test_units_are_handed_out_and_returned():
+    a, b = PsfWriter(), PsfWriter()
+    assert a.unit != b.unit
+    with pytest.raises(ValueError, match="unit"):
+        PsfWriter(unit=a.unit)
+    a.close(), b.close()
+    with PsfWriter(unit=a.unit) as c:
+        c.header3(1, [1.0])
+    assert len(c.records) == 3
+
+
+def test_exception_inside_the_block_closes_the_unit():
+    with pytest.raises(KeyError):
+        with PsfWriter(unit=42) as psf:
+            raise KeyError("x")
+    assert vornel.raw.vornel_unit_close(42) == errno.EBADF  # already disconnected
+
+
+@pytest.mark.parametrize("action, word", [
+    (lambda w: w.table(35, groups(31, 3)), "kind = 35"),
+    (lambda w: w.block(5, 1, []), "kind = 5"),
+    (lambda w: w.table(31, groups(31, 25)), "N = 25"),
+    (lambda w: w.table(31, groups(32, 3)), "groups"),
+    (lambda w: w.table(31, [[1.0]] * 5 + [[1.0, 2.0]]), r"groups\[5\]"),
+    (lambda w: w.header2(4, [1.0] * 11), "values"),
+    (lambda w: w.header2(4, ["a"]), r"values\[0\]"),
+    (lambda w: w.header2(4.5, [1.0]), "count"),
+    (lambda w: w.header2(4, [1.0], name="x" * 41), "name"),
+    (lambda w: w.header2(4, [1.0], name="Ωmega"), "name"),
+    (lambda w: w.block(31, 2, [1.0] * 11), "values"),
+])
+def test_writer_refuses(action, word):
+    with captured() as psf:
+        with pytest.raises(ValueError, match=word):
+            action(psf)
+    assert psf.records == []
+
+
+@pytest.mark.parametrize("kw, word", [(dict(unit=100), "unit"), (dict(unit=-1), "unit"),
+                                      (dict(name="n" * 41), "name")])
+def test_writer_refuses_bad_construction(kw, word):
+    with pytest.raises(ValueError, match=word):
+        PsfWriter(**kw)
+
+
+def test_forty_character_name_is_written_whole():
+    name = "N" * 40
+    with PsfWriter(name=name) as psf:
+        psf.header3(1, [1.0])
+    assert psf.records[0] == "301 " + name
