@@ -1,0 +1,61 @@
+# Installation: the two shared libraries, the public headers, the vornel
+# tool, the bundled examples, a CMake package (Vornel::Vornel, Vornel::units)
+# and a pkg-config file.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(VORNEL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Vornel)
+
+# Installed binaries find libvornel_units by a path relative to themselves,
+# so the tree works wherever it is unpacked.
+file(RELATIVE_PATH _vornel_bin_to_lib
+  ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}
+  ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR})
+set_target_properties(Vornel PROPERTIES INSTALL_RPATH "$ORIGIN")
+set_target_properties(vornel_units PROPERTIES EXPORT_NAME units)
+
+install(TARGETS Vornel vornel_units EXPORT VornelTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/vornel
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+  FILES_MATCHING PATTERN "*.h")
+
+if(TARGET vornel)
+  set_target_properties(vornel PROPERTIES INSTALL_RPATH "$ORIGIN/${_vornel_bin_to_lib}")
+  install(TARGETS vornel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+file(GLOB _vornel_examples ${PROJECT_SOURCE_DIR}/examples/*.json)
+install(FILES ${_vornel_examples}
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/vornel/examples)
+
+install(EXPORT VornelTargets
+  NAMESPACE Vornel::
+  FILE VornelTargets.cmake
+  DESTINATION ${VORNEL_CMAKE_DIR})
+configure_package_config_file(
+  ${PROJECT_SOURCE_DIR}/cmake/VornelConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/VornelConfig.cmake
+  INSTALL_DESTINATION ${VORNEL_CMAKE_DIR})
+# 0.x releases promise nothing across minor versions.
+write_basic_package_version_file(
+  ${PROJECT_BINARY_DIR}/VornelConfigVersion.cmake
+  VERSION ${PROJECT_VERSION}
+  COMPATIBILITY SameMinorVersion)
+install(FILES
+  ${PROJECT_BINARY_DIR}/VornelConfig.cmake
+  ${PROJECT_BINARY_DIR}/VornelConfigVersion.cmake
+  DESTINATION ${VORNEL_CMAKE_DIR})
+
+# pkg-config: paths relative to the file itself, so a relocated tree works.
+file(RELATIVE_PATH _vornel_pc_to_prefix
+  ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+string(REGEX REPLACE "/$" "" _vornel_pc_to_prefix "${_vornel_pc_to_prefix}")
+set(VORNEL_PC_PREFIX "\${pcfiledir}/${_vornel_pc_to_prefix}")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/vornel.pc.in
+  ${PROJECT_BINARY_DIR}/vornel.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/vornel.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
