@@ -1,0 +1,138 @@
+"""Pictures of a refinement: per pressure level, enthalpy against
+temperature.
+
+What is drawn:
+  - input points the refinement kept (filled circles) and those it dropped
+    (grey crosses; points without a usable temperature are left out);
+  - the level's bubble and dew points (triangles);
+  - the refined curve through its points in output (enthalpy) order;
+  - new points: they carry only a temperature, and the library places them
+    evenly in temperature between two neighbouring working points, so they
+    are drawn on the straight segment between those two points (the
+    piecewise-linear interpolation of the working curve);
+  - reach points: drawn where the library puts them, on the line through
+    their neighbour with the level's in-window enthalpy-temperature slope
+    (capped at 2000); when that slope is not a number (a single in-window
+    temperature) they go on a rug at the bottom of the axes instead.
+"""
+from __future__ import annotations
+
+import math
+from pathlib import Path
+from typing import Optional, Union
+
+import numpy as np
+
+from .curve import Origin, Refinement
+
+
+def _pyplot():
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+    return plt
+
+
+def _main_window(window):
+    lo, hi = min(window), max(window)
+    m = (lo + hi) * 0.5
+    return min(lo, m - 1.0), max(hi, m + 1.0)
+
+
+def _reach_slope(level, window) -> float:
+    tlo, thi = _main_window(window)
+    t = np.asarray(level.temperature, dtype=float)
+    h = np.asarray(level.enthalpy, dtype=float)
+    inside = (t > tlo - 0.001) & (t < thi + 0.001)
+    if not inside.any():
+        return math.nan
+    dt = t[inside].max() - t[inside].min()
+    dh = h[inside].max() - h[inside].min()
+    if dt == 0.0:
+        return 2000.0 if dh > 0.0 else math.nan
+    return min(dh / dt, 2000.0)
+
+
+def curve_enthalpies(lev, window) -> np.ndarray:
+    """Enthalpy of every refined point of a level, as drawn (NaN = rug)."""
+    n = len(lev)
+    h = np.full(n, math.nan)
+    src_h = np.asarray(lev.level.enthalpy, dtype=float)
+    for i, s in enumerate(lev.source):
+        if s is not None:
+            h[i] = src_h[s]
+    working = [i for i in range(n) if lev.origin[i] is not Origin.NEW]
+    slope = _reach_slope(lev.level, window)
+    for i in working:
+        if lev.origin[i] is Origin.REACH:
+            q = next((j for j in (range(i + 1, n) if i == 0 else range(i - 1, -1, -1))
+                      if lev.origin[j] is Origin.INPUT), None)
+            if q is not None:
+                h[i] = (lev.temperature[i] - lev.temperature[q]) * slope + h[q]
+    for a, b in zip(working, working[1:]):
+        for i in range(a + 1, b):
+            h[i] = h[a] + (h[b] - h[a]) * (i - a) / (b - a)
+    return h
+
+
+def plot_refinement(result: Refinement, out: Union[str, Path],
+                    title: Optional[str] = None) -> Path:
+    """Draw every level of ``result`` into one PNG file and return its path."""
+    plt = _pyplot()
+    levels = result.levels
+    nrows = max(1, len(levels))
+    fig, axes = plt.subplots(nrows, 1, figsize=(8.0, 3.6 * nrows), squeeze=False,
+                             layout="constrained")
+    window = result.table.window
+    for k, (ax, lev) in enumerate(zip(axes[:, 0], levels), start=1):
+        inp = lev.level
+        t = np.asarray(inp.temperature, dtype=float)
+        h = np.asarray(inp.enthalpy, dtype=float)
+        drawable = (t >= 0.1) & (t <= 1.0e30) & np.isfinite(h)
+        kept = np.zeros(len(t), dtype=bool)
+        kept[lev.kept] = True
+        hc = curve_enthalpies(lev, window)
+        tc = lev.temperature
+        on_axes = np.isfinite(hc)
+        ax.plot(tc[on_axes], hc[on_axes], "-", color="0.55", lw=1.0, zorder=1,
+                label="refined curve")
+        sel = drawable & ~kept
+        if sel.any():
+            ax.scatter(t[sel], h[sel], marker="x", color="0.65", s=36, zorder=2,
+                       label="screened input point")
+        sel = drawable & kept
+        ax.scatter(t[sel], h[sel], marker="o", color="C0", s=30, zorder=3,
+                   label="kept input point")
+        for row, marker, colour, label in ((inp.bubble, "^", "C1", "bubble point"),
+                                           (inp.dew, "v", "C4", "dew point")):
+            if row is not None and drawable[row]:
+                ax.scatter([t[row]], [h[row]], marker=marker, s=110, facecolors="none",
+                           edgecolors=colour, linewidths=1.6, zorder=4, label=label)
+        origin = np.array([o.value for o in lev.origin])
+        new = (origin == Origin.NEW.value)
+        reach = (origin == Origin.REACH.value)
+        if (new & on_axes).any():
+            ax.scatter(tc[new & on_axes], hc[new & on_axes], marker="o", s=14, color="C2",
+                       zorder=5, label="new point (on the working curve)")
+        if (reach & on_axes).any():
+            ax.scatter(tc[reach & on_axes], hc[reach & on_axes], marker="s", s=40,
+                       color="C3", zorder=5, label="reach point")
+        rug = (new | reach) & ~on_axes
+        if rug.any():
+            ax.plot(tc[rug], np.zeros(rug.sum()), "|", ms=14, color="C3",
+                    transform=ax.get_xaxis_transform(), label="new/reach point (rug)")
+        pressure = f", p = {inp.pressure:g}" if inp.pressure is not None else ""
+        ax.set_title(f"level {k}{pressure}: {len(lev)} points "
+                     f"({int(new.sum())} new, {int(reach.sum())} reach)", fontsize=10)
+        ax.set_xlabel("temperature")
+        ax.set_ylabel("enthalpy")
+        ax.grid(True, alpha=0.3)
+        ax.legend(fontsize=7, loc="best")
+    if not levels:
+        axes[0, 0].text(0.5, 0.5, "no levels", ha="center", transform=axes[0, 0].transAxes)
+    fig.suptitle(title if title is not None else (result.table.name or "refined curve"))
+    out = Path(out)
+    out.parent.mkdir(parents=True, exist_ok=True)
+    fig.savefig(out, dpi=110)
+    plt.close(fig)
+    return out
