@@ -1,0 +1,115 @@
+#!/usr/bin/python3
+"""A live host: water from 10 bar to 1 bar, end to end through Vornel.
+
+The host
+  1. asks the library for the pressure levels between 10 bar and 1 bar;
+  2. computes a coarse flash table itself at those levels with IAPWS-IF97
+     (python3-iapws): a few liquid points, the saturated liquid (bubble
+     point), two wet-steam points, the saturated vapour (dew point) and a few
+     superheated points, temperature in K, enthalpy in J/kg;
+  3. refines it;
+  4. evaluates the enthalpy at the refined temperatures (the phase class
+     says which side of the boiling point a temperature at saturation
+     belongs to);
+  5. prints how far a piecewise-linear curve through the refined points is
+     from the true curve, max and RMS over a fine temperature grid, beside
+     the same number of evenly spaced points.
+
+Run from the repository root (after a build):
+    PYTHONPATH=python /usr/bin/python3 examples/water_host.py
+"""
+import argparse
+import os
+import sys
+
+import numpy as np
+from iapws import IAPWS97
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "python"))
+import vornel  # noqa: E402
+from vornel import PhaseClass  # noqa: E402
+
+T_LOW, T_HIGH = 300.0, 480.0   # K, main window
+CLEARANCE = 8.0                # K between the one-phase points and saturation
+
+
+def enthalpy(p, t):
+    """J/kg of one-phase water at p Pa and t K."""
+    return IAPWS97(P=p * 1e-6, T=t).h * 1e3
+
+
+def saturation(p):
+    liq, vap = IAPWS97(P=p * 1e-6, x=0.0), IAPWS97(P=p * 1e-6, x=1.0)
+    return liq.T, liq.h * 1e3, vap.h * 1e3
+
+
+def coarse_level(p, n_liquid=4, n_vapour=3):
+    ts, hf, hg = saturation(p)
+    rows = [[t, enthalpy(p, t), 0.0, 0.0] for t in np.linspace(T_LOW, ts - CLEARANCE, n_liquid)]
+    bubble = len(rows)
+    rows.append([ts, hf, 0.0, 0.0])
+    rows += [[ts, hf + x * (hg - hf), x, 0.0] for x in (0.3, 0.7)]
+    dew = len(rows)
+    rows.append([ts, hg, 1.0, 0.0])
+    rows += [[t, enthalpy(p, t), 1.0, 0.0] for t in np.linspace(ts + CLEARANCE, T_HIGH, n_vapour)]
+    return vornel.Level.from_points(rows, bubble=bubble, dew=dew, pressure=p)
+
+
+def refined_enthalpy(p, t, cls, ts, hf, hg):
+    if cls is PhaseClass.BUBBLE:
+        return hf
+    if cls is PhaseClass.DEW:
+        return hg
+    if cls is PhaseClass.LIQUID and t >= ts:
+        return hf
+    if cls is PhaseClass.VAPOUR and t <= ts:
+        return hg
+    return enthalpy(p, t)
+
+
+def errors(curve_t, curve_h, grid, true_h):
+    """Max and RMS of the piecewise-linear curve through the points, in
+    their order, against the truth on grid. Along a water curve the
+    temperature never falls, so every grid temperature lies on one segment;
+    the refined curve's step at the boiling point is the vertical segment
+    from its bubble to its dew point."""
+    t, h = np.asarray(curve_t, dtype=float), np.asarray(curve_h, dtype=float)
+    if np.any(np.diff(t) < 0):
+        raise SystemExit("refined temperatures fall along the curve")
+    err = np.abs(np.interp(grid, t, h) - true_h)
+    return err.max(), np.sqrt(np.mean(err ** 2))
+
+
+def main(argv=None):
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--target", type=int, default=16, help="points wanted per level (<= 24)")
+    ap.add_argument("--grid", type=int, default=1801, help="temperatures of the fine grid")
+    args = ap.parse_args(argv)
+
+    pressures = vornel.pressure_levels(1.0e6, 1.0e5)
+    levels = [coarse_level(p) for p in pressures]
+    result = vornel.refine(levels, target=args.target, window=(T_LOW, T_HIGH),
+                           phase_codes=(1, 5))
+    s = result.status
+    print(f"water, {len(pressures)} levels from {pressures[0]:.0f} Pa to {pressures[-1]:.0f} Pa; "
+          f"status: phase change {s.phase_change.name.lower()}")
+    print(f"{'level':>5} {'p / Pa':>10} {'Tsat / K':>9} {'points':>6} | "
+          f"{'refined: max':>12} {'RMS':>8} | {'even: max':>10} {'RMS':>8}   (kJ/kg)")
+    for k, (p, lev) in enumerate(zip(pressures, result.levels), start=1):
+        ts, hf, hg = saturation(p)
+        t = lev.temperature
+        h = [refined_enthalpy(p, ti, c, ts, hf, hg) for ti, c in zip(t, lev.phase)]
+        grid = np.linspace(t.min(), t.max(), args.grid)
+        grid = grid[np.abs(grid - ts) > 1e-6]
+        true_h = np.array([enthalpy(p, g) for g in grid])
+        r_max, r_rms = errors(t, h, grid, true_h)
+        even = np.linspace(t.min(), t.max(), len(t))
+        even_h = [hf if abs(e - ts) < 1e-9 else enthalpy(p, e) for e in even]
+        e_max, e_rms = errors(even, even_h, grid, true_h)
+        print(f"{k:>5} {p:>10.0f} {ts:>9.3f} {len(t):>6} | {r_max / 1e3:>12.3f} {r_rms / 1e3:>8.3f} | "
+              f"{e_max / 1e3:>10.3f} {e_rms / 1e3:>8.3f}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
