@@ -29,7 +29,7 @@ nlohmann::json read_json_file(const std::string &path) {
   if (in.bad()) throw Failure(path + ": cannot read: " + std::strerror(errno));
   try {
     return nlohmann::json::parse(text.str());
-  } catch (const nlohmann::json::parse_error &e) {
+  } catch (const nlohmann::json::exception &e) {
     // Drop the library's "[json.exception.parse_error.101] " tag.
     std::string m = e.what();
     const auto cut = m.find("] ");

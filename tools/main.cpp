@@ -71,6 +71,23 @@ int main(int argc, char **argv) {
   demo->add_option("--examples", examples_dir, "Directory of the bundled examples");
   demo->add_option("--out", out_dir, "Directory for the sample property file")->capture_default_str();
 
+  // CLI11 would report a mistyped subcommand as a missing one.
+  CLI::App *parent = &app;
+  for (int i = 1; i < argc && argv[i][0] != '-' && parent->get_require_subcommand_min() > 0; ++i) {
+    CLI::App *next = nullptr;
+    std::string names;
+    for (CLI::App *sub : parent->get_subcommands({})) {
+      names += (names.empty() ? "" : ", ") + sub->get_name();
+      if (sub->check_name(argv[i])) next = sub;
+    }
+    if (next == nullptr) {
+      std::fprintf(stderr, "vornel: error: unknown subcommand '%s' (%s)\n", argv[i], names.c_str());
+      std::fprintf(stderr, "run 'vornel --help' for the usage\n");
+      return vt::EXIT_USAGE;
+    }
+    parent = next;
+  }
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp &e) {

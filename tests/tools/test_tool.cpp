@@ -1,0 +1,478 @@
+// The vornel tool run as a separate process, the way a user runs it.
+// Golden files are rewritten with VORNEL_UPDATE_GOLDEN=1 in the environment
+// (only ever from the real library routines).
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+  int code = -1;        // exit status, -1 when killed by a signal
+  int signal = 0;
+  std::string out, err;
+};
+
+std::string slurp(const fs::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void spit(const fs::path &p, const std::string &text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+// A scratch directory per test, removed afterwards.
+class Scratch {
+ public:
+  Scratch() {
+    std::string tmpl = (fs::temp_directory_path() / "vornel-tool-XXXXXX").string();
+    dir_ = mkdtemp(tmpl.data());
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  const fs::path &dir() const { return dir_; }
+  fs::path operator/(const std::string &name) const { return dir_ / name; }
+
+ private:
+  fs::path dir_;
+};
+
+Outcome run_tool(const std::vector<std::string> &args, const fs::path &cwd = {}) {
+  Scratch io;
+  const fs::path out = io / "stdout", err = io / "stderr";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
+    const int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fo, 1);
+    dup2(fe, 2);
+    std::vector<char *> argv;
+    std::string tool = VORNEL_TOOL;
+    argv.push_back(tool.data());
+    std::vector<std::string> copy = args;
+    for (auto &a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(tool.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  Outcome r;
+  if (WIFEXITED(status)) r.code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+  r.out = slurp(out);
+  r.err = slurp(err);
+  return r;
+}
+
+// Compares text with a golden file, or rewrites the file on request.
+void expect_golden(const std::string &text, const std::string &name) {
+  const fs::path golden = fs::path(VORNEL_GOLDEN) / name;
+  if (std::getenv("VORNEL_UPDATE_GOLDEN") != nullptr) {
+    spit(golden, text);
+    return;
+  }
+  ASSERT_TRUE(fs::exists(golden)) << golden << " is missing";
+  EXPECT_EQ(text, slurp(golden)) << "output differs from " << golden;
+}
+
+std::string example(const std::string &name) { return std::string(VORNEL_EXAMPLES) + "/" + name; }
+
+std::vector<std::string> lines(const std::string &text) {
+  std::vector<std::string> v;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) v.push_back(l);
+  return v;
+}
+
+// ---------------------------------------------------------------- levels
+
+TEST(Levels, ChosenForTenToOneBarMatchGolden) {
+  const Outcome text = run_tool({"levels", "1e6", "1e5"});
+  ASSERT_EQ(text.code, 0) << text.err;
+  expect_golden(text.out, "levels.txt");
+  const Outcome json = run_tool({"levels", "1e6", "1e5", "--json"});
+  ASSERT_EQ(json.code, 0) << json.err;
+  expect_golden(json.out, "levels.json");
+}
+
+TEST(Levels, OptionsReachTheRoutine) {
+  struct Case {
+    std::vector<std::string> args;
+    std::int64_t count;
+    double last;
+  };
+  const Case cases[] = {
+      {{"levels", "1e6", "1e5", "--fixed", "3", "--json"}, 3, 1.0e5},
+      {{"levels", "1e6", "1e5", "--max", "2", "--json"}, 2, 1.0e5},
+      {{"levels", "1e6", "1e5", "--fixed", "5", "--max", "1", "--json"}, 1, 1.0e6},
+      {{"levels", "0", "--json"}, 2, 200000.0},  // nothing supplied
+  };
+  for (const Case &c : cases) {
+    const Outcome r = run_tool(c.args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto doc = nlohmann::json::parse(r.out);
+    EXPECT_EQ(doc["count"].get<std::int64_t>(), c.count) << r.out;
+    ASSERT_EQ(doc["levels"].size(), static_cast<std::size_t>(c.count));
+    EXPECT_NEAR(doc["levels"].back().get<double>(), c.last, 1.0e-6);
+  }
+}
+
+// The bundled tables were generated on the levels the tool chooses.
+TEST(Levels, BundledExamplesLieOnTheChosenLevels) {
+  const std::pair<const char *, std::vector<std::string>> cases[] = {
+      {"water.json", {"levels", "1e6", "1e5", "--json"}},
+      {"propane_butane.json", {"levels", "1e6", "2e5", "--json"}},
+  };
+  for (const auto &[file, args] : cases) {
+    const Outcome r = run_tool(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto chosen = nlohmann::json::parse(r.out)["levels"];
+    const auto table = nlohmann::json::parse(slurp(example(file)))["levels"];
+    ASSERT_EQ(chosen.size(), table.size()) << file;
+    for (std::size_t k = 0; k < table.size(); ++k) {
+      EXPECT_EQ(chosen[k].get<double>(), table[k]["pressure"].get<double>()) << file << " level " << k + 1;
+    }
+  }
+}
+
+// ----------------------------------------------------------------- curve
+
+class Curve : public testing::TestWithParam<const char *> {};
+
+TEST_P(Curve, TextAndJsonMatchGolden) {
+  const std::string file = GetParam();
+  const std::string stem = fs::path(file).stem().string();
+  const Outcome text = run_tool({"curve", example(file)});
+  ASSERT_EQ(text.code, 0) << text.err;
+  EXPECT_EQ(text.err, "");
+  expect_golden(text.out, "curve_" + stem + ".txt");
+  const Outcome json = run_tool({"curve", example(file), "--json"});
+  ASSERT_EQ(json.code, 0) << json.err;
+  expect_golden(json.out, "curve_" + stem + ".json");
+}
+
+// Independent of the golden files: what every refined curve must satisfy.
+TEST_P(Curve, PointsRepeatTheirInputRows) {
+  const std::string file = GetParam();
+  const auto table = nlohmann::json::parse(slurp(example(file)));
+  const Outcome r = run_tool({"curve", example(file), "--json"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto doc = nlohmann::json::parse(r.out);
+  ASSERT_EQ(doc["levels"].size(), table["levels"].size());
+  std::int64_t offset = 0;
+  for (std::size_t k = 0; k < table["levels"].size(); ++k) {
+    const auto &in = table["levels"][k];
+    const auto &pts = doc["levels"][k]["points"];
+    ASSERT_GE(pts.size(), 2u);
+    ASSERT_LE(pts.size(), 24u);
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+      const auto &p = pts[i];
+      const std::string source = p["source"];
+      if (source == "input") {
+        const std::int64_t row = p["row"];
+        EXPECT_EQ(p["position"].get<std::int64_t>(), offset + row);
+        EXPECT_EQ(p["temperature"].get<double>(), in["points"][row - 1][0].get<double>());
+        if (row == in["bubble"].get<std::int64_t>()) {
+          EXPECT_EQ(p["class"], "bubble point");
+        }
+        if (row == in["dew"].get<std::int64_t>()) {
+          EXPECT_EQ(p["class"], "dew point");
+        }
+      } else if (source == "reach") {
+        EXPECT_TRUE(i == 0 || i + 1 == pts.size()) << "a reach point inside level " << k + 1;
+      } else {
+        ASSERT_EQ(source, "new");
+        // A new point lies strictly between its neighbours' temperatures.
+        const double lo = pts[i - 1]["temperature"], hi = pts[i + 1]["temperature"];
+        EXPECT_TRUE((lo < p["temperature"] && p["temperature"] < hi) ||
+                    (hi < p["temperature"] && p["temperature"] < lo));
+      }
+    }
+    offset += static_cast<std::int64_t>(in["points"].size());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BundledExamples, Curve, testing::Values("water.json", "propane_butane.json"),
+                         [](const auto &info) { return fs::path(info.param).stem().string(); });
+
+TEST(CurveOptions, MixtureReachesTheSecondaryWindowAtBothEnds) {
+  const Outcome r = run_tool({"curve", example("propane_butane.json"), "--json"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  for (const auto &lev : nlohmann::json::parse(r.out)["levels"]) {
+    const auto &pts = lev["points"];
+    EXPECT_EQ(pts.front()["source"], "reach");
+    EXPECT_EQ(pts.front()["temperature"].get<double>(), 230.0);
+    EXPECT_EQ(pts.front()["class"], "liquid");
+    EXPECT_EQ(pts.back()["source"], "reach");
+    EXPECT_EQ(pts.back()["temperature"].get<double>(), 380.0);
+    EXPECT_EQ(pts.back()["class"], "vapour");
+  }
+}
+
+TEST(CurveOptions, TargetOptionOverridesTheFile) {
+  // With no point wanted beyond the working curve, only input and reach
+  // points come back.
+  const Outcome r = run_tool({"curve", example("water.json"), "--target", "0", "--json"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto doc = nlohmann::json::parse(r.out);
+  EXPECT_EQ(doc["target"], 0);
+  for (const auto &lev : doc["levels"]) {
+    for (const auto &p : lev["points"]) EXPECT_NE(p["source"], "new");
+  }
+}
+
+// ------------------------------------------------------------------- psf
+
+TEST(Psf, SampleToStandardOutputAndToAFileAgree) {
+  Scratch s;
+  const Outcome out = run_tool({"psf", "sample"});
+  ASSERT_EQ(out.code, 0) << out.err;
+  const Outcome file = run_tool({"psf", "sample", "-o", (s / "sample.psf").string()});
+  ASSERT_EQ(file.code, 0) << file.err;
+  EXPECT_EQ(file.out, "");
+  EXPECT_EQ(slurp(s / "sample.psf"), out.out);
+  const std::vector<std::string> records = lines(out.out);
+  ASSERT_EQ(records.size(), 65u);
+  EXPECT_EQ(records[0], "201 My stream name                          ");
+  if (!fs::exists(VORNEL_PSF_SAMPLE_GOLDEN)) GTEST_SKIP() << "no " << VORNEL_PSF_SAMPLE_GOLDEN;
+  EXPECT_EQ(out.out, slurp(VORNEL_PSF_SAMPLE_GOLDEN));
+}
+
+TEST(Psf, SampleRowsReachTheSampleWriter) {
+  // Kind 32 takes rows 1..N and kind 33 rows 4..N; the first record of
+  // group 1 of kind 33 starts at row 4 (340.) whatever N is.
+  for (const char *rows : {"4", "24"}) {
+    const Outcome r = run_tool({"psf", "sample", "--rows", rows});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("\n331           340."), std::string::npos) << rows;
+  }
+  const Outcome r24 = run_tool({"psf", "sample", "--rows", "24"});
+  EXPECT_NE(r24.out.find("\n321C"), std::string::npos);  // 24 rows: four records a group
+}
+
+TEST(Psf, WriteListedBlocks) {
+  Scratch s;
+  const Outcome r = run_tool({"psf", "write", std::string(VORNEL_INPUTS) + "/blocks.json", "-o",
+                          (s / "blocks.psf").string()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string psf = slurp(s / "blocks.psf");
+  expect_golden(psf, "blocks.psf");
+  // Records the writer's own documentation states for these blocks.
+  const char *const documented[] = {
+      "201 My stream name                          ",
+      "202             4.           10.           60.          100.             *             *",
+      "204            40.           80.  0.0300000000 -0.0400000000             *             *",
+      "205            20.             *             *             *             *             *",
+      "302             4.             *             *             *             *             *",
+      "303   123.45600000             *             *             *             *             *",
+      "311          1001.         1002.         1003.         1004.         1005.         1006.",
+      "311A         1007.         1008.         1009.         1010.         1011.             *",
+      "321              *             *             *             *             *             *",
+  };
+  const std::vector<std::string> records = lines(psf);
+  for (const char *rec : documented) {
+    EXPECT_NE(std::find(records.begin(), records.end(), rec), records.end()) << "missing |" << rec << "|";
+  }
+}
+
+// ------------------------------------------------------------------ demo
+
+TEST(Demo, RunsOnTheBundledExamples) {
+  Scratch s;
+  const Outcome r = run_tool({"demo", "--examples", VORNEL_EXAMPLES}, s.dir());
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("5 levels: 1000000.0 562341.3 316227.8 177827.9 100000.0 Pa"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("water, 10 bar to 1 bar"), std::string::npos);
+  EXPECT_NE(r.out.find("propane/n-butane 50/50"), std::string::npos);
+  EXPECT_NE(r.out.find("out/sample.psf"), std::string::npos);
+  // The demo's property file is the sample file.
+  const Outcome sample = run_tool({"psf", "sample"});
+  EXPECT_EQ(slurp(s / "out" / "sample.psf"), sample.out);
+}
+
+TEST(Demo, FindsTheExamplesWithoutBeingTold) {
+  Scratch s;
+  const Outcome r = run_tool({"demo", "--out", (s / "elsewhere").string()}, s.dir());
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(fs::exists(s / "elsewhere" / "sample.psf"));
+}
+
+// ------------------------------------------------------------ bad input
+
+struct BadInput {
+  const char *name;
+  std::vector<std::string> args;  // "@" stands for the input file written below
+  const char *content;            // written to the input file; nullptr = none
+  int code;
+  const char *message;            // expected in the first line of stderr
+};
+
+std::string points(int n) {
+  std::string s = "[";
+  for (int i = 0; i < n; ++i) s += std::string(i ? "," : "") + "[300, 1000, 0, 0]";
+  return s + "]";
+}
+
+std::string table_with(const std::string &levels, const std::string &extra = "\"target\": 12,") {
+  return "{" + extra + "\"phase_codes\": [1, 5], \"window\": [300, 400], \"levels\": " + levels + "}";
+}
+
+const std::string ONE_LEVEL = "[{\"points\": " + points(3) + "}]";
+const std::string SIX_LEVELS = "[" + [] {
+  std::string s;
+  for (int k = 0; k < 6; ++k) s += std::string(k ? "," : "") + "{\"points\": []}";
+  return s;
+}() + "]";
+const std::string TOO_MANY_POINTS = "[{\"points\": []}, {\"points\": " + points(25) + "}]";
+const std::string BUBBLE_OUTSIDE = "[{\"bubble\": 4, \"points\": " + points(3) + "}]";
+const std::string DEW_NEGATIVE = "[{\"dew\": -1, \"points\": " + points(3) + "}]";
+const std::string SHORT_POINT = "[{\"points\": [[300, 1000, 0, 0], [310, 1100, 0]]}]";
+const std::string TEXT_ENTHALPY = "[{\"points\": [[300, \"1000\", 0, 0]]}]";
+const std::string NAME_41 = "{\"name\": \"" + std::string(41, 'x') + "\", \"blocks\": []}";
+
+const BadInput BAD_INPUTS[] = {
+    {"CurveMissingFile", {"curve", "/nonexistent/table.json"}, nullptr, 1,
+     "/nonexistent/table.json: cannot open"},
+    {"CurveMalformedJson", {"curve", "@"}, "{\"target\": 12,", 1, "not valid JSON"},
+    {"CurveNotAnObject", {"curve", "@"}, "[1, 2]", 1, "must hold a JSON object, got a list"},
+    {"CurveTargetText", {"curve", "@"}, nullptr, 1, "\"target\" must be a whole number, got a string"},
+    {"CurveTargetFraction", {"curve", "@"}, nullptr, 1, "\"target\" must be a whole number, got 12.5"},
+    {"CurveTargetAbove24", {"curve", "@"}, nullptr, 1, "\"target\" is 25; the points wanted per level must be 0 to 24"},
+    {"CurveWindowMissing", {"curve", "@"}, "{\"target\": 1, \"phase_codes\": [1, 5], \"levels\": []}", 1,
+     "the field \"window\" is missing"},
+    {"CurvePhaseCode", {"curve", "@"}, nullptr, 1, "\"phase_codes\"[1] is 0"},
+    {"CurveSixLevels", {"curve", "@"}, nullptr, 1, "\"levels\" has 6 levels; the routine takes at most 5"},
+    {"CurveTwentyFivePoints", {"curve", "@"}, nullptr, 1,
+     "level 2: \"points\" has 25 points; a level holds at most 24"},
+    {"CurveBubbleOutside", {"curve", "@"}, nullptr, 1, "level 1: \"bubble\" is 4; a row of this level must be 1 to 3"},
+    {"CurveDewNegative", {"curve", "@"}, nullptr, 1, "level 1: \"dew\" is -1"},
+    {"CurveShortPoint", {"curve", "@"}, nullptr, 1, "level 1, point 2: must be a list of 4 numbers"},
+    {"CurveTextEnthalpy", {"curve", "@"}, nullptr, 1,
+     "level 1, point 1: enthalpy must be a number or null, got a string"},
+    {"CurveHugeNumber", {"curve", "@"}, nullptr, 1, "not valid JSON: number overflow"},
+    {"CurveTargetOption", {"curve", "@", "--target", "30"}, nullptr, 2, "--target"},
+    {"LevelsNoPressure", {"levels"}, nullptr, 2, "P1"},
+    {"LevelsNotANumber", {"levels", "ten"}, nullptr, 2, "P1"},
+    {"LevelsNaN", {"levels", "nan"}, nullptr, 2, "P1: a pressure must be a finite number"},
+    {"LevelsFixedSix", {"levels", "1e6", "--fixed", "6"}, nullptr, 2, "--fixed"},
+    {"LevelsMaxZero", {"levels", "1e6", "--max", "0"}, nullptr, 2, "--max"},
+    {"SampleRowsThree", {"psf", "sample", "--rows", "3"}, nullptr, 2, "--rows 3: the sample table"},
+    {"SampleRowsTwentyFive", {"psf", "sample", "--rows", "25"}, nullptr, 2, "--rows 25: the sample table"},
+    {"SampleFullDisk", {"psf", "sample", "-o", "/dev/full"}, nullptr, 1, "/dev/full: "},
+    {"SampleNoDirectory", {"psf", "sample", "-o", "/nonexistent/dir/s.psf"}, nullptr, 1,
+     "/nonexistent/dir/s.psf: cannot open for writing"},
+    {"WriteNoOutput", {"psf", "write", "@"}, "{\"blocks\": []}", 2, "--output"},
+    {"WriteKindSeven", {"psf", "write", "@", "-o", "/dev/null"},
+     "{\"blocks\": [{\"kind\": 7, \"n\": 1, \"values\": []}]}", 1, "block 1: \"kind\" is 7"},
+    {"WriteHeaderValues", {"psf", "write", "@", "-o", "/dev/null"},
+     "{\"blocks\": [{\"kind\": 2, \"n\": 4, \"values\": [1,2,3,4,5,6,7,8,9]}]}", 1,
+     "block 1: \"values\" has 9 entries; kind 2 takes 10 header values"},
+    {"WriteTableValues", {"psf", "write", "@", "-o", "/dev/null"},
+     "{\"blocks\": [{\"kind\": 33, \"n\": 2, \"values\": [1,2,3]}]}", 1,
+     "\"values\" has 3 entries; kind 33 takes 5 groups of n = 2, that is 10"},
+    {"WriteGroupTooLong", {"psf", "write", "@", "-o", "/dev/null"},
+     "{\"blocks\": [{\"kind\": 31, \"n\": 25, \"values\": []}]}", 1,
+     "\"n\" is 25; a table group holds 0 to 24 values"},
+    {"WriteNameTooLong", {"psf", "write", "@", "-o", "/dev/null"}, nullptr, 1, "\"name\" has 41 characters"},
+    {"WriteNameLineFeed", {"psf", "write", "@", "-o", "/dev/null"},
+     "{\"name\": \"two\\nlines\", \"blocks\": []}", 1, "\"name\" must be printable ASCII"},
+    {"WriteFullDisk", {"psf", "write", "@", "-o", "/dev/full"},
+     "{\"blocks\": [{\"kind\": 3, \"n\": 1, \"values\": [1,2,3,4,5,6,7,8,9,10]}]}", 1,
+     "/dev/full: 3 records could not be written"},
+    {"DemoNoExamples", {"demo", "--examples", "/nonexistent"}, nullptr, 1, "--examples /nonexistent"},
+    {"NoSubcommand", {}, nullptr, 2, "subcommand"},
+    {"UnknownSubcommand", {"plot"}, nullptr, 2, "plot"},
+};
+
+// Contents of the cases that build theirs from pieces.
+std::string content_of(const BadInput &c) {
+  const std::string n = c.name;
+  if (c.content != nullptr) return c.content;
+  if (n == "CurveTargetText") return table_with(ONE_LEVEL, "\"target\": \"12\",");
+  if (n == "CurveTargetFraction") return table_with(ONE_LEVEL, "\"target\": 12.5,");
+  if (n == "CurveTargetAbove24") return table_with(ONE_LEVEL, "\"target\": 25,");
+  if (n == "CurvePhaseCode") {
+    return "{\"target\": 1, \"phase_codes\": [0, 5], \"window\": [300, 400], \"levels\": []}";
+  }
+  if (n == "CurveSixLevels") return table_with(SIX_LEVELS);
+  if (n == "CurveTwentyFivePoints") return table_with(TOO_MANY_POINTS);
+  if (n == "CurveBubbleOutside") return table_with(BUBBLE_OUTSIDE);
+  if (n == "CurveDewNegative") return table_with(DEW_NEGATIVE);
+  if (n == "CurveShortPoint") return table_with(SHORT_POINT);
+  if (n == "CurveTextEnthalpy") return table_with(TEXT_ENTHALPY);
+  if (n == "CurveHugeNumber") return table_with("[{\"points\": [[1e999, 1000, 0, 0]]}]");
+  if (n == "CurveTargetOption") return table_with(ONE_LEVEL);
+  if (n == "WriteNameTooLong") return NAME_41;
+  return "";
+}
+
+class Refused : public testing::TestWithParam<BadInput> {};
+
+TEST_P(Refused, WithOneLineNamingTheField) {
+  const BadInput &c = GetParam();
+  Scratch s;
+  const std::string input = (s / "input.json").string();
+  const std::string content = content_of(c);
+  if (!content.empty()) spit(input, content);
+  std::vector<std::string> args;
+  for (const std::string &a : c.args) args.push_back(a == "@" ? input : a);
+  const Outcome r = run_tool(args);
+  EXPECT_EQ(r.signal, 0) << "the tool crashed";
+  EXPECT_EQ(r.code, c.code) << r.err;
+  const std::vector<std::string> err = lines(r.err);
+  ASSERT_FALSE(err.empty());
+  EXPECT_EQ(err[0].rfind("vornel: error: ", 0), 0u) << err[0];
+  EXPECT_NE(err[0].find(c.message), std::string::npos) << err[0];
+  if (c.code == 1) {
+    EXPECT_EQ(err.size(), 1u) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Refused, testing::ValuesIn(BAD_INPUTS),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Help, EverySubcommandExplainsItself) {
+  const std::vector<std::string> commands[] = {
+      {"--help"}, {"levels", "--help"}, {"curve", "--help"}, {"psf", "--help"},
+      {"psf", "sample", "--help"}, {"psf", "write", "--help"}, {"demo", "--help"}};
+  for (const auto &args : commands) {
+    const Outcome r = run_tool(args);
+    EXPECT_EQ(r.code, 0) << args[0];
+    EXPECT_NE(r.out.find("Usage"), std::string::npos) << r.out;
+  }
+}
+
+TEST(Warnings, UnusedFieldIsNamedButNotFatal) {
+  Scratch s;
+  const std::string input = (s / "t.json").string();
+  spit(input, table_with("[{\"bubbel\": 2, \"points\": " + points(3) + "}]"));
+  const Outcome r = run_tool({"curve", input});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("level 1: the field \"bubbel\" is not used"), std::string::npos) << r.err;
+}
+
+}  // namespace
