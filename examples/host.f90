@@ -104,6 +104,7 @@ contains
     real(c_double) :: vals(10)
     integer(c_int64_t) :: kind, n
     integer :: rc, io, nrec, lun
+    integer(c_int64_t) :: lost
 
     sname = "My stream name"
     vals = VORNEL_UNDEFINED
@@ -113,7 +114,8 @@ contains
     call check(vornel_open(UNIT, file) == 0, "open the unit")
     call UUWRITEPSF(kind, int(UNIT, c_int32_t), n, vals, sname)
     rc = vornel_close(UNIT)
-    call check(rc == 0 .and. vornel_failures(UNIT) == 0, "close the unit without failures")
+    lost = vornel_failures(UNIT)
+    call check(rc == 0 .and. lost == 0, "close the unit without failures")
 
     open (newunit=lun, file=file, status="old", action="read", iostat=io)
     call check(io == 0, "read the file back")
