@@ -219,7 +219,8 @@ INSTANTIATE_TEST_SUITE_P(BundledExamples, Curve, testing::Values("water.json", "
 TEST(CurveOptions, MixtureReachesTheSecondaryWindowAtBothEnds) {
   const Outcome r = run_tool({"curve", example("propane_butane.json"), "--json"});
   ASSERT_EQ(r.code, 0) << r.err;
-  for (const auto &lev : nlohmann::json::parse(r.out)["levels"]) {
+  const auto doc = nlohmann::json::parse(r.out);
+  for (const auto &lev : doc["levels"]) {
     const auto &pts = lev["points"];
     EXPECT_EQ(pts.front()["source"], "reach");
     EXPECT_EQ(pts.front()["temperature"].get<double>(), 230.0);
