@@ -1,0 +1,600 @@
+// The stages of QQPTHXCURVE one at a time, through the working storage:
+// window values, level scan and status, screening keys, reach rules,
+// working curve, interval weights and point allocation.
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "curve_call.h"
+#include "curves/state.h"
+
+namespace {
+
+using namespace curvetest;
+using vornel::CURVE_STORAGE;
+const double NaN = std::nan("");
+
+vornel::CurveStorage &S = CURVE_STORAGE;
+
+// ---------------------------------------------------------------- windows
+
+struct WindowCase {
+  const char *what;
+  double t1, t2, t3, t5;
+  double TLO, THI, TLO2, THI2, TREACH;
+};
+
+const WindowCase kWindowCases[] = {
+    {"narrow pair widened to 2.0", 300.0, 300.5, 0, 0, 299.25, 301.25, 299.25, 301.25, 0.0},
+    {"equal pair", 300.0, 300.0, 0, 0, 299.0, 301.0, 299.0, 301.0, 0.0},
+    {"reversed pair", 400.0, 300.0, 0, 0, 300.0, 400.0, 300.0, 400.0, 0.0},
+    {"absent first value", 2.0e30, 300.0, 0, 0, U, 300.0, U, 300.0, 0.0},
+    {"secondary window and reach target", 300.0, 400.0, 350.0, 320.0, 300.0, 400.0, 320.0, 350.0, 350.0},
+    {"TWIN(3) = 0: secondary is the main window", 300.0, 400.0, 0.0, 320.0, 300.0, 400.0, 300.0, 400.0, 0.0},
+    {"TWIN(5) = 0.05: secondary is the main window", 300.0, 400.0, 350.0, 0.05, 300.0, 400.0, 300.0, 400.0, 350.0},
+    {"absent reach target", 300.0, 400.0, 2.0e30, 320.0, 300.0, 400.0, 300.0, 400.0, U},
+    {"1e30 itself is supplied", 300.0, 1.0e30, 0, 0, 300.0, 1.0e30, 300.0, 1.0e30, 0.0},
+};
+
+TEST(WindowScreening, Table) {
+  for (const WindowCase &c : kWindowCases) {
+    SCOPED_TRACE(c.what);
+    Input in = make_input(12, {c.t1, c.t2, c.t3, c.t5}, {});
+    Output out;
+    vornel::screen_window(args_of(in, out));
+    EXPECT_EQ(S.TLO, c.TLO);
+    EXPECT_EQ(S.THI, c.THI);
+    EXPECT_EQ(S.TLO2, c.TLO2);
+    EXPECT_EQ(S.THI2, c.THI2);
+    EXPECT_EQ(S.TREACH, c.TREACH);
+  }
+}
+
+// ------------------------------------------------------ level scan, status
+
+Level liquid(double T0) { return Level{{{T0, 1000.0, 0.0}, {T0 + 20.0, 1400.0, 0.0}}}; }
+Level with_y(double T0, double y) {
+  return Level{{{T0, 1000.0, 0.0, y}, {T0 + 20.0, 1400.0, 0.0, 0.0}}};
+}
+Level two_phase(double T0) { return Level{{{T0, 1000.0, 0.0}, {T0 + 20.0, 1400.0, 0.5}}}; }
+Level vapour(double T0) { return Level{{{T0, 3000.0, 1.0}, {T0 + 20.0, 3400.0, 1.0}}}; }
+
+struct StatusCase {
+  const char *what;
+  std::vector<Level> levels;
+  std::array<double, 4> win;
+  std::int64_t s1, s2, s3;
+};
+
+const StatusCase kStatusCases[] = {
+    {"no levels", {}, {300, 400, 0, 0}, 1, 1, 2},
+    {"one liquid level", {liquid(320)}, {300, 400, 0, 0}, 0, 0, 2},
+    {"second fraction 0.01 in level 1 only", {with_y(320, 0.01), liquid(320)}, {300, 400, 0, 0}, 0, 2, 0},
+    {"second fraction 0.003 in both levels", {with_y(320, 0.003), with_y(330, 0.003)}, {300, 400, 0, 0}, 0, 1, 2},
+    {"second fraction 0.01 in both levels", {with_y(320, 0.01), with_y(330, 0.004)}, {300, 400, 0, 0}, 0, 1, 1},
+    {"second fraction 1e-6 is none", {with_y(320, 1.0e-6)}, {300, 400, 0, 0}, 0, 0, 2},
+    {"two-phase level and vapour level", {two_phase(320), vapour(340)}, {300, 400, 0, 0}, 2, 0, 2},
+    {"every level two-phase", {two_phase(320), two_phase(330)}, {300, 400, 0, 0}, 1, 0, 2},
+    {"an empty level among two-phase levels", {two_phase(320), Level{}, two_phase(330)}, {300, 400, 0, 0}, 2, 0, 2},
+    // The dew test sees TBUB still 0.0 when the dew point is listed first,
+    // so the level shows a phase change whatever its bubble temperature.
+    {"dew point listed before the bubble point",
+     {Level{{{320.0, 3000.0, 1.0}, {500.0, 1000.0, 0.0}}, 2, 1}}, {300, 360, 0, 0}, 1, 0, 2},
+    {"bubble point listed before a dew point in the window",
+     {Level{{{500.0, 1000.0, 0.0}, {320.0, 3000.0, 1.0}}, 1, 2}}, {300, 360, 0, 0}, 0, 0, 2},
+    {"bubble point exactly at TLO2 - 0.001",
+     {Level{{{300.0 - 0.001, 1000.0, 0.0}, {310.0, 1100.0, 0.0}}, 1, 0}}, {300, 400, 0, 0}, 1, 0, 2},
+    {"bubble point just below TLO2 - 0.001",
+     {Level{{{299.998, 1000.0, 0.0}, {310.0, 1100.0, 0.0}}, 1, 0}}, {300, 400, 0, 0}, 0, 0, 2},
+    {"bubble point in the secondary window only",
+     {Level{{{450.0, 1000.0, 0.0}, {310.0, 1100.0, 0.0}}, 1, 0}}, {300, 400, 420, 460}, 1, 0, 2},
+};
+
+TEST(LevelScan, StatusCodes) {
+  for (const StatusCase &c : kStatusCases) {
+    SCOPED_TRACE(c.what);
+    const Output out = run(make_input(12, c.win, c.levels));
+    EXPECT_EQ(out.ISTAT[0], c.s1);
+    EXPECT_EQ(out.ISTAT[1], c.s2);
+    EXPECT_EQ(out.ISTAT[2], c.s3);
+    for (int i = 3; i < 10; ++i) EXPECT_EQ(out.ISTAT[i], 0);
+  }
+}
+
+struct NarrowCase {
+  double tbub, tdew;
+  std::int64_t narrow;
+};
+
+TEST(LevelScan, NarrowPhaseChange) {
+  const NarrowCase cases[] = {{350.0, 350.05, 1}, {350.0, 350.1, 0}, {0.9, 0.9, 0}, {350.05, 350.0, 1}};
+  for (const NarrowCase &c : cases) {
+    SCOPED_TRACE(c.tdew);
+    run(make_input(12, {300, 400, 0, 0},
+                   {Level{{{c.tbub, 1000.0, 0.0}, {c.tdew, 3000.0, 1.0}}, 1, 2}}));
+    EXPECT_EQ(S.NARROW(1), c.narrow);
+  }
+}
+
+TEST(LevelScan, ExtentsAndScales) {
+  // A point exactly at TLO - 0.001 lies outside the extents.
+  run(make_input(12, {300, 400, 0, 0},
+                 {Level{{{300.0 - 0.001, 500.0, 0.0}, {310.0, 1000.0, 0.0}, {390.0, 21000.0, 0.0}}}}));
+  EXPECT_EQ(S.TMINW(1), 310.0);
+  EXPECT_EQ(S.TMAXW(1), 390.0);
+  EXPECT_EQ(S.HMINW(1), 1000.0);
+  EXPECT_EQ(S.HMAXW(1), 21000.0);
+  EXPECT_EQ(S.TSPAN, 100.0);
+  EXPECT_EQ(S.HSCALE, 20000.0);
+  EXPECT_EQ(S.DTCLOSE, 1.0);
+  EXPECT_EQ(S.DHCLOSE, 200.0);
+
+  run(make_input(12, {300, 305, 0, 0}, {liquid(301)}));
+  EXPECT_EQ(S.DTCLOSE, 0.1);
+
+  // No point inside the main window.
+  run(make_input(12, {300, 400, 0, 0}, {liquid(500)}));
+  EXPECT_EQ(S.HSCALE, 100.0 * 100.0);
+  EXPECT_EQ(S.TMINW(1), 1.0e20);
+  EXPECT_EQ(S.HMINW(1), 1.0e20);
+  EXPECT_EQ(S.TMAXW(1), 0.0);
+  EXPECT_EQ(S.HMAXW(1), -1.0e20);
+}
+
+// -------------------------------------------------------------- screening
+
+// The six points of the worked example: a near-duplicate of the bubble
+// point, a point without temperature, and the dew point above the last
+// point in enthalpy.
+Input worked_six(std::int64_t target) {
+  return make_input(target, {300, 400, 0, 0},
+                    {Level{{{310.0, 1000.0, 0.0},
+                            {330.0, 1400.0, 0.0},
+                            {330.2, 1420.0, 0.05},
+                            {0.05, 1500.0, 0.5},
+                            {360.0, 3000.0, 1.0},
+                            {380.0, 2000.0, 1.0}},
+                           2, 5}});
+}
+
+std::vector<double> keys(std::int64_t k, std::int64_t n) {
+  std::vector<double> v;
+  for (std::int64_t j = 1; j <= n; ++j) v.push_back(S.HKEY(j, k));
+  return v;
+}
+
+TEST(PointScreening, WorkedExample) {
+  const Input in = worked_six(12);
+  Output out;
+  const vornel::CurveArgs A = args_of(in, out);
+  run_until_scan(A);
+  EXPECT_EQ(out.ISTAT[0], 1);
+  EXPECT_EQ(S.DTCLOSE, 1.0);
+  EXPECT_EQ(S.DHCLOSE, 100.0);
+
+  vornel::screen_points(A, 1);
+  EXPECT_EQ(keys(1, 6), (std::vector<double>{1000.0, 1400.0, 1.0e20, 1.0e20, 3000.0, 2000.0}));
+
+  vornel::reach_rules(1);
+  EXPECT_EQ(S.LOWEXT, 0);
+  EXPECT_EQ(S.HIGHEXT, 1);
+  EXPECT_EQ(S.DTLOW, -10.0);
+  EXPECT_EQ(S.DTHIGH, 10.0);
+
+  vornel::order_points(A, 1);
+  EXPECT_EQ(keys(1, 6), (std::vector<double>{1000.0, 1400.0, 2000.0, 3000.0, 1.0e20, 1.0e20}));
+  for (std::int64_t j = 1; j <= 6; ++j)
+    EXPECT_EQ(S.RANK(j), (std::array<std::int64_t, 6>{1, 2, 5, 6, 4, 3}[j - 1]));
+}
+
+struct KeyCase {
+  const char *what;
+  std::int64_t c3, c4;
+  Pt probe;        // screened or not
+  bool screened;
+  bool force_one_phase = false;  // ISTAT(1) = 0 although the probe is two-phase
+};
+
+// Reference points: a liquid pair (or a vapour pair for ICTL(3) = 5) that
+// never is screened, and the probe as the third point.
+const KeyCase kKeyCases[] = {
+    {"temperature 0.05", 3, 3, {0.05, 1200.0, 0.0}, true},
+    {"temperature 0.1 is a temperature", 3, 3, {0.1, 1200.0, 0.0}, false},
+    {"temperature 2e30", 3, 3, {2.0e30, 1200.0, 0.0}, true},
+    {"temperature NaN", 3, 3, {NaN, 1200.0, 0.0}, true},
+    {"enthalpy NaN", 3, 3, {340.0, NaN, 0.0}, true},
+    {"liquid stream keeps vapour fraction 1e-6", 1, 1, {340.0, 1200.0, 1.0e-6}, false},
+    {"liquid stream drops a vapour point", 1, 1, {340.0, 1200.0, 1.0}, true},
+    {"liquid stream drops vapour fraction 2e-6", 1, 1, {340.0, 1200.0, 2.0e-6}, true, true},
+    {"vapour stream keeps vapour fraction 0.999999", 5, 5, {340.0, 1200.0, 0.999999}, false, true},
+    {"vapour stream drops vapour fraction 0.9999", 5, 5, {340.0, 1200.0, 0.9999}, true, true},
+    {"vapour stream drops a liquid point", 5, 5, {340.0, 1200.0, 0.0}, true},
+    {"codes 1 and 5 screen nothing", 1, 5, {340.0, 1200.0, 1.0}, false},
+    {"a phase change anywhere screens nothing", 1, 1, {340.0, 1200.0, 2.0e-6}, false},
+};
+
+TEST(PointScreening, Rules) {
+  for (const KeyCase &c : kKeyCases) {
+    SCOPED_TRACE(c.what);
+    const double x = c.c3 == 5 ? 1.0 : 0.0;
+    const Input in = make_input(12, {300, 400, 0, 0},
+                                {Level{{{310.0, 1000.0, x}, {320.0, 1100.0, x}, c.probe}}}, c.c3, c.c4);
+    Output out;
+    const vornel::CurveArgs A = args_of(in, out);
+    run_until_scan(A);
+    // These fractions are two-phase points, which make ISTAT(1) nonzero
+    // through the routine; the rule itself is checked at ISTAT(1) = 0.
+    if (c.force_one_phase) out.ISTAT[0] = 0;
+    vornel::screen_points(A, 1);
+    EXPECT_EQ(S.HKEY(1, 1), 1000.0);
+    EXPECT_EQ(S.HKEY(2, 1), 1100.0);
+    EXPECT_EQ(S.HKEY(3, 1), c.screened ? 1.0e20 : c.probe.H);
+  }
+}
+
+TEST(PointScreening, NarrowPhaseChangeDropsTwoPhasePoints) {
+  // Bubble point 3 and dew point 7 of a pure component 0.05 apart.
+  std::vector<Pt> pts = {{300.0, 800.0, 0.0}, {320.0, 900.0, 0.0}, {350.0, 1000.0, 0.0},
+                         {350.02, 1500.0, 0.5}, {350.03, 1600.0, 0.6}, {350.04, 1700.0, 0.7},
+                         {350.05, 3000.0, 1.0}};
+  for (std::int64_t bub : {3, 0}) {
+    SCOPED_TRACE(bub);
+    const Input in = make_input(12, {300, 400, 0, 0}, {Level{pts, bub, 7}});
+    Output out;
+    const vornel::CurveArgs A = args_of(in, out);
+    run_until_scan(A);
+    if (bub == 0) S.NARROW(1) = 1;  // the rule needs both positions
+    vornel::screen_points(A, 1);
+    // The two-phase points all lie far from the bubble and dew points in
+    // enthalpy, so only the narrow rule can screen them.
+    EXPECT_EQ(S.HKEY(4, 1), bub == 3 ? 1.0e20 : 1500.0);
+    EXPECT_EQ(S.HKEY(3, 1), 1000.0);
+    EXPECT_EQ(S.HKEY(7, 1), 3000.0);
+  }
+}
+
+TEST(PointScreening, NearDuplicatesOfBubbleAndDewPoints) {
+  // Window 325 to 375: DTCLOSE = 0.5, DHCLOSE = 50.0.
+  const Input in = make_input(12, {325, 375, 0, 0},
+                              {Level{{{350.0, 1000.0, 0.0},
+                                      {350.3, 1040.0, 0.0},
+                                      {350.3, 1060.0, 0.0},
+                                      {350.6, 1000.0, 0.0},
+                                      {360.0, 3000.0, 1.0},
+                                      {359.7, 2960.0, 1.0},
+                                      {349.7, 960.0, 0.0}},
+                                     1, 5}});
+  Output out;
+  const vornel::CurveArgs A = args_of(in, out);
+  run_until_scan(A);
+  ASSERT_EQ(S.DTCLOSE, 0.5);
+  ASSERT_EQ(S.DHCLOSE, 50.0);
+  vornel::screen_points(A, 1);
+  EXPECT_EQ(keys(1, 7),
+            (std::vector<double>{1000.0, 1.0e20, 1060.0, 1000.0, 3000.0, 1.0e20, 1.0e20}));
+}
+
+// ------------------------------------------------------------ reach rules
+
+struct ReachCase {
+  const char *what;
+  double TLO2, THI2, TREACH, TMINW, TMAXW;
+  std::int64_t low, high;
+  double dtlow, dthigh;
+};
+
+const ReachCase kReachCases[] = {
+    {"secondary = main window, 10 short at both ends", 300, 400, 0, 320, 380, 1, 1, -10, 10},
+    {"nothing to reach", 300, 400, 0, 305, 395, 0, 0, -10, 10},
+    {"exactly 10.0 short reaches nothing", 300, 400, 0, 310, 390, 0, 0, -10, 10},
+    {"reach target below", 305, 395, 305, 320, 380, 1, 1, -15, 10},
+    {"reach target above", 330, 390, 390, 330, 385, 0, 1, -10, 5},
+    {"reach target within 2.0 below", 300, 400, 304, 305, 395, 0, 0, -10, 10},
+    {"reach target exactly 2.0 above", 300, 400, 397, 305, 395, 0, 0, -10, 10},
+    {"reach target 0.1 is no target below", 300, 400, 0.1, 305, 395, 0, 0, -10, 10},
+    // No in-window point: the reach target is not measured from the
+    // reset extents; the default offsets stand.
+    {"no in-window point, reach target", 300, 400, 350, 1.0e20, 0, 1, 1, -10, 10},
+    {"no in-window point, THI2 <= 10", 1, 9, 0, 1.0e20, 0, 1, 0, -10, 10},
+};
+
+TEST(ReachRules, Table) {
+  for (const ReachCase &c : kReachCases) {
+    SCOPED_TRACE(c.what);
+    vornel::reset_storage();
+    S.TLO2 = c.TLO2;
+    S.THI2 = c.THI2;
+    S.TREACH = c.TREACH;
+    S.TMINW(2) = c.TMINW;
+    S.TMAXW(2) = c.TMAXW;
+    vornel::reach_rules(2);
+    EXPECT_EQ(S.LOWEXT, c.low);
+    EXPECT_EQ(S.HIGHEXT, c.high);
+    EXPECT_EQ(S.DTLOW, c.dtlow);
+    EXPECT_EQ(S.DTHIGH, c.dthigh);
+  }
+}
+
+// ---------------------------------------------------------- working curve
+
+TEST(WorkingCurve, ScreenedPositionsHoldTheMarker) {
+  // Sorted keys (310, 420, 1e20, 1e20); no reach point.
+  const Output out = run(make_input(2, {305, 325, 0, 0},
+                                    {Level{{{0.05, 500.0, 0.0}, {320.0, 420.0, 0.0},
+                                            {2.0e30, 100.0, 0.0}, {310.0, 310.0, 0.0}}}}));
+  EXPECT_EQ(S.NVAL(1), 2);
+  EXPECT_EQ(S.NW(1), 2);
+  for (std::int64_t p : {3, 4}) {
+    EXPECT_EQ(S.WT(p, 1), U);
+    EXPECT_EQ(S.WH(p, 1), U);
+    EXPECT_EQ(S.WX(p, 1), U);
+    EXPECT_EQ(S.WY(p, 1), U);
+  }
+  EXPECT_EQ(out.NOUT[0], 2);
+  EXPECT_EQ(out.TOUT[0], 310.0);
+  EXPECT_EQ(out.IOUT[0], 4);
+  EXPECT_EQ(out.TOUT[1], 320.0);
+  EXPECT_EQ(out.IOUT[1], 2);
+}
+
+TEST(WorkingCurve, LowReachPointAlongTheSlope) {
+  // In-window slope (1080 - 1000) / (370 - 350) = 4.0; the first usable
+  // point is the bubble point.
+  const Output out = run(make_input(4, {300, 400, 0, 0},
+                                    {Level{{{350.0, 1000.0, 0.0}, {370.0, 1080.0, 0.0}}, 1, 0}}));
+  ASSERT_EQ(S.NW(1), 4);
+  EXPECT_EQ(S.WT(1, 1), 340.0);
+  EXPECT_EQ(S.WH(1, 1), 960.0);
+  EXPECT_EQ(S.WCLS(1, 1), 1);
+  EXPECT_EQ(S.WIDX(1, 1), 0);
+  EXPECT_EQ(S.WCLS(2, 1), 2);
+  EXPECT_EQ(S.WT(4, 1), 380.0);
+  EXPECT_EQ(S.WH(4, 1), 10.0 * 4.0 + 1080.0);
+  EXPECT_EQ(out.TOUT[0], 340.0);
+  EXPECT_EQ(out.IOUT[0], 0);
+  EXPECT_EQ(out.KOUT[0], 1);
+}
+
+struct SlopeCase {
+  const char *what;
+  std::vector<Pt> pts;
+  double slope;
+};
+
+TEST(WorkingCurve, SlopeOfTheReachPoints) {
+  const SlopeCase cases[] = {
+      {"ratio 3500 capped", {{350.0, 1000.0, 0.0}, {352.0, 8000.0, 0.0}}, 2000.0},
+      {"infinite ratio capped", {{350.0, 1000.0, 0.0}, {350.0, 8000.0, 0.0}}, 2000.0},
+      {"no in-window point", {{500.0, 1000.0, 0.0}, {520.0, 8000.0, 0.0}}, 2.0},
+  };
+  for (const SlopeCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    run(make_input(4, {300, 400, 0, 0}, {Level{c.pts}}));
+    ASSERT_EQ(S.LOWEXT, 1);
+    EXPECT_EQ(S.WH(1, 1), -10.0 * c.slope + S.WH(2, 1));
+  }
+  // A single in-window temperature with a single enthalpy: 0 / 0.
+  run(make_input(4, {300, 400, 0, 0}, {Level{{{350.0, 1000.0, 0.0}}}}));
+  EXPECT_TRUE(std::isnan(S.WH(1, 1)));
+  EXPECT_EQ(S.WT(1, 1), 340.0);
+}
+
+TEST(WorkingCurve, BubbleAndDewClasses) {
+  // Liquid at the bubble position is the bubble point; a point that is
+  // both the bubble and the dew point is the dew point.
+  run(make_input(2, {345, 365, 0, 0},
+                 {Level{{{350.0, 1000.0, 0.0}, {355.0, 3000.0, 1.0}, {360.0, 3100.0, 1.0}}, 1, 2}}));
+  EXPECT_EQ(S.WCLS(1, 1), 2);
+  EXPECT_EQ(S.WCLS(2, 1), 4);
+  EXPECT_EQ(S.WCLS(3, 1), 5);
+  run(make_input(2, {345, 365, 0, 0}, {Level{{{350.0, 1000.0, 0.0}, {355.0, 3000.0, 1.0}}, 2, 2}}));
+  EXPECT_EQ(S.WCLS(1, 1), 1);
+  EXPECT_EQ(S.WCLS(2, 1), 4);
+}
+
+// -------------------------------------------------------- interval weights
+
+// A working curve for level 1 set directly, with TSPAN, HSCALE and the
+// main window as given.
+void set_curve(const std::vector<double> &wt, const std::vector<double> &wh,
+               const std::vector<std::int64_t> &cls, std::int64_t target,
+               double TLO = 0.0, double THI = 1000.0, double HSCALE = 1.0) {
+  vornel::reset_storage();
+  S.TLO = TLO;
+  S.THI = THI;
+  S.TSPAN = THI - TLO;
+  S.HSCALE = HSCALE;
+  S.NTARGET = target;
+  S.NW(1) = static_cast<std::int64_t>(wt.size());
+  for (std::size_t p = 0; p < wt.size(); ++p) {
+    S.WT(p + 1, 1) = wt[p];
+    S.WH(p + 1, 1) = wh[p];
+    S.WY(p + 1, 1) = 0.0;
+    S.WCLS(p + 1, 1) = cls[p];
+    S.WIDX(p + 1, 1) = static_cast<std::int64_t>(p + 1);
+  }
+}
+
+TEST(IntervalWeights, WorkedExampleThroughTheRoutine) {
+  // TWIN (290, 340): TLO 290, THI 340, TSPAN 50; in-window enthalpies span
+  // 150, so HSCALE = 100 x TSPAN = 5000.
+  const Output out = run(make_input(
+      6, {290, 340, 0, 0}, {Level{{{300.0, 1000.0, 0.0}, {310.0, 1100.0, 0.0}, {330.0, 1150.0, 0.0}}}}));
+  ASSERT_EQ(S.NW(1), 3);
+  EXPECT_EQ(S.TSPAN, 50.0);
+  EXPECT_EQ(S.HSCALE, 5000.0);
+  EXPECT_EQ(S.M, 3);
+  EXPECT_EQ(S.NIW, 2);
+  // The shares after scaling, each the quotient of the steps as written.
+  const double t1 = 10.0 / 50.0, t2 = 20.0 / 50.0;
+  const double h1 = 100.0 / 5000.0, h2 = 50.0 / 5000.0;
+  EXPECT_EQ(S.WTN(1), t1 / (t1 + t2));
+  EXPECT_EQ(S.WTN(2), t2 / (t1 + t2));
+  EXPECT_EQ(S.WHN(1), h1 / (h1 + h2));
+  EXPECT_EQ(S.WHN(2), h2 / (h1 + h2));
+  EXPECT_NEAR(S.WTN(1), 1.0 / 3.0, 1e-15);
+  EXPECT_NEAR(S.WHN(1), 2.0 / 3.0, 1e-15);
+  EXPECT_EQ(S.WC(1), 0.5);
+  EXPECT_EQ(S.WC(2), 0.5);
+  EXPECT_EQ(S.W(1), 0.5);  // 1.5 / SW with SW = 3.0
+  EXPECT_EQ(S.W(2), 0.5);
+  EXPECT_EQ(S.E(1), 2.0);
+  EXPECT_EQ(S.E(2), 2.0);
+  EXPECT_EQ(S.POSY(1), 1000);
+  EXPECT_EQ(out.NOUT[0], 7);
+}
+
+TEST(IntervalWeights, StraightLineHasNoBendShare) {
+  set_curve({300, 310, 320, 330}, {1000, 1100, 1200, 1300}, {1, 1, 1, 1}, 8);
+  vornel::weigh_intervals(1);
+  for (std::int64_t i = 1; i <= 3; ++i) EXPECT_EQ(S.WC(i), 0.0);
+  EXPECT_EQ(S.NIW, 3);
+}
+
+TEST(IntervalWeights, SmallBendsAreDampedQuadratically) {
+  // Slopes 1.0 and 0.995 at point 2 (c = 0.005, damped to 0.0025), then a
+  // bend of c = 0.5 at point 3; every step at least 0.995 in temperature.
+  // WC before scaling = (2 c2, ..., 2 x 0.990025 x 0.5): their ratio
+  // shows c at point 2.
+  set_curve({300.0, 301.0, 301.995, 302.99}, {1000.0, 1001.0, 1002.0, 1004.0}, {1, 1, 1, 1}, 10);
+  vornel::weigh_intervals(1);
+  const double dT3 = 302.99 - 301.995;
+  const double c2 = S.WC(1) / S.WC(3) * (dT3 * dT3) / 2.0;
+  EXPECT_NEAR(c2, 0.0025, 1e-6);
+}
+
+TEST(IntervalWeights, ShortStepTakesAQuarterOfTheBend) {
+  // One bend at point 2; the step after it is 0.5: WC = (2c, 2 x 0.25 c).
+  set_curve({300.0, 310.0, 310.5}, {1000.0, 1010.0, 1020.0}, {1, 1, 1}, 6);
+  vornel::weigh_intervals(1);
+  EXPECT_NEAR(S.WC(1), 0.8, 1e-15);
+  EXPECT_NEAR(S.WC(2), 0.2, 1e-15);
+}
+
+TEST(IntervalWeights, BreakPointGivesTheOtherEndTwice) {
+  // Bubble point at working position 2: no bend there; the bend at 3 goes
+  // twice into interval 2 and twice into interval 3, none into interval 1.
+  set_curve({300.0, 310.0, 320.0, 340.0}, {1000.0, 1100.0, 1300.0, 1350.0}, {1, 2, 3, 3}, 10);
+  S.POSBUB(1) = 2;
+  vornel::weigh_intervals(1);
+  EXPECT_EQ(S.WC(1), 0.0);
+  EXPECT_EQ(S.WC(2), 0.5);
+  EXPECT_EQ(S.WC(3), 0.5);
+}
+
+TEST(IntervalWeights, TemperatureShareCappedAtOne) {
+  // WTN before the cap (0.2, 1.7) with TSPAN = 100.
+  set_curve({300.0, 320.0, 490.0}, {1000.0, 1100.0, 1200.0}, {1, 1, 1}, 6, 300.0, 400.0);
+  vornel::weigh_intervals(1);
+  EXPECT_EQ(S.WTN(1), 0.2 / (0.2 + 1.0));
+  EXPECT_EQ(S.WTN(2), 1.0 / (0.2 + 1.0));
+}
+
+TEST(IntervalWeights, OutsideTheWindowCountsLess) {
+  // Equal steps on a straight line: every share 0.5, so W is 1 : 1 before
+  // the window factor; THI = 400.
+  set_curve({395.0, 405.0, 415.0}, {1000.0, 1100.0, 1200.0}, {1, 1, 1}, 6, 300.0, 400.0);
+  vornel::weigh_intervals(1);
+  EXPECT_EQ(S.W(1), 1.0 / 1.2);
+  EXPECT_EQ(S.W(2), 0.2 / 1.2);
+  // An interval starting at THI + 0.0005 is still inside.
+  set_curve({390.0005, 400.0005, 410.0005}, {1000.0, 1100.0, 1200.0}, {1, 1, 1}, 6, 300.0, 400.0);
+  vornel::weigh_intervals(1);
+  EXPECT_NEAR(S.W(1), 0.5, 1e-12);
+  EXPECT_NEAR(S.W(2), 0.5, 1e-12);
+}
+
+TEST(IntervalWeights, NarrowPhaseChangeWeightsNothingAcrossIt) {
+  // Classes (1, 2, 4, 5): only the interval from bubble to dew point meets
+  // the phase condition.
+  set_curve({340.0, 350.0, 350.05, 360.0}, {1000.0, 1100.0, 3000.0, 3100.0}, {1, 2, 4, 5}, 10);
+  S.NARROW(1) = 1;
+  S.POSBUB(1) = 2;
+  S.POSDEW(1) = 3;
+  vornel::weigh_intervals(1);
+  EXPECT_EQ(S.W(2), 0.0);
+  EXPECT_GT(S.W(1), 0.0);
+  EXPECT_GT(S.W(3), 0.0);
+  // Without the narrow flag the same interval counts double.
+  set_curve({340.0, 350.0, 360.0, 370.0}, {1000.0, 1100.0, 1200.0, 1300.0}, {1, 2, 4, 5}, 10);
+  vornel::weigh_intervals(1);
+  EXPECT_NEAR(S.W(2), 0.5, 1e-15);
+  EXPECT_NEAR(S.W(1), 0.25, 1e-15);
+}
+
+TEST(IntervalWeights, NoWeightsWhenNoPointIsWanted) {
+  for (std::int64_t target : {3, 2, 0}) {
+    set_curve({300, 310, 330}, {1000, 1100, 1150}, {1, 1, 1}, target);
+    vornel::weigh_intervals(1);
+    EXPECT_EQ(S.NIW, 0);
+    EXPECT_EQ(S.E(1), 0.0);
+    EXPECT_EQ(S.POSY(1), 1000);
+  }
+}
+
+TEST(IntervalWeights, SecondFractionBreakPoint) {
+  // The second fraction vanishes between positions 2 and 3: POSY = 2, a
+  // break point, so only the bend at 3 counts.
+  set_curve({300.0, 310.0, 320.0, 340.0}, {1000.0, 1100.0, 1300.0, 1350.0}, {1, 1, 1, 1}, 10);
+  S.WY(1, 1) = 0.02;
+  S.WY(2, 1) = 0.01;
+  vornel::weigh_intervals(1);
+  EXPECT_EQ(S.POSY(1), 2);
+  EXPECT_EQ(S.WC(1), 0.0);
+  EXPECT_EQ(S.WC(2), 0.5);
+}
+
+// -------------------------------------------------------- point allocation
+
+struct AllocCase {
+  const char *what;
+  std::vector<double> E;
+  std::int64_t M, NW;
+  std::vector<std::int64_t> nadd;
+};
+
+const double BIG = 9.2233720368547748e18;  // the double just below 2^63
+
+const AllocCase kAllocCases[] = {
+    {"worked example", {2.0, 2.0}, 3, 3, {2, 2}},
+    {"stops where the sum reaches M", {2.5, 1.25, 0.25}, 3, 4, {2, 1, 0}},
+    {"0.75 rounds up from the offset 0.25", {0.75}, 1, 2, {1}},
+    {"0.75 with every offset short", {0.75}, 5, 2, {1}},
+    {"overfill falls back to nothing",
+     {1.0, 1.0, 1.0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 2, 22,
+     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    {"reaches M at the first offset but overfills", {10.0, 10.0}, 4, 20, {0, 0}},
+    {"overfill falls back to the last short allocation", {0.9, 0.9, 1.2}, 2, 22, {0, 0, 1}},
+    {"NaN gives nothing", {NaN, NaN}, 3, 3, {0, 0}},
+    {"infinities give nothing", {INFINITY, -INFINITY}, 3, 3, {0, 0}},
+    {"2^63 is beyond the range", {9.2233720368547758e18, 0.5}, 3, 3, {0, 1}},
+    {"huge counts overfill without overflow", {BIG, BIG, BIG}, 3, 3, {0, 0, 0}},
+    {"a sum past the range overfills", {BIG, BIG}, 3, 3, {0, 0}},
+};
+
+TEST(PointAllocation, Table) {
+  for (const AllocCase &c : kAllocCases) {
+    SCOPED_TRACE(c.what);
+    vornel::reset_storage();
+    S.NIW = static_cast<std::int64_t>(c.E.size());
+    S.M = c.M;
+    S.NW(1) = c.NW;
+    for (std::size_t i = 0; i < c.E.size(); ++i) S.E(i + 1) = c.E[i];
+    S.NADD.fill(-1);
+    vornel::allocate_points(1);
+    for (std::size_t i = 0; i < c.nadd.size(); ++i) EXPECT_EQ(S.NADD(i + 1), c.nadd[i]) << i;
+    for (std::int64_t i = S.NIW + 1; i <= 24; ++i) EXPECT_EQ(S.NADD(i), 0) << i;
+  }
+}
+
+TEST(PointAllocation, NothingWhenNoIntervalIsWeighted) {
+  vornel::reset_storage();
+  S.NADD.fill(7);
+  S.NIW = 0;
+  vornel::allocate_points(1);
+  for (std::int64_t i = 1; i <= 24; ++i) EXPECT_EQ(S.NADD(i), 0);
+}
+
+}  // namespace
