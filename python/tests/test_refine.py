@@ -160,3 +160,34 @@ def test_library_agrees_bit_for_bit_with_an_independent_model():
         assert np.array_equal(got["TOUT"], np.array(tout), equal_nan=True), table
         compared += 1
     assert compared > 300  # the generator must mostly stay within the limits
+
+
+def test_every_checked_call_holds_the_library_lock(monkeypatch, six_points):
+    # ctypes lets go of the GIL during a foreign call, so only the wrappers'
+    # lock keeps two Python threads out of the library's static storage at
+    # once: while a call runs, no other thread may take the lock.
+    import threading
+    from vornel._lib import CALL_LOCK
+    raw = vornel.raw
+    seen = []
+
+    def spy(real):
+        def call(*args):
+            got = []
+            probe = threading.Thread(target=lambda: got.append(CALL_LOCK.acquire(blocking=False)))
+            probe.start()
+            probe.join()
+            if got[0]:
+                CALL_LOCK.release()
+            seen.append((real.__name__, got[0]))
+            return real(*args)
+        call.__name__ = real.__name__
+        return call
+
+    for name in ("QQPTHXCURVE", "QQPTHXCURVEPP", "UUWRITEPSF"):
+        monkeypatch.setattr(raw, name, spy(getattr(raw, name)))
+    vornel.refine(six_points)
+    vornel.pressure_levels(1e6, 1e5)
+    with vornel.PsfWriter() as psf:
+        psf.header3(4, [1.0])
+    assert seen == [("QQPTHXCURVE", False), ("QQPTHXCURVEPP", False), ("UUWRITEPSF", False)]

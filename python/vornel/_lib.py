@@ -18,6 +18,7 @@ from __future__ import annotations
 import ctypes
 import ctypes.util
 import os
+import threading
 from pathlib import Path
 from typing import Iterable, Optional, Tuple
 
@@ -25,6 +26,13 @@ VORNEL_SONAME = "libVornel.so"
 UNITS_SONAME = "libvornel_units.so"
 
 _REPO = Path(__file__).resolve().parents[2]
+
+
+# The library's working storage is static and ctypes lets go of the GIL
+# during a foreign call, so two Python threads could otherwise run inside it
+# at once. Every checked wrapper holds this lock for its call; vornel.raw
+# leaves that to its caller.
+CALL_LOCK = threading.RLock()
 
 
 class LibraryNotFound(OSError):

@@ -22,6 +22,7 @@ from typing import List, Optional, Tuple, Union
 import numpy as np
 
 from . import _checks
+from ._lib import CALL_LOCK
 
 MAX_LEVELS = 5
 MAX_POINTS = 24
@@ -303,9 +304,10 @@ def refine(levels, target: Optional[int] = None, window=None, *,
     kout = np.empty(MAX_OUTPUT, dtype=np.int64)
     istat = np.empty(10, dtype=np.int64)
     p = raw.ptr
-    raw.QQPTHXCURVE(p(ictl), p(twin), p(npts), p(ibub), p(idew), None,
-                    p(tin), p(hin), p(xin), p(yin),
-                    p(tout), p(nout), p(iout), p(kout), p(istat))
+    with CALL_LOCK:
+        raw.QQPTHXCURVE(p(ictl), p(twin), p(npts), p(ibub), p(idew), None,
+                        p(tin), p(hin), p(xin), p(yin),
+                        p(tout), p(nout), p(iout), p(kout), p(istat))
 
     results = []
     pos = 0

@@ -25,6 +25,7 @@ from typing import List, Optional, Sequence, Union
 import numpy as np
 
 from . import _checks
+from ._lib import CALL_LOCK
 
 UNDEFINED = 1.0e-20
 NAME_LENGTH = 40
@@ -90,29 +91,31 @@ class PsfWriter:
         self._raw = raw
         self.path = None if path is None else os.fspath(path)
         self.name = _encode_name(name)
-        if unit is None:
-            free = [u for u in range(UNIT_COUNT - 1, 9, -1) if u not in _units_in_use]
-            if not free:
-                raise ValueError("unit: every unit this module hands out is in use")
-            unit = free[0]
-        self.unit = _checks.integer("unit", unit, 0, UNIT_COUNT - 1)
-        if self.unit in _units_in_use:
-            raise ValueError(f"unit {self.unit} is already connected by another PsfWriter")
-        self.records: List[str] = []
-        self._callback = None
-        if self.path is None:
-            # The ctypes callback must outlive the connection: it is kept on
-            # the writer until the unit is closed.
-            def record(_ctx, text, length):
-                self.records.append(ctypes.string_at(text, length).decode("latin-1"))
-            self._callback = raw.RECORD_CALLBACK(record)
-            rc = raw.vornel_unit_capture(self.unit, self._callback, None)
-        else:
-            rc = raw.vornel_unit_open(self.unit, os.fsencode(self.path), int(bool(append)))
-        if rc != 0:
+        # Handing out a unit and connecting it is one step for every thread.
+        with CALL_LOCK:
+            if unit is None:
+                free = [u for u in range(UNIT_COUNT - 1, 9, -1) if u not in _units_in_use]
+                if not free:
+                    raise ValueError("unit: every unit this module hands out is in use")
+                unit = free[0]
+            self.unit = _checks.integer("unit", unit, 0, UNIT_COUNT - 1)
+            if self.unit in _units_in_use:
+                raise ValueError(f"unit {self.unit} is already connected by another PsfWriter")
+            self.records: List[str] = []
             self._callback = None
-            raise OSError(rc, os.strerror(rc), self.path)
-        _units_in_use.add(self.unit)
+            if self.path is None:
+                # The ctypes callback must outlive the connection: it is kept on
+                # the writer until the unit is closed.
+                def record(_ctx, text, length):
+                    self.records.append(ctypes.string_at(text, length).decode("latin-1"))
+                self._callback = raw.RECORD_CALLBACK(record)
+                rc = raw.vornel_unit_capture(self.unit, self._callback, None)
+            else:
+                rc = raw.vornel_unit_open(self.unit, os.fsencode(self.path), int(bool(append)))
+            if rc != 0:
+                self._callback = None
+                raise OSError(rc, os.strerror(rc), self.path)
+            _units_in_use.add(self.unit)
         self._open = True
         self._unit32 = c_int32(self.unit)
 
@@ -179,10 +182,13 @@ class PsfWriter:
         if not self._open:
             raise ValueError("the writer is closed")
         vals = np.ascontiguousarray(vals, dtype=np.float64)
-        self._raw.UUWRITEPSF(byref(c_int64(kind)), byref(self._unit32), byref(c_int64(n)),
-                             self._raw.ptr(vals), name)
-        if self._raw.vornel_unit_failures(self.unit) > 0:
-            self._fail(self._raw.vornel_unit_flush(self.unit))
+        with CALL_LOCK:
+            self._raw.UUWRITEPSF(byref(c_int64(kind)), byref(self._unit32),
+                                 byref(c_int64(n)), self._raw.ptr(vals), name)
+            lost = self._raw.vornel_unit_failures(self.unit)
+            rc = self._raw.vornel_unit_flush(self.unit) if lost > 0 else 0
+        if lost > 0:
+            self._fail(rc)
 
     # -- unit ---------------------------------------------------------------
 
@@ -203,9 +209,10 @@ class PsfWriter:
         if not self._open:
             return
         self._open = False
-        _units_in_use.discard(self.unit)
-        rc = self._raw.vornel_unit_close(self.unit)
-        failures = int(self._raw.vornel_unit_failures(self.unit))
+        with CALL_LOCK:
+            _units_in_use.discard(self.unit)
+            rc = self._raw.vornel_unit_close(self.unit)
+            failures = int(self._raw.vornel_unit_failures(self.unit))
         self._callback = None
         if rc != 0 or failures > 0:
             raise PsfWriteError(rc if rc > 0 else _errno.EIO, self.path, failures)
