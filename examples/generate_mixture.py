@@ -7,7 +7,7 @@ pressure levels that the library chooses for P1 = 1e6 Pa, P2 = 2e5 Pa (the
 arithmetic of `vornel levels 1e6 2e5`, shared with generate_water.py). Each
 level has liquid points below the bubble point, the bubble point, four
 two-phase points at temperatures evenly between bubble and dew point, the
-dew point and vapour points above it. Bubble and dew point lie about 20 K
+dew point and vapour points above it. Bubble and dew point lie about 15 K
 apart, so the two-phase part of every curve is refined.
 
 Model (an ideal solution, adequate for a demonstration, not for design):
