@@ -30,7 +30,7 @@ from ctypes import (CFUNCTYPE, POINTER, c_char_p, c_double, c_int, c_int32,
 
 import numpy as np
 
-from ._lib import load
+from ._lib import LibraryNotFound, load
 
 P_INT64 = POINTER(c_int64)
 P_INT32 = POINTER(c_int32)
@@ -40,44 +40,51 @@ P_DOUBLE = POINTER(c_double)
 RECORD_CALLBACK = CFUNCTYPE(None, c_void_p, POINTER(ctypes.c_char), c_size_t)
 
 _libs = load()
-_core = _libs.core
-_units = _libs.units
 
-QQPTHXCURVE = _core.QQPTHXCURVE
+
+def _entry(lib, path, name):
+    try:
+        return getattr(lib, name)
+    except AttributeError:
+        raise LibraryNotFound(f"{path} has no entry point {name}: rebuild it, or point "
+                              "VORNEL_LIBRARY_PATH at a current build") from None
+
+
+QQPTHXCURVE = _entry(_libs.core, _libs.paths[1], "QQPTHXCURVE")
 QQPTHXCURVE.argtypes = [P_INT64, P_DOUBLE, P_INT64, P_INT64, P_INT64, c_void_p,
                         P_DOUBLE, P_DOUBLE, P_DOUBLE, P_DOUBLE,
                         P_DOUBLE, P_INT64, P_INT64, P_INT64, P_INT64]
 QQPTHXCURVE.restype = None
 
-QQPTHXCURVEPP = _core.QQPTHXCURVEPP
+QQPTHXCURVEPP = _entry(_libs.core, _libs.paths[1], "QQPTHXCURVEPP")
 QQPTHXCURVEPP.argtypes = [P_INT64, P_DOUBLE, P_DOUBLE, P_DOUBLE, P_INT64, P_DOUBLE]
 QQPTHXCURVEPP.restype = None
 
-UUWRITEPSF = _core.UUWRITEPSF
+UUWRITEPSF = _entry(_libs.core, _libs.paths[1], "UUWRITEPSF")
 UUWRITEPSF.argtypes = [P_INT64, P_INT32, P_INT64, P_DOUBLE, c_char_p]
 UUWRITEPSF.restype = None
 
-vornel_unit_open = _units.vornel_unit_open
+vornel_unit_open = _entry(_libs.units, _libs.paths[0], "vornel_unit_open")
 vornel_unit_open.argtypes = [c_int32, c_char_p, c_int]
 vornel_unit_open.restype = c_int
 
-vornel_unit_capture = _units.vornel_unit_capture
+vornel_unit_capture = _entry(_libs.units, _libs.paths[0], "vornel_unit_capture")
 vornel_unit_capture.argtypes = [c_int32, RECORD_CALLBACK, c_void_p]
 vornel_unit_capture.restype = c_int
 
-vornel_unit_close = _units.vornel_unit_close
+vornel_unit_close = _entry(_libs.units, _libs.paths[0], "vornel_unit_close")
 vornel_unit_close.argtypes = [c_int32]
 vornel_unit_close.restype = c_int
 
-vornel_unit_flush = _units.vornel_unit_flush
+vornel_unit_flush = _entry(_libs.units, _libs.paths[0], "vornel_unit_flush")
 vornel_unit_flush.argtypes = [c_int32]
 vornel_unit_flush.restype = c_int
 
-vornel_unit_failures = _units.vornel_unit_failures
+vornel_unit_failures = _entry(_libs.units, _libs.paths[0], "vornel_unit_failures")
 vornel_unit_failures.argtypes = [c_int32]
 vornel_unit_failures.restype = c_int64
 
-vornel_unit_write = _units.vornel_unit_write
+vornel_unit_write = _entry(_libs.units, _libs.paths[0], "vornel_unit_write")
 vornel_unit_write.argtypes = [c_int32, c_char_p, c_size_t, c_char_p, c_size_t]
 vornel_unit_write.restype = None
 
