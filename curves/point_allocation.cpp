@@ -28,7 +28,30 @@ std::int64_t add_counts(std::int64_t a, std::int64_t b) {
   return b > INT64_TOP - a ? INT64_TOP : a + b;
 }
 
+
+// The allocation of offset step kk into NADD(1..NIW); returns its sum S.
+std::int64_t allocation_at(std::int64_t kk) {
+  CurveStorage &S = CURVE_STORAGE;
+  const double o = static_cast<double>(kk) * 0.05;
+  std::int64_t SUM = 0;
+  for (std::int64_t i = 1; i <= S.NIW; ++i) {
+    S.NADD(i) = whole_points(S.E(i) + o);
+    SUM = add_counts(SUM, S.NADD(i));
+  }
+  return SUM;
+}
+
 }  // namespace
+
+// Every expected number is NaN, infinite or far below 2^63: then every
+// NADD(i) and with them S can only grow with the offset (a floating sum
+// grows with either operand, and truncation keeps the order).
+bool sums_grow_with_the_offset() {
+  CurveStorage &S = CURVE_STORAGE;
+  for (std::int64_t i = 1; i <= S.NIW; ++i)
+    if (S.E(i) >= 1.0e18 && S.E(i) < std::numeric_limits<double>::infinity()) return false;
+  return true;
+}
 
 void allocate_points(std::int64_t k) {
   CurveStorage &S = CURVE_STORAGE;
@@ -36,21 +59,45 @@ void allocate_points(std::int64_t k) {
   if (S.NIW <= 0) return;
   const std::int64_t NIW = S.NIW;
 
+  // The ladder kk = -10 .. 20 stops at the first offset step whose sum
+  // reaches M; LASTOK is the step before it (-100 when that is the first
+  // step), or 20 when every step falls short.
   std::int64_t LASTOK = -100;  // no allocation has fallen short yet
   std::int64_t SUM = 0;
-  for (std::int64_t kk = -10; kk <= 20; ++kk) {
-    const double o = static_cast<double>(kk) * 0.05;
-    for (std::int64_t i = 1; i <= NIW; ++i) S.NADD(i) = whole_points(S.E(i) + o);
-    SUM = 0;
-    for (std::int64_t i = 1; i <= NIW; ++i) SUM = add_counts(SUM, S.NADD(i));
-    if (SUM >= S.M) break;
-    for (std::int64_t i = 1; i <= NIW; ++i) S.NSAVE(i) = S.NADD(i);
-    LASTOK = kk;
+  if (sums_grow_with_the_offset()) {
+    // The sums grow with kk, so the first step that reaches M is found by
+    // halving the ladder, in 7 allocations instead of up to 31.
+    std::int64_t lo = -10, hi = 20;
+    SUM = allocation_at(hi);
+    if (SUM < S.M) {
+      LASTOK = hi;
+    } else {
+      while (lo < hi) {
+        const std::int64_t mid = lo + (hi - lo) / 2;
+        if (allocation_at(mid) >= S.M) hi = mid;
+        else lo = mid + 1;
+      }
+      SUM = allocation_at(lo);
+      if (lo > -10) LASTOK = lo - 1;
+    }
+  } else {
+    for (std::int64_t kk = -10; kk <= 20; ++kk) {
+      SUM = allocation_at(kk);
+      if (SUM >= S.M) break;
+      LASTOK = kk;
+    }
   }
 
-  // S + NW(k) > 24, written so that neither side can overflow.
+  // S + NW(k) > 24, written so that neither side can overflow. NSAVE, the
+  // allocation of LASTOK, is needed only here; it is formed again from the
+  // same expected numbers rather than kept from every short try.
   if (SUM > MAXPTS - S.NW(k)) {
-    for (std::int64_t i = 1; i <= NIW; ++i) S.NADD(i) = LASTOK == -100 ? 0 : S.NSAVE(i);
+    if (LASTOK == -100) {
+      for (std::int64_t i = 1; i <= NIW; ++i) S.NADD(i) = 0;
+    } else {
+      allocation_at(LASTOK);
+      for (std::int64_t i = 1; i <= NIW; ++i) S.NSAVE(i) = S.NADD(i);
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 // working curve, interval weights and point allocation.
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -595,6 +596,56 @@ TEST(PointAllocation, NothingWhenNoIntervalIsWeighted) {
   S.NIW = 0;
   vornel::allocate_points(1);
   for (std::int64_t i = 1; i <= 24; ++i) EXPECT_EQ(S.NADD(i), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The ladder exactly as the allocation rule states it, one offset after
+// the other, copying NSAVE at every short try: an oracle for the search.
+std::vector<std::int64_t> ladder(const std::vector<double> &E, std::int64_t M, std::int64_t NW) {
+  const std::size_t n = E.size();
+  std::vector<std::int64_t> nadd(n, 0), nsave(n, 0);
+  std::int64_t lastok = -100;
+  long double sum = 0;  // wide enough for huge counts
+  for (std::int64_t kk = -10; kk <= 20; ++kk) {
+    const double o = static_cast<double>(kk) * 0.05;
+    sum = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double x = E[i] + o;
+      nadd[i] = (x >= 1.0 && x < 9.2233720368547758e18) ? static_cast<std::int64_t>(x) : 0;
+      sum += static_cast<long double>(nadd[i]);
+    }
+    if (sum >= M) break;
+    nsave = nadd;
+    lastok = kk;
+  }
+  if (sum + NW > 24) nadd = lastok == -100 ? std::vector<std::int64_t>(n, 0) : nsave;
+  return nadd;
+}
+
+TEST(PointAllocation, AgreesWithTheLadderOneOffsetAtATime) {
+  std::mt19937_64 rng(99);
+  const double specials[] = {NaN, INFINITY, -INFINITY, 0.0, -1.0, 0.95, 1.0, 0.75, 1.0e18, BIG, 5e18};
+  for (int trial = 0; trial < 3000; ++trial) {
+    const std::int64_t niw = 1 + static_cast<std::int64_t>(rng() % 23);
+    const std::int64_t nw = niw + 1;
+    const std::int64_t M = static_cast<std::int64_t>(rng() % 24) - nw + 1;
+    if (M < 1) continue;
+    std::vector<double> E(niw);
+    for (double &e : E)
+      e = rng() % 13 == 0 ? specials[rng() % 11]
+                          : static_cast<double>(rng() % 4000) / 1000.0 * (rng() % 3 == 0 ? 0.05 : 1.0);
+    vornel::reset_storage();
+    S.NIW = niw;
+    S.M = M;
+    S.NW(1) = nw;
+    for (std::int64_t i = 1; i <= niw; ++i) S.E(i) = E[i - 1];
+    vornel::allocate_points(1);
+    const std::vector<std::int64_t> want = ladder(E, M, nw);
+    for (std::int64_t i = 1; i <= niw; ++i) ASSERT_EQ(S.NADD(i), want[i - 1]) << trial << " " << i;
+  }
 }
 
 }  // namespace
