@@ -357,6 +357,7 @@ const std::string NAME_41 = "{\"name\": \"" + std::string(41, 'x') + "\", \"bloc
 const BadInput BAD_INPUTS[] = {
     {"CurveMissingFile", {"curve", "/nonexistent/table.json"}, nullptr, 1,
      "/nonexistent/table.json: cannot open"},
+    {"CurveDirectory", {"curve", "/"}, nullptr, 1, "/: is a directory"},
     {"CurveMalformedJson", {"curve", "@"}, "{\"target\": 12,", 1, "not valid JSON"},
     {"CurveNotAnObject", {"curve", "@"}, "[1, 2]", 1, "must hold a JSON object, got a list"},
     {"CurveTargetText", {"curve", "@"}, nullptr, 1, "\"target\" must be a whole number, got a string"},
