@@ -87,14 +87,22 @@ extern "C" {
  *
  * Out-of-range input is refused, never read past: NLEV < 0, NLEV > 5, or
  * any NPTS(k) < 0 or > 24 gives every output as initialised (TOUT all
- * VORNEL_UNDEFINED, NOUT/IOUT/KOUT all 0) with ISTAT(1) = 0, ISTAT(3) = 2.
- * A bubble or dew position outside 1..NPTS(k) means none. A point whose
- * temperature or enthalpy is NaN is screened out. A level with no usable
+ * VORNEL_UNDEFINED, NOUT/IOUT/KOUT all 0) with ISTAT(1) = 0, ISTAT(3) = 2;
+ * NPTS is then read only for NLEV in 0..5, and no point is read.
+ * NTARGET above 24 is taken as 24, below 0 as 0. A bubble or dew position
+ * outside 1..NPTS(k) means none (also for a level with NPTS(k) = 0). A
+ * point whose temperature or enthalpy is NaN is screened out like a point
+ * without temperature (below 0.1 or above 1e30). A level with no usable
  * point returns NOUT(k) = 0. A reach point that would take a level past 24
- * working points is not added (the high one goes first).
+ * working points is not added (the high one goes first). The reach target
+ * TWIN(3) applies only to a level with a point inside the main window;
+ * other levels keep reach offsets of -10 and +10. Every level returns at
+ * most 24 points, so TOUT, IOUT and KOUT never pass element 120.
  *
- *   Example: one level of the six points 310..380 K with NTARGET = 12
- *   returns NOUT(1) = 12 temperatures from 310.0 to 390.0.
+ *   Example: ICTL = (1, 6, 3, 3), TWIN = (290, 340, 0, ...), one liquid level
+ *   (T, H) = (300, 1000), (310, 1100), (330, 1150) returns NOUT(1) = 7,
+ *   TOUT = 300, 303.33, 306.67, 310, 316.67, 323.33, 330 and
+ *   IOUT = 1, 0, 0, 2, 0, 0, 3, KOUT all 1 (VORNEL_LIQUID).
  */
 VORNEL_API void QQPTHXCURVE(const int64_t *ICTL, const double *TWIN,
                             const int64_t *NPTS, const int64_t *IBUB,
