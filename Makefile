@@ -25,6 +25,8 @@ win: deps
 
 demo: build
 	@./build/tools/vornel demo
+	@if /usr/bin/python3 -c 'import numpy, matplotlib' 2>/dev/null; then \
+	  PYTHONPATH=python /usr/bin/python3 -m vornel demo-plots --out out/plots; fi
 
 test: build asan win
 	ctest --test-dir build --output-on-failure -j$(JOBS)
