@@ -121,10 +121,10 @@ void print_refinement(std::FILE *out, const FlashTable &t, const Refinement &r) 
     const FlashLevel &lev = t.levels[k];
     std::fprintf(out, "\nlevel %zu", k + 1);
     if (lev.has_pressure) std::fprintf(out, ", %s Pa", exact(lev.pressure).c_str());
-    std::fprintf(out, ": %zu input points", lev.points.size());
+    std::fprintf(out, ": %zu input point%s", lev.points.size(), lev.points.size() == 1 ? "" : "s");
     if (lev.bubble > 0) std::fprintf(out, ", bubble at row %lld", static_cast<long long>(lev.bubble));
     if (lev.dew > 0) std::fprintf(out, ", dew at row %lld", static_cast<long long>(lev.dew));
-    std::fprintf(out, "; %zu refined points\n", r.levels[k].size());
+    std::fprintf(out, "; %zu refined point%s\n", r.levels[k].size(), r.levels[k].size() == 1 ? "" : "s");
     if (r.levels[k].empty()) continue;
     std::fprintf(out, "     #  temperature [K]  source               class\n");
     for (std::size_t i = 0; i < r.levels[k].size(); ++i) {
