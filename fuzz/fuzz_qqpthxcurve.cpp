@@ -2,10 +2,12 @@
 // with counts beyond the limits, garbage bubble and dew positions and any
 // real at all, passed in arrays of exactly their documented extents.
 //
-// Input: NLEV (-2..7), NTARGET (-5..40), ICTL(3), ICTL(4) (0..6), one byte
+// Input: NLEV (-2..7), NTARGET (-5..40 or extreme), ICTL(3), ICTL(4) (0..6), one byte
 // for the output fill pattern, TWIN(1..10); per level NPTS (-2..30), IBUB
-// and IDEW (-3..30); then per point of an accepted call T, H, X, Y.
+// and IDEW (-3..30 or extreme); then per point of an accepted call T, H, X, Y.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "fuzz/harness.h"
@@ -94,7 +96,7 @@ void check_initial_outputs(const Outputs &o, std::int64_t istat1, std::int64_t i
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   fuzz::Input in(data, size);
   const std::int64_t NLEV = in.count(-2, 7);
-  const std::int64_t NTARGET = in.count(-5, 40);
+  const std::int64_t NTARGET = in.count_or_extreme(-5, 40);
   const std::int64_t IC3 = in.count(0, 6);
   const std::int64_t IC4 = in.count(0, 6);
   const std::uint8_t pattern = in.byte();
@@ -107,8 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::int64_t ntot = 0;
   for (std::int64_t k = 0; k < nlev; ++k) {
     npts[k] = in.count(-2, 30);
-    ibub[k] = in.count(-3, 30);
-    idew[k] = in.count(-3, 30);
+    ibub[k] = in.count_or_extreme(-3, 30);
+    idew[k] = in.count_or_extreme(-3, 30);
     if (npts[k] < 0 || npts[k] > 24) refused = true;
     ntot += npts[k];
   }
@@ -135,6 +137,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const std::vector<double> tin(c.TIN.data(), c.TIN.data() + ntot), hin(c.HIN.data(), c.HIN.data() + ntot),
       xin(c.XIN.data(), c.XIN.data() + ntot), yin(c.YIN.data(), c.YIN.data() + ntot);
 
+  if (std::getenv("FUZZ_SHOW") != nullptr) {
+    std::fprintf(stderr, "QQPTHXCURVE ICTL=(%lld, %lld, %lld, %lld) TWIN=", static_cast<long long>(NLEV),
+                 static_cast<long long>(NTARGET), static_cast<long long>(IC3), static_cast<long long>(IC4));
+    for (double v : twin) std::fprintf(stderr, " %.17g", v);
+    std::fprintf(stderr, "\n");
+    for (std::int64_t k = 0; k < nlev; ++k)
+      std::fprintf(stderr, " level %lld: NPTS=%lld IBUB=%lld IDEW=%lld\n", static_cast<long long>(k + 1),
+                   static_cast<long long>(npts[k]), static_cast<long long>(ibub[k]), static_cast<long long>(idew[k]));
+    for (std::int64_t g = 0; g < ntot; ++g)
+      std::fprintf(stderr, "  point %lld: T=%.17g H=%.17g X=%.17g Y=%.17g\n", static_cast<long long>(g + 1),
+                   tin[g], hin[g], xin[g], yin[g]);
+  }
   Outputs first;
   first.scribble(pattern);
   run(c, first);

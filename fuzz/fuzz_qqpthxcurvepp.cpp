@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   fuzz::Input in(data, size);
   Call c;
   c.OPT[0] = MODES[in.count(0, 4)];
-  c.OPT[1] = in.count(-3, 8);
+  c.OPT[1] = in.count_or_extreme(-3, 8);
   const std::int64_t pick = in.count(0, 15);
   const std::int64_t nlev_in = pick < 13 ? pick - 3 : HUGE_COUNTS[in.count(0, 3)];
   const double p1 = in.real(), p2 = in.real(), p3 = in.real();

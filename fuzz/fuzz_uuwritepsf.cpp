@@ -8,6 +8,8 @@
 // unit choice, N (-3..30), the 40 characters of NAME, then the values
 // (10 for a header kind, G x N for a table kind).
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -180,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const std::int64_t KIND = pick < 12 ? KINDS[pick % 6] : UNKNOWN[in.count(0, 9)];
   const std::int64_t upick = in.count(0, 7);
   const std::int32_t unit = upick < 6 ? CAPTURED : UNITS[upick - 6 + (in.byte() & 1) * 2];
-  const std::int64_t N = in.count(-3, 30);
+  const std::int64_t N = in.count_or_extreme(-3, 30, true);
   char name[40];
   for (char &ch : name) ch = static_cast<char>(in.byte());
 
@@ -197,6 +199,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   for (std::int64_t i = 0; i < nvals; ++i) c.VALS[i] = in.real();
   const std::vector<double> vals(c.VALS.data(), c.VALS.data() + nvals);
 
+  if (std::getenv("FUZZ_SHOW") != nullptr) {
+    std::fprintf(stderr, "UUWRITEPSF(KIND=%lld, IUNIT=%d, N=%lld, VALS[%lld] =", static_cast<long long>(KIND), unit,
+                 static_cast<long long>(N), static_cast<long long>(nvals));
+    for (double v : vals) std::fprintf(stderr, " %.17g", v);
+    std::fprintf(stderr, ", NAME=\"%.40s\")\n", name);
+  }
   records.clear();
   c.run();
   FUZZ_CHECK(fuzz::same(c.VALS.data(), vals.data(), nvals));

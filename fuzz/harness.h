@@ -4,6 +4,7 @@
 //
 // Byte format (also written by fuzz/make_seeds.py):
 //   count   one byte b, mapped onto lo..hi as lo + b % (hi - lo + 1);
+//           where a count may also be extreme, b >= 248 picks EXTREME[b - 248];
 //   real    one tag byte t:
 //             t < 32         an entry of SPECIAL below;
 //             32 <= t < 128  eight raw bytes follow, little endian;
@@ -63,6 +64,17 @@ inline const double SPECIAL[32] = {
     bits(0x7ff4000000000001ULL),    // a signalling NaN payload
 };
 
+inline const std::int64_t EXTREME[8] = {
+    std::numeric_limits<std::int64_t>::min(),
+    std::numeric_limits<std::int64_t>::min() + 1,
+    std::numeric_limits<std::int64_t>::max(),
+    std::numeric_limits<std::int64_t>::max() - 1,
+    std::int64_t{1} << 32,
+    -(std::int64_t{1} << 32),
+    std::int64_t{1} << 62,
+    -(std::int64_t{1} << 62) - 1,
+};
+
 class Input {
  public:
   Input(const std::uint8_t *data, std::size_t size) : p_(data), end_(data + size) {}
@@ -83,6 +95,17 @@ class Input {
     }
     const std::uint8_t u = byte();
     return static_cast<double>((t - 128) * 256 + u) * 0.25;
+  }
+
+  // A count that is sometimes far outside any limit (b >= 248); negative
+  // only when the caller's extent would grow with it.
+  std::int64_t count_or_extreme(std::int64_t lo, std::int64_t hi, bool negative_only = false) {
+    const std::uint8_t b = byte();
+    if (b >= 248) {
+      const std::int64_t e = EXTREME[b - 248];
+      return negative_only && e > 0 ? -e : e;
+    }
+    return lo + static_cast<std::int64_t>(b) % (hi - lo + 1);
   }
 
   bool empty() const { return p_ >= end_; }

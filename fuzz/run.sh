@@ -7,7 +7,9 @@
 #   bash fuzz/run.sh --short    about 5 seconds per target (make test)
 #   bash fuzz/run.sh --build    build only
 #
-# FUZZ_FORK=N spreads each target over N worker processes (default 1).
+# FUZZ_FORK=N spreads each target over N worker processes (default 1); a
+# forked run goes on after a crash and keeps every reproducer, and still
+# fails at the end.
 # FUZZ_TARGETS="a b" limits the run to some targets.
 # Exits non-zero on the first target that finds a crash, a leak, a timeout
 # or a failed invariant, after printing the reproducer's path.
@@ -26,6 +28,8 @@ case "${1:-}" in
 esac
 
 targets=(${FUZZ_TARGETS:-fuzz_qqpthxcurve fuzz_qqpthxcurvepp fuzz_uuwritepsf fuzz_fmtfield})
+
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
 
 cxx="${CXX_FUZZ:-clang++-14}"
 if ! command -v "$cxx" >/dev/null; then
@@ -84,16 +88,21 @@ for t in "${targets[@]}"; do
   log="$build/$t.log"
   args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192
         -print_final_stats=1 -artifact_prefix="$artifacts/")
-  [ "$fork" -gt 1 ] && args+=(-fork="$fork")
+  [ "$fork" -gt 1 ] && args+=(-fork="$fork" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
+  marker="$build/.started-$t"
+  : >"$marker"
+  before="$(ls "$artifacts" | wc -l)"
   echo "fuzz: $t for ${seconds}s (fork=$fork)"
-  if ! "$build/$t" "${args[@]}" "$corpus" >"$log" 2>&1; then
+  rc=0
+  "$build/$t" "${args[@]}" "$corpus" >"$log" 2>&1 || rc=$?
+  if [ "$rc" -ne 0 ] || [ "$(ls "$artifacts" | wc -l)" -ne "$before" ]; then
     echo "fuzz: $t FAILED; log $log" >&2
     grep -E 'ERROR|invariant failed|runtime error|SUMMARY' "$log" | head -5 >&2 || true
-    for f in "$artifacts"/crash-* "$artifacts"/leak-* "$artifacts"/timeout-* "$artifacts"/oom-*; do
-      [ -e "$f" ] && echo "fuzz: reproducer $f (rerun: $build/$t $f)" >&2
+    find "$artifacts" -type f -newer "$marker" | while read -r f; do
+      echo "fuzz: reproducer $f (rerun: FUZZ_SHOW=1 $build/$t $f)" >&2
     done
     status=1
-    break
+    [ "$fork" -gt 1 ] || break
   fi
   grep -E '^#[0-9]+.*(DONE|pulse)|stat::number_of_executed_units|cov: ' "$log" | tail -2 || true
 done

@@ -98,7 +98,8 @@ TEST_F(WriterLimits, GroupLengthAbove24ShowsTheFirst24OfEachGroup) {
 
 TEST_F(WriterLimits, GroupLengthOfZeroOrLessWritesOneUndefinedRecordPerGroup) {
   for (std::int64_t kind : {31, 32, 33, 34}) {
-    for (std::int64_t n : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{-3}, SMALL}) {
+    // Very negative N (finding W1) is in test_findings.cpp.
+    for (std::int64_t n : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{-3}, std::int64_t{-1000}}) {
       SCOPED_TRACE("KIND " + std::to_string(kind) + " N " + std::to_string(n));
       const std::int64_t G = groups_of(kind);
       const std::vector<std::string> r = write(kind, n, {}, 0);
