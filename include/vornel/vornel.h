@@ -150,10 +150,17 @@ VORNEL_API void QQPTHXCURVEPP(const int64_t *OPT, const double *P1,
  *                nothing outside that extent is read
  *   NAME     in  40 characters, blank padded, header kinds only
  *
- * Records: a 44-character header record ("201 " or "301 " and NAME), a
- * 1-character separator record, and 88-character data records of a
- * 4-character label and six 14-character fields. Write failures are
- * counted by the unit facility, not reported here.
+ * Records: a 44-character header record ("201 " or "301 " and NAME, with no
+ * empty record before it and no blank column in front), a 1-character
+ * separator record, and 88-character data records of a 4-character label
+ * and six 14-character fields. A value is written by the field rule of 14
+ * columns (whole numbers with a trailing point; an undefined value as 13
+ * blanks and "*"). The header thousandths 0.001 x VALS(3),
+ * 0.001 x (VALS(3) - VALS(7)) and 0.001 x VALS(1) are undefined when an
+ * input they use is undefined. A table value that the block's layout asks
+ * for before VALS(1) or past VALS(G x N) is written as undefined. Write
+ * failures are counted by the unit facility, not reported here. No memory
+ * is allocated.
  *
  *   Example: KIND = 3, N = 4, VALS(1) = 123456.0 writes "301 " + NAME, then
  *   "302             4.             *  ..." and "303   123.45600000  ...".
