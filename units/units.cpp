@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
+#include <time.h>
 #include <unistd.h>
 #endif
 
@@ -96,7 +98,7 @@ Unit *slot(std::int32_t unit) {
 
 // Writes all n bytes, resuming after interruptions and short writes.
 // Returns 0 or the errno value; *done receives the bytes that were written.
-int write_all(int fd, const char *p, size_t n, size_t *done) {
+int write_bytes(int fd, const char *p, size_t n, size_t *done) {
   size_t at = 0;
   while (at < n) {
     const ssize_type r = sys_write(fd, p + at, n - at);
@@ -114,6 +116,31 @@ int write_all(int fd, const char *p, size_t n, size_t *done) {
   *done = at;
   return 0;
 }
+
+#if defined(_WIN32)
+int write_all(int fd, const char *p, size_t n, size_t *done) { return write_bytes(fd, p, n, done); }
+#else
+// A pipe whose reader has gone must give EPIPE, not end the host with
+// SIGPIPE: the signal is held while writing and a SIGPIPE raised by the
+// write is taken back, unless one was already pending for the host.
+int write_all(int fd, const char *p, size_t n, size_t *done) {
+  sigset_t pipe_set, old_mask, pending;
+  sigemptyset(&pipe_set);
+  sigaddset(&pipe_set, SIGPIPE);
+  sigpending(&pending);
+  const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
+  pthread_sigmask(SIG_BLOCK, &pipe_set, &old_mask);
+  const int err = write_bytes(fd, p, n, done);
+  if (err == EPIPE && !was_pending) {
+    const timespec now{0, 0};
+    while (sigtimedwait(&pipe_set, nullptr, &now) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  errno = err;
+  return err;
+}
+#endif
 
 void note_error(Unit &u, int err) {
   if (u.first_error == 0) u.first_error = err;

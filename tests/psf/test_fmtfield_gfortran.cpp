@@ -195,7 +195,7 @@ TEST(FmtfieldGfortran, MatchesRoundCompatibleEditDescriptors) {
   }
   EXPECT_EQ(i, cases.size());
   EXPECT_EQ(mismatches, 0u);
-  std::printf("compared %zu fields (%zu values x selectors x styles)\n", i, i);
+  std::printf("compared %zu fields with gfortran\n", i);
 }
 
 }  // namespace

@@ -190,6 +190,23 @@ TEST(UnitFaults, ClosedDescriptor) {
   EXPECT_NE(fcntl(1, F_GETFD), -1);
 }
 
+// A pipe whose reader has gone: EPIPE, and the process lives on.
+TEST(UnitFaults, PipeWithoutReader) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const std::string path = "/dev/fd/" + std::to_string(fds[1]);
+  ASSERT_EQ(vornel_unit_open(43, path.c_str(), 0), 0);
+  close(fds[1]);
+  close(fds[0]);
+  rec(43, "nobody reads this");
+  EXPECT_EQ(vornel_unit_flush(43), EPIPE);
+  EXPECT_EQ(vornel_unit_close(43), EPIPE);
+  EXPECT_EQ(vornel_unit_failures(43), 1);
+  sigset_t pending;
+  sigpending(&pending);
+  EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);  // no signal left behind
+}
+
 // A slow reader and a timer that keeps interrupting the writer: short
 // writes and EINTR are resumed until the record is whole.
 void on_alarm(int) {}
