@@ -34,10 +34,12 @@ inline bool bump(std::string &d) {
   return true;
 }
 
-// Fw.d text of x (finite), or "" when it does not fit.
+// Fw.d text of x (finite, |x| above 1e-6 as every fixed layout has it),
+// or w asterisks when it does not fit. Such an x has no binary digit below
+// 2^-72, so 80 decimals are its exact expansion.
 inline std::string ref_fixed(double x, int w, int d) {
   static char buf[1600];
-  std::snprintf(buf, sizeof buf, "%.1100f", std::fabs(x));
+  std::snprintf(buf, sizeof buf, "%.80f", std::fabs(x));
   std::string s(buf);
   const std::size_t dot = s.find('.');
   std::string ip = s.substr(0, dot), fp = s.substr(dot + 1);

@@ -52,12 +52,13 @@ void run(Call &c, Outputs &o) {
               o.TOUT.data(), o.NOUT.data(), o.IOUT.data(), o.KOUT.data(), o.ISTAT.data());
 }
 
-// A different, ordinary call between two identical ones: the six points of
-// a water-like level with one dropped and one near-duplicate.
+// A different call between two identical ones, filling every level and
+// every working position: the six points of a water-like level, then four
+// full levels of 24 points crossing from liquid to vapour.
 void other_call() {
-  Call c(1, 6);
-  const std::int64_t ictl[4] = {1, 12, 3, 3};
-  const double twin[10] = {300.0, 400.0, 0, 0, 0, 0, 0, 0, 0, 0};
+  Call c(5, 6 + 4 * 24);
+  const std::int64_t ictl[4] = {5, 24, 1, 5};
+  const double twin[10] = {300.0, 400.0, 250.0, 0, 450.0, 0, 0, 0, 0, 0};
   const double t[6] = {310.0, 330.0, 330.2, 0.05, 360.0, 380.0};
   const double h[6] = {1000.0, 1400.0, 1420.0, 1500.0, 3000.0, 2000.0};
   const double x[6] = {0.0, 0.0, 0.05, 0.5, 1.0, 1.0};
@@ -70,10 +71,44 @@ void other_call() {
     c.TIN[i] = t[i];
     c.HIN[i] = h[i];
     c.XIN[i] = x[i];
-    c.YIN[i] = 0.0;
+    c.YIN[i] = 0.01;
+  }
+  for (int k = 1; k < 5; ++k) {
+    c.NPTS[k] = 24;
+    c.IBUB[k] = 10;
+    c.IDEW[k] = 14;
+    for (int j = 0; j < 24; ++j) {
+      const int g = 6 + 24 * (k - 1) + j;
+      c.TIN[g] = 300.0 + 4.0 * j + k;
+      c.HIN[g] = 1000.0 + 150.0 * j * (j < 12 ? 1 : 3);
+      c.XIN[g] = j < 10 ? 0.0 : j < 14 ? (j - 9) * 0.2 : 1.0;
+      c.YIN[g] = 0.002 * k;
+    }
   }
   Outputs o;
   o.scribble(0xee);
+  run(c, o);
+}
+
+// One ordinary level of three liquid points.
+void small_call() {
+  Call c(1, 3);
+  const std::int64_t ictl[4] = {1, 6, 1, 1};
+  const double twin[10] = {290.0, 340.0, 0, 0, 0, 0, 0, 0, 0, 0};
+  std::memcpy(c.ICTL.data(), ictl, sizeof ictl);
+  std::memcpy(c.TWIN.data(), twin, sizeof twin);
+  c.NPTS[0] = 3;
+  c.IBUB[0] = 0;
+  c.IDEW[0] = 0;
+  const double t[3] = {300.0, 310.0, 330.0}, h[3] = {1000.0, 1100.0, 1150.0};
+  for (int i = 0; i < 3; ++i) {
+    c.TIN[i] = t[i];
+    c.HIN[i] = h[i];
+    c.XIN[i] = 0.0;
+    c.YIN[i] = 0.0;
+  }
+  Outputs o;
+  o.scribble(0x11);
   run(c, o);
 }
 
@@ -206,8 +241,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   }
 
   // The same call after a different one, into differently scribbled
-  // outputs, gives the same bits.
-  other_call();
+  // outputs, gives the same bits. One input in eight has the different call
+  // fill every level (it is slow).
+  if ((pattern & 7) == 0) other_call();
+  else small_call();
   Outputs second;
   second.scribble(static_cast<std::uint8_t>(~pattern));
   run(c, second);

@@ -218,14 +218,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   }
   const std::vector<std::string> first = records;
 
-  // Another block in between, then the same call: the same records.
+  // Another block in between, filling the whole store, then the same
+  // call: the same records.
   {
-    Call other(60);
-    other.KIND[0] = 31;
-    other.N[0] = 10;
+    Call other(240);
+    other.KIND[0] = 32;
+    other.N[0] = 24;
     other.IUNIT[0] = CAPTURED;
     std::memset(other.NAME.data(), ' ', 40);
-    for (int i = 0; i < 60; ++i) other.VALS[i] = 1000.0 + i;
+    for (int i = 0; i < 240; ++i) other.VALS[i] = 1000.0 + i;
     other.run();
   }
   records.clear();

@@ -68,13 +68,15 @@ if [ ${#compile_jobs[@]} -gt 0 ]; then
          -c "'"$root"'/$src" -o "$obj"' _ {} "$cxx" "${common[@]}"
 fi
 
+# The targets themselves are not instrumented for coverage: their checks and
+# reference transcriptions would only add noise to the library's features.
 pids=()
 for t in "${targets[@]}"; do
-  "$cxx" "${common[@]}" -fsanitize=fuzzer -Wall -Wextra -Werror \
-    "$root/fuzz/$t.cpp" "${objects[@]}" -o "$build/$t" &
+  ( "$cxx" "${common[@]}" -Wall -Wextra -Werror -c "$root/fuzz/$t.cpp" -o "$build/obj/$t.o" &&
+    "$cxx" "${common[@]}" -fsanitize=fuzzer "$build/obj/$t.o" "${objects[@]}" -o "$build/$t" ) &
   pids+=($!)
 done
-for p in "${pids[@]}"; do wait "$p"; done
+for p in "${pids[@]}"; do wait "$p" || { echo "fuzz: building the targets failed" >&2; exit 1; }; done
 echo "fuzz: built ${targets[*]} in $build"
 [ "$build_only" -eq 1 ] && exit 0
 
