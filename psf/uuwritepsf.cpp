@@ -112,20 +112,25 @@ void table_block(const TableKind &T, std::int32_t unit, std::int64_t N, const do
 
   // Position p of group g is VALS((g-1) N + JFIRST + p - 1); a value asked
   // for outside VALS(1) .. VALS(G N) is not the caller's, so it is
-  // undefined.
-  std::int64_t total;
-  if (__builtin_mul_overflow(static_cast<std::int64_t>(T.groups), N, &total)) total = INT64_MAX;
-  const std::int64_t shown = N < POSITIONS ? N : POSITIONS;
-  for (int g = 1; g <= T.groups; ++g) {
-    const bool scaled = (T.scaled >> (g - 1) & 1u) != 0;
-    std::int64_t base;
-    if (__builtin_mul_overflow(static_cast<std::int64_t>(g - 1), N, &base)) break;
-    base += JFIRST - 1;
-    for (std::int64_t p = 1; p <= shown; ++p) {
-      const std::int64_t t = base + p;
-      if (t < 1 || t > total) continue;
-      const double v = VALS[t - 1];
-      position(g, static_cast<int>(p)) = scaled && ISDEF(v) != 0 ? v * SCALE : v;
+  // undefined. N of 0 or less stores nothing; for any N the index is formed
+  // without overflow (an index past the 64-bit range lies past the array).
+  if (N > 0) {
+    std::int64_t total;
+    if (__builtin_mul_overflow(static_cast<std::int64_t>(T.groups), N, &total)) total = INT64_MAX;
+    const std::int64_t shown = N < POSITIONS ? N : POSITIONS;
+    for (int g = 1; g <= T.groups; ++g) {
+      const bool scaled = (T.scaled >> (g - 1) & 1u) != 0;
+      std::int64_t start;  // the index of position 1
+      if (__builtin_mul_overflow(static_cast<std::int64_t>(g - 1), N, &start) ||
+          __builtin_add_overflow(start, JFIRST, &start))
+        break;
+      for (std::int64_t p = 1; p <= shown; ++p) {
+        if (start > total - (p - 1)) break;
+        const std::int64_t t = start + p - 1;
+        if (t < 1) continue;
+        const double v = VALS[t - 1];
+        position(g, static_cast<int>(p)) = scaled && ISDEF(v) != 0 ? v * SCALE : v;
+      }
     }
   }
 

@@ -235,8 +235,8 @@ TEST(TableBlocks, NoValuesGiveUndefinedRecords) {
   ASSERT_EQ(r.size(), 7u);
   EXPECT_EQ(r[0], " ");
   for (int g = 1; g <= 6; ++g) EXPECT_EQ(r[static_cast<size_t>(g)], rec(std::to_string(310 + g) + " ", {}));
-  const std::int64_t negative = -3;
-  EXPECT_EQ(write_block(31, negative, &none), r);
+  for (std::int64_t negative : {std::int64_t{-3}, std::int64_t{-(std::int64_t{1} << 62)}, INT64_MIN})
+    EXPECT_EQ(write_block(31, negative, &none), r) << negative;
 }
 
 // Values the fill rule asks for outside VALS(1) .. VALS(G N) are undefined:
