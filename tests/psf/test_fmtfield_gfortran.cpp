@@ -11,6 +11,8 @@
 // Everything else (the single leading "0" before the point, "0." for zero
 // in F14.0, three-digit exponents without the letter E, asterisks on
 // overflow, "NaN" and "-Infinity") agrees character for character.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -167,9 +169,10 @@ std::string reference(const Case &c, std::string ref) {
 
 TEST(FmtfieldGfortran, MatchesRoundCompatibleEditDescriptors) {
   const std::vector<Case> cases = make_cases();
-  const std::string dir = testing::TempDir();
-  const std::string in = dir + "fmtref_in.txt";
-  const std::string out = dir + "fmtref_out.txt";
+  // Per-process names: test runs of several build trees may overlap.
+  const std::string dir = testing::TempDir() + std::to_string(getpid());
+  const std::string in = dir + "_fmtref_in.txt";
+  const std::string out = dir + "_fmtref_out.txt";
   {
     std::ofstream f(in);
     for (const Case &c : cases) f << c.selector << ' ' << c.style << ' ' << bits_of(c.x) << '\n';
@@ -193,6 +196,9 @@ TEST(FmtfieldGfortran, MatchesRoundCompatibleEditDescriptors) {
     }
     ++i;
   }
+  f.close();
+  std::remove(in.c_str());
+  std::remove(out.c_str());
   EXPECT_EQ(i, cases.size());
   EXPECT_EQ(mismatches, 0u);
   std::printf("compared %zu fields with gfortran\n", i);

@@ -1,5 +1,7 @@
 // The sample property file: the golden file for NROW = 11 and the outcomes
 // at the ends of the NROW range.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -50,7 +52,7 @@ Records block(const Records &r, const std::string &code) {
 // Written to a file unit, the sample must equal the reviewed golden file
 // byte for byte (line feeds included).
 TEST(SamplePsf, GoldenFileForElevenRows) {
-  const std::string path = testing::TempDir() + "sample_nrow11.psf";
+  const std::string path = testing::TempDir() + std::to_string(getpid()) + "_sample_nrow11.psf";
   ASSERT_EQ(vornel_unit_open(UNIT, path.c_str(), 0), 0);
   vornel::UUSAMPLEPSF(UNIT, 11);
   ASSERT_EQ(vornel_unit_close(UNIT), 0);

@@ -28,7 +28,10 @@ std::string slurp(const std::string &path) {
   return s.str();
 }
 
-std::string temp(const char *name) { return testing::TempDir() + name; }
+// Per-process names, so that test runs of several build trees never share a file.
+std::string temp(const char *name) {
+  return testing::TempDir() + std::to_string(getpid()) + "_" + name;
+}
 
 void rec(std::int32_t unit, const std::string &a, const std::string &b = "") {
   vornel_unit_write(unit, a.data(), a.size(), b.data(), b.size());
