@@ -114,6 +114,11 @@ void small_call() {
 
 bool is_nan(double v) { return v != v; }
 
+// Whether a point can shape the curve at all: a temperature from 0.1 to
+// 1e30 and an enthalpy key below 1e19, neither a NaN. The other screening
+// rules drop further points; none lets one of these through.
+bool usable(double t, double h) { return !is_nan(t) && !is_nan(h) && t >= 0.1 && t <= 1.0e30 && h < 1.0e19; }
+
 void check_initial_outputs(const Outputs &o, std::int64_t istat1, std::int64_t istat2) {
   for (int i = 0; i < 120; ++i) {
     FUZZ_CHECK(fuzz::same_bits(o.TOUT[i], 1.0e-20));
@@ -124,6 +129,60 @@ void check_initial_outputs(const Outputs &o, std::int64_t istat1, std::int64_t i
   FUZZ_CHECK(o.ISTAT[0] == istat1);
   FUZZ_CHECK(o.ISTAT[1] == istat2);
   FUZZ_CHECK(o.ISTAT[2] == 2);
+}
+
+// The status codes of the level scan, transcribed: phase change from the
+// bubble and dew points and the two-phase points, the second fraction and
+// its size. Used only for inputs without a NaN anywhere.
+void expected_status(const double *twin, std::int64_t NLEV, const std::vector<std::int64_t> &npts,
+                     const std::vector<std::int64_t> &ibub, const std::vector<std::int64_t> &idew,
+                     const std::vector<double> &tin, const std::vector<double> &xin, const std::vector<double> &yin,
+                     std::int64_t *istat) {
+  double tw[10];
+  for (int i = 0; i < 10; ++i) tw[i] = twin[i] > 1.0e30 ? 1.0e-20 : twin[i];
+  const double lo = tw[0] < tw[1] ? tw[0] : tw[1], hi = tw[0] < tw[1] ? tw[1] : tw[0];
+  const double m = (lo + hi) * 0.5;
+  const double TLO = lo < m - 1.0 ? lo : m - 1.0, THI = hi > m + 1.0 ? hi : m + 1.0;
+  double TLO2 = 1.0e-20, THI2 = 1.0e-20;
+  if (tw[4] > 0.1 && tw[2] > 0.1) {
+    TLO2 = tw[2] < tw[4] ? tw[2] : tw[4];
+    THI2 = tw[2] < tw[4] ? tw[4] : tw[2];
+  }
+  if (TLO2 < 0.1) TLO2 = TLO;
+  if (THI2 < 0.1) THI2 = THI;
+  std::int64_t NPH = 0, NY = 0, off = 0;
+  double YMAX = 0.0;
+  for (std::int64_t k = 0; k < NLEV; ++k) {
+    if (npts[k] <= 0) continue;
+    bool phase = false, hasy = false;
+    double TBUB = 0.0;
+    for (std::int64_t j = 1; j <= npts[k]; ++j) {
+      const std::int64_t g = off + j - 1;
+      const double T = tin[g];
+      if (j == ibub[k]) {
+        TBUB = T;
+        if (TLO2 - 0.001 <= T && T <= THI2 + 0.001) phase = true;
+      }
+      if (j == idew[k] && T >= TLO2 - 0.001 && TBUB <= THI2 + 0.001) phase = true;
+      if (1.0e-6 < xin[g] && xin[g] < 0.999999) phase = true;
+      if (yin[g] > 1.0e-6) {
+        hasy = true;
+        YMAX = YMAX > yin[g] ? YMAX : yin[g];
+      }
+    }
+    NPH += phase;
+    NY += hasy;
+    off += npts[k];
+  }
+  istat[0] = NPH == NLEV ? 1 : NPH > 0 ? 2 : 0;
+  istat[1] = NY == NLEV ? 1 : NY > 0 ? 2 : 0;
+  istat[2] = NY == NLEV && YMAX > 0.005 ? 1 : YMAX <= 0.005 ? 2 : 0;
+}
+
+bool any_nan(const double *v, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (v[i] != v[i]) return true;
+  return false;
 }
 
 }  // namespace
@@ -206,6 +265,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     check_initial_outputs(o, 1, 1);
   } else {
     for (int i = 0; i < 3; ++i) FUZZ_CHECK(o.ISTAT[i] >= 0 && o.ISTAT[i] <= 2);
+    if (!any_nan(twin, 10) && !any_nan(tin.data(), tin.size()) && !any_nan(hin.data(), hin.size()) &&
+        !any_nan(xin.data(), xin.size()) && !any_nan(yin.data(), yin.size())) {
+      std::int64_t want[3];
+      expected_status(twin, NLEV, npts, ibub, idew, tin, xin, yin, want);
+      if (want[0] != o.ISTAT[0] || want[1] != o.ISTAT[1] || want[2] != o.ISTAT[2]) {
+        std::fprintf(stderr, "ISTAT (%lld, %lld, %lld), expected (%lld, %lld, %lld)\n",
+                     static_cast<long long>(o.ISTAT[0]), static_cast<long long>(o.ISTAT[1]),
+                     static_cast<long long>(o.ISTAT[2]), static_cast<long long>(want[0]),
+                     static_cast<long long>(want[1]), static_cast<long long>(want[2]));
+        fuzz::fail("status codes");
+      }
+    }
     std::int64_t total = 0;
     for (std::int64_t k = 0; k < 5; ++k) {
       FUZZ_CHECK(o.NOUT[k] >= 0 && o.NOUT[k] <= 24);
@@ -228,9 +299,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(!used[g]);
         used[g] = true;
         FUZZ_CHECK(fuzz::same_bits(o.TOUT[pos], tin[g - 1]));
-        FUZZ_CHECK(!is_nan(tin[g - 1]) && !is_nan(hin[g - 1]));
-        FUZZ_CHECK(tin[g - 1] >= 0.1 && tin[g - 1] <= 1.0e30);
+        FUZZ_CHECK(usable(tin[g - 1], hin[g - 1]));
       }
+      // A level with no usable point returns nothing, reach points included.
+      bool any = false;
+      for (std::int64_t j = 0; j < npts[k]; ++j) any = any || usable(tin[off + j], hin[off + j]);
+      if (!any) FUZZ_CHECK(o.NOUT[k] == 0);
       off += npts[k];
     }
     for (std::int64_t i = total; i < 120; ++i) {

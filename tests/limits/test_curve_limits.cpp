@@ -307,6 +307,34 @@ TEST(CurveLimits, FullTableFitsTheOutputArrays) {
   for (int k = 0; k < 5; ++k) EXPECT_GE(r.NOUT[k], 24 - k);
 }
 
+TEST(CurveLimits, LevelWithNoUsablePointReturnsNoPoint) {
+  // Every point screened while the windows ask for both reach points: the
+  // reach points have nothing to copy, and the next level starts at 1.
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<std::vector<Point>> screened = {
+      {{0.05, 1000.0, 0.0, 0.0}, {2.0e30, 2000.0, 0.0, 0.0}},
+      {{310.0, 1.0e20, 0.0, 0.0}, {320.0, inf, 1.0, 0.0}},
+      {{std::nan(""), 1000.0, 0.0, 0.0}},
+  };
+  for (std::size_t c = 0; c < screened.size(); ++c) {
+    SCOPED_TRACE("case " + std::to_string(c + 1));
+    Table t{2};
+    t.twin = {300.0, 400.0, 250.0, 0, 450.0, 0, 0, 0, 0, 0};
+    t.levels = {Level{static_cast<std::int64_t>(screened[c].size()), 1, 2, screened[c]}, liquid_three()};
+    const Result r = run(t);
+    expect_well_formed(r);
+    EXPECT_EQ(r.NOUT[0], 0);
+    ASSERT_GT(r.NOUT[1], 0);
+    const auto n1 = static_cast<std::int64_t>(screened[c].size());
+    EXPECT_EQ(r.TOUT[0], 250.0);  // level 2's low reach point, at the reach target
+    for (std::int64_t i = 0; i < r.NOUT[1]; ++i) {
+      if (r.IOUT[i] != 0) {
+        EXPECT_TRUE(r.IOUT[i] > n1 && r.IOUT[i] <= n1 + 3) << "position " << i + 1;
+      }
+    }
+  }
+}
+
 TEST(CurveLimits, NaNTemperatureOrEnthalpyIsScreenedOut) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {
