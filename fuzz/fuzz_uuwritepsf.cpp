@@ -60,13 +60,7 @@ void expect_field(double v, std::string &want, std::string &alt) {
   }
 }
 
-// The header products 0.001 x VALS(3), 0.001 x (VALS(3) - VALS(7)) and
-// 0.001 x VALS(1) of an undefined value: the product itself (a tiny defined
-// number, written as 0.) or the undefined text are both taken.
-bool loose[24];
-
-void check_record(const std::string &r, const std::string &label, const double *store,
-                  const bool *undef_ok = nullptr) {
+void check_record(const std::string &r, const std::string &label, const double *store) {
   if (r.size() != 88) fuzz::fail("data record not 88 characters");
   if (r.compare(0, 4, label) != 0) {
     std::fprintf(stderr, "label [%s] want [%s]\n", r.substr(0, 4).c_str(), label.c_str());
@@ -76,8 +70,7 @@ void check_record(const std::string &r, const std::string &label, const double *
     const std::string have = r.substr(static_cast<std::size_t>(4 + 14 * f), 14);
     std::string want, alt;
     expect_field(store[f], want, alt);
-    bool ok = want.empty() ? fuzz::well_formed(have.c_str(), 14) : (have == want || have == alt);
-    if (!ok && undef_ok != nullptr && undef_ok[f]) ok = have == "             *";
+    const bool ok = want.empty() ? fuzz::well_formed(have.c_str(), 14) : (have == want || have == alt);
     if (!ok) {
       std::fprintf(stderr, "record [%s]\n field %d value %.17g\n got  [%s]\n want [%s]\n", r.c_str(), f + 1,
                    store[f], have.c_str(), want.c_str());
@@ -101,7 +94,6 @@ void check_block(std::int64_t KIND, std::int64_t N, const double *VALS, std::int
     FUZZ_CHECK(records[0] == std::string(KIND == 2 ? "201 " : "301 ") + std::string(NAME, 40));
     double s[24];
     for (double &v : s) v = U;
-    for (bool &b : loose) b = false;
     s[0] = static_cast<double>(N);
     if (KIND == 2) {
       s[1] = VALS[0];
@@ -109,19 +101,18 @@ void check_block(std::int64_t KIND, std::int64_t N, const double *VALS, std::int
       s[3] = VALS[9];
       s[6] = VALS[3];
       s[7] = VALS[7];
-      s[8] = 0.001 * VALS[2];
-      s[9] = 0.001 * (VALS[2] - VALS[6]);
-      loose[8] = !fuzz::ref_isdef(VALS[2]);
-      loose[9] = !fuzz::ref_isdef(VALS[2]) || !fuzz::ref_isdef(VALS[6]);
+      // The header thousandths are undefined when an input they use is.
+      const bool d3 = fuzz::ref_isdef(VALS[2]), d7 = fuzz::ref_isdef(VALS[6]);
+      s[8] = d3 ? 0.001 * VALS[2] : U;
+      s[9] = d3 && d7 ? 0.001 * (VALS[2] - VALS[6]) : U;
       s[12] = VALS[1];
       check_record(records[1], "202 ", s);
-      check_record(records[2], "204 ", s + 6, loose + 6);
+      check_record(records[2], "204 ", s + 6);
       check_record(records[3], "205 ", s + 12);
     } else {
-      s[6] = 0.001 * VALS[0];
-      loose[6] = !fuzz::ref_isdef(VALS[0]);
+      s[6] = fuzz::ref_isdef(VALS[0]) ? 0.001 * VALS[0] : U;
       check_record(records[1], "302 ", s);
-      check_record(records[2], "303 ", s + 6, loose + 6);
+      check_record(records[2], "303 ", s + 6);
     }
     return;
   }
