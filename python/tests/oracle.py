@@ -169,7 +169,7 @@ def qqpthxcurve(ictl, twin, npts, ibub, idew, tin, hin, xin, yin):
     qqpthxcurve.open_case = False
     for k in range(1, NLEV + 1):
         n = NP[k]
-        # Part 2.3
+        # Point screening, reach rules and ordering.
         HK = [UNDEF] * 25
         for j in range(1, n + 1):
             g = OFF[k] + j
@@ -201,7 +201,7 @@ def qqpthxcurve(ictl, twin, npts, ibub, idew, tin, hin, xin, yin):
             HIGHEXT, DTHIGH = 1, TREACH - TMAXW[k]
         RANK = [0] * 25
         ranksort(HK, 1, 1, n, RANK)
-        # Part 2.4
+        # Working curve.
         NVAL = 0
         for i in range(1, n + 1):
             if HK[i] < 1.0e19:
@@ -251,7 +251,7 @@ def qqpthxcurve(ictl, twin, npts, ibub, idew, tin, hin, xin, yin):
                 else:
                     c = {4: 5, 2: 3}.get(c, c)
                 WCLS[p] = c
-        # Part 2.5
+        # Interval weights.
         NI = NW - 1
         M = NTARGET - NW
         NIW = NI if M >= 1 else 0
@@ -315,7 +315,7 @@ def qqpthxcurve(ictl, twin, npts, ibub, idew, tin, hin, xin, yin):
             for i in range(1, NIW + 1):
                 W[i] = _div(W[i], SW)
                 E[i] = W[i] * (M + 1)
-            # Part 2.6
+            # Point allocation.
             NSAVE = [0] * 25
             LASTOK = -100
             S = 0
@@ -331,7 +331,7 @@ def qqpthxcurve(ictl, twin, npts, ibub, idew, tin, hin, xin, yin):
             if S + NW > 24:
                 for i in range(1, NIW + 1):
                     NADD[i] = 0 if LASTOK == -100 else NSAVE[i]
-        # Part 2.7
+        # Output.
         if NW == 0:
             continue
         NSTART = NPOS
