@@ -1,10 +1,13 @@
 // A host's view of the library: load libVornel.so by path, resolve the
 // three names, call everything by reference as a Fortran host would.
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -149,6 +152,37 @@ TEST_F(Host, WriterCallingConventions) {
     EXPECT_EQ(vornel_unit_failures(unit), 0);
     EXPECT_EQ(vornel_unit_close(unit), 0);
   }
+}
+
+// A table block to a file unit opened through libvornel_units.so: the
+// library's writes land in the host's unit table and file.
+TEST_F(Host, WriterToAFileUnit) {
+  auto writer = resolve<WriterFn>("UUWRITEPSF");
+  const std::string path = testing::TempDir() + std::to_string(getpid()) + "_host.psf";
+  const int32_t unit = 54;
+  ASSERT_EQ(vornel_unit_open(unit, path.c_str(), 0), 0);
+  const int64_t kind = 31, n = 11;
+  double vals[66];
+  for (int g = 1; g <= 6; ++g)
+    for (int i = 1; i <= 11; ++i) vals[(g - 1) * 11 + i - 1] = 1000.0 * g + i;
+  char name[40];
+  std::memset(name, ' ', sizeof name);
+  writer(&kind, &unit, &n, vals, name);
+  EXPECT_EQ(vornel_unit_close(unit), 0);
+  EXPECT_EQ(vornel_unit_failures(unit), 0);
+
+  std::ifstream file(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  std::remove(path.c_str());
+  // The separator, then two records for each of the six groups.
+  ASSERT_EQ(lines.size(), 13u);
+  EXPECT_EQ(lines[0], " ");
+  EXPECT_EQ(lines[1],
+            "311          1001.         1002.         1003.         1004.         1005.         1006.");
+  EXPECT_EQ(lines[2].substr(0, 4), "311A");
+  EXPECT_EQ(lines[5].substr(0, 18), "313   3.0010000000");
+  for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(lines[i].size(), 88u) << i;
 }
 
 }  // namespace
