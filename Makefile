@@ -26,6 +26,7 @@ win: deps
 demo: build
 	@./build/tools/vornel demo
 	@if /usr/bin/python3 -c 'import numpy, matplotlib' 2>/dev/null; then \
+	  echo "Plots of the refined curves:"; \
 	  PYTHONPATH=python /usr/bin/python3 -m vornel demo-plots --out out/plots; fi
 
 test: build asan win
