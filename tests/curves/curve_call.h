@@ -123,6 +123,20 @@ inline vornel::CurveArgs args_of(const Input &in, Output &out) {
                            {out.KOUT.data()}, {out.ISTAT.data()}};
 }
 
+// The six points of the worked example: a near-duplicate of the bubble
+// point, a point without temperature, and the dew point above the last
+// point in enthalpy.
+inline Input worked_six(std::int64_t target) {
+  return make_input(target, {300, 400, 0, 0},
+                    {Level{{{310.0, 1000.0, 0.0},
+                            {330.0, 1400.0, 0.0},
+                            {330.2, 1420.0, 0.05},
+                            {0.05, 1500.0, 0.5},
+                            {360.0, 3000.0, 1.0},
+                            {380.0, 2000.0, 1.0}},
+                           2, 5}});
+}
+
 // Runs a call's stages up to and including the level scan, as QQPTHXCURVE
 // does, so that a test can drive the later stages one by one.
 inline void run_until_scan(const vornel::CurveArgs &A) {

@@ -47,14 +47,7 @@ TEST(Routine, WorkedExampleOfScreeningEndToEnd) {
   // Six points: a near-duplicate of the bubble point and a point without
   // temperature are screened; the dew point (360, 3000) sorts after the
   // point (380, 2000); a high reach point follows the dew point.
-  const Output out = run(make_input(12, {300, 400, 0, 0},
-                                    {Level{{{310.0, 1000.0, 0.0},
-                                            {330.0, 1400.0, 0.0},
-                                            {330.2, 1420.0, 0.05},
-                                            {0.05, 1500.0, 0.5},
-                                            {360.0, 3000.0, 1.0},
-                                            {380.0, 2000.0, 1.0}},
-                                           2, 5}}));
+  const Output out = run(worked_six(12));
   EXPECT_EQ(out.ISTAT[0], 1);
   EXPECT_EQ(out.ISTAT[1], 0);
   EXPECT_EQ(out.ISTAT[2], 2);

@@ -146,20 +146,6 @@ TEST(LevelScan, ExtentsAndScales) {
 
 // -------------------------------------------------------------- screening
 
-// The six points of the worked example: a near-duplicate of the bubble
-// point, a point without temperature, and the dew point above the last
-// point in enthalpy.
-Input worked_six(std::int64_t target) {
-  return make_input(target, {300, 400, 0, 0},
-                    {Level{{{310.0, 1000.0, 0.0},
-                            {330.0, 1400.0, 0.0},
-                            {330.2, 1420.0, 0.05},
-                            {0.05, 1500.0, 0.5},
-                            {360.0, 3000.0, 1.0},
-                            {380.0, 2000.0, 1.0}},
-                           2, 5}});
-}
-
 std::vector<double> keys(std::int64_t k, std::int64_t n) {
   std::vector<double> v;
   for (std::int64_t j = 1; j <= n; ++j) v.push_back(S.HKEY(j, k));
