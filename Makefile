@@ -30,9 +30,9 @@ demo: build
 	  PYTHONPATH=python /usr/bin/python3 -m vornel demo-plots --out out/plots; fi
 
 test: build asan win
-	ctest --test-dir build --output-on-failure -j$(JOBS)
-	ctest --test-dir build-asan --output-on-failure -j$(JOBS)
-	ctest --test-dir build-win --output-on-failure
+	ctest --test-dir build --output-on-failure --timeout 900 -j$(JOBS)
+	ctest --test-dir build-asan --output-on-failure --timeout 900 -j$(JOBS)
+	ctest --test-dir build-win --output-on-failure --timeout 900
 	@if [ -f fuzz/run.sh ]; then bash fuzz/run.sh --short; fi
 	@echo "all test suites passed"
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -221,15 +222,25 @@ TEST(UnitFaults, InterruptedAndPartialWritesResume) {
   ASSERT_EQ(vornel_unit_open(41, path.c_str(), 0), 0);
   close(fds[1]);
   std::string got;
+  // The alarms are for the writing thread alone: the reader starts with
+  // SIGALRM blocked (a thread inherits the mask), and an interrupted read
+  // would otherwise look like the end of the pipe and leave the writer
+  // blocked for good.
+  sigset_t alarm_only, before;
+  sigemptyset(&alarm_only);
+  sigaddset(&alarm_only, SIGALRM);
+  pthread_sigmask(SIG_BLOCK, &alarm_only, &before);
   std::thread reader([&] {
     char buf[65536];
     for (;;) {
       usleep(200);
       const ssize_t r = read(fds[0], buf, sizeof buf);
+      if (r < 0 && errno == EINTR) continue;
       if (r <= 0) break;
       got.append(buf, static_cast<size_t>(r));
     }
   });
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   struct sigaction sa {};
   sa.sa_handler = on_alarm;  // no SA_RESTART: writes return early
   struct sigaction old {};
