@@ -46,13 +46,33 @@ def _checkout() -> Optional[Path]:
     return None
 
 
-def _install_dirs() -> Tuple[Optional[Path], Optional[Path]]:
-    """Library and tool directories of a ``cmake --install`` prefix."""
+def _installed():
+    """The paths that ``cmake --install`` recorded, or None."""
     try:
         from . import _install
     except ImportError:
+        return None
+    return _install
+
+
+def _install_dirs() -> Tuple[Optional[Path], Optional[Path]]:
+    """Library and tool directories of a ``cmake --install`` prefix."""
+    inst = _installed()
+    if inst is None:
         return None, None
-    return ((_PACKAGE / _install.LIBDIR).resolve(), (_PACKAGE / _install.BINDIR).resolve())
+    return (_PACKAGE / inst.LIBDIR).resolve(), (_PACKAGE / inst.BINDIR).resolve()
+
+
+def examples_dir() -> Path:
+    """The bundled example flash tables: in a wheel, under the install
+    prefix, or in the checkout."""
+    inst = _installed()
+    for d in (_PACKAGE / "examples",
+              (_PACKAGE / inst.EXAMPLES).resolve() if inst is not None else None,
+              _REPO / "examples"):
+        if d is not None and d.is_dir():
+            return d
+    return _PACKAGE / "examples"
 
 
 def _native(name: str) -> Optional[Path]:
