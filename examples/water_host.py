@@ -13,7 +13,13 @@ The host
      belongs to);
   5. prints how far a piecewise-linear curve through the refined points is
      from the true curve, max and RMS over a fine temperature grid, beside
-     the same number of evenly spaced points.
+     the same for the points a careful host would space by hand: the same
+     number of points, the bubble and the dew point among them, the others
+     evenly spaced in temperature on each side of the boiling point (the
+     sides sharing the points in proportion to their temperature spans),
+     and the ratio refined/even of both errors. Evenly spaced points that
+     missed the boiling point would cut straight across the latent heat,
+     and their error would measure only that.
 
 Run from the repository root (after a build):
     PYTHONPATH=python /usr/bin/python3 examples/water_host.py
@@ -67,6 +73,32 @@ def refined_enthalpy(p, t, cls, ts, hf, hg):
     return enthalpy(p, t)
 
 
+def hand_spaced(t_low, t_high, ts, n):
+    """n temperatures from t_low to t_high: the liquid side evenly spaced
+    up to the bubble point at ts, the vapour side evenly spaced from the
+    dew point at ts, so ts stands twice. Returns the temperatures and, per
+    point, whether it is on the liquid side (the bubble point included)."""
+    if n < 4:
+        raise ValueError("hand spacing needs at least 4 points: both ends, bubble and dew")
+    liquid_span, vapour_span = max(ts - t_low, 0.0), max(t_high - ts, 0.0)
+    intervals = n - 2                      # bubble to dew is no interval
+    liquid = round(intervals * liquid_span / (liquid_span + vapour_span))
+    if liquid_span > 0.0 and vapour_span > 0.0:
+        liquid = min(max(liquid, 1), intervals - 1)
+    vapour = intervals - liquid
+    t_liquid = np.linspace(t_low, ts, liquid + 1) if liquid else np.array([ts])
+    t_vapour = np.linspace(ts, t_high, vapour + 1) if vapour else np.array([ts])
+    t = np.concatenate([t_liquid, t_vapour])
+    on_liquid_side = np.arange(len(t)) < len(t_liquid)
+    return t, on_liquid_side
+
+
+def hand_spaced_enthalpy(p, t, on_liquid_side, ts, hf, hg):
+    if t == ts:
+        return hf if on_liquid_side else hg
+    return enthalpy(p, t)
+
+
 def errors(curve_t, curve_h, grid, true_h):
     """Max and RMS of the piecewise-linear curve through the points, in
     their order, against the truth on grid. Along a water curve the
@@ -91,10 +123,14 @@ def main(argv=None):
     result = vornel.refine(levels, target=args.target, window=(T_LOW, T_HIGH),
                            phase_codes=(1, 5))
     s = result.status
-    print(f"water, {len(pressures)} levels from {pressures[0]:.0f} Pa to {pressures[-1]:.0f} Pa; "
+    print(f"water, {len(pressures)} levels from {pressures[0] / 1e5:g} bar to "
+          f"{pressures[-1] / 1e5:g} bar; "
           f"status: phase change {s.phase_change.name.lower()}")
-    print(f"{'level':>5} {'p / Pa':>10} {'Tsat / K':>9} {'points':>6} | "
-          f"{'refined: max':>12} {'RMS':>8} | {'even: max':>10} {'RMS':>8}   (kJ/kg)")
+    print("errors against IAPWS-IF97 in kJ/kg; even = the same number of points, evenly "
+          "spaced on each side of the boiling point, bubble and dew point kept")
+    print(f"{'level':>5} {'p / bar':>8} {'Tsat / K':>9} {'points':>6} | "
+          f"{'refined: max':>12} {'RMS':>8} | {'even: max':>10} {'RMS':>8} | "
+          f"{'refined/even: max':>17} {'RMS':>6}")
     for k, (p, lev) in enumerate(zip(pressures, result.levels), start=1):
         ts, hf, hg = saturation(p)
         t = lev.temperature
@@ -103,11 +139,13 @@ def main(argv=None):
         grid = grid[np.abs(grid - ts) > 1e-6]
         true_h = np.array([enthalpy(p, g) for g in grid])
         r_max, r_rms = errors(t, h, grid, true_h)
-        even = np.linspace(t.min(), t.max(), len(t))
-        even_h = [hf if abs(e - ts) < 1e-9 else enthalpy(p, e) for e in even]
+        even, liquid_side = hand_spaced(t.min(), t.max(), ts, len(t))
+        even_h = [hand_spaced_enthalpy(p, e, side, ts, hf, hg)
+                  for e, side in zip(even, liquid_side)]
         e_max, e_rms = errors(even, even_h, grid, true_h)
-        print(f"{k:>5} {p:>10.0f} {ts:>9.3f} {len(t):>6} | {r_max / 1e3:>12.3f} {r_rms / 1e3:>8.3f} | "
-              f"{e_max / 1e3:>10.3f} {e_rms / 1e3:>8.3f}")
+        print(f"{k:>5} {p / 1e5:>8.4f} {ts:>9.3f} {len(t):>6} | {r_max / 1e3:>12.3f} "
+              f"{r_rms / 1e3:>8.3f} | {e_max / 1e3:>10.3f} {e_rms / 1e3:>8.3f} | "
+              f"{r_max / e_max:>17.3f} {r_rms / e_rms:>6.3f}")
     return 0
 
 
