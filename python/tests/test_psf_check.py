@@ -8,10 +8,8 @@ import stat
 import subprocess
 import textwrap
 
-import numpy as np
 import pytest
 
-from vornel import PsfWriter
 from vornel._lib import find_tool
 from vornel.psf import Finding, PsfCheckError, check
 
@@ -32,23 +30,10 @@ TOOL, WHY = _tool_checks()
 real_tool = pytest.mark.skipif(TOOL is None, reason=WHY)
 
 
-def random_file(path, seed):
-    rng = np.random.default_rng(seed)
-    with PsfWriter(path, name="random blocks") as psf:
-        psf.header2(int(rng.integers(-5, 50)), (rng.standard_normal(10) * 1e4).tolist())
-        psf.header3(int(rng.integers(0, 9)), [float(rng.standard_normal() * 1e6)])
-        for kind, groups in ((31, 6), (32, 10), (33, 5), (34, 6)):
-            n = int(rng.integers(0, 25))
-            vals = rng.standard_normal((groups, n)) * 10.0 ** rng.integers(-9, 13, (groups, n))
-            rows = [[None if rng.random() < 0.1 else v for v in row] for row in vals.tolist()]
-            psf.table(kind, rows)
-    return path
-
-
 @real_tool
-def test_files_the_writer_made_have_no_findings(tmp_path, repo):
+def test_files_the_writer_made_have_no_findings(tmp_path, repo, random_psf):
     files = [repo / "tests" / "psf" / "sample_nrow11.psf"]
-    files += [random_file(tmp_path / f"r{s}.psf", s) for s in range(5)]
+    files += [random_psf(tmp_path / f"r{s}.psf", s) for s in range(5)]
     assert check(*files) == []
 
 

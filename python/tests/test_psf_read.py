@@ -79,6 +79,18 @@ def test_every_block_reads_back_with_its_codes_names_and_values(tmp_path):
             assert np.array_equal(b.undefined[g - 1], np.isnan(want))
 
 
+@pytest.mark.parametrize("seed", range(20))
+def test_random_blocks_read_back_whole(tmp_path, random_psf, seed):
+    path = random_psf(tmp_path / "r.psf", seed)
+    blocks = read(path)
+    assert [b.kind for b in blocks] == [2, 3, 31, 32, 33, 34]
+    records = sum(1 + b.values.size // 6 for b in blocks)      # opening + data records
+    assert records == len(path.read_bytes().splitlines())
+    for b in blocks:
+        assert b.values.shape == b.undefined.shape
+        assert not np.isnan(b.values[~b.undefined]).any()
+
+
 def test_sample_file_and_its_unscaled_values(repo):
     blocks = read(repo / "tests" / "psf" / "sample_nrow11.psf")
     assert [b.kind for b in blocks] == [2, 3, 31, 32, 33, 34]
