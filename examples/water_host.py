@@ -22,7 +22,7 @@ The host
      and their error would measure only that.
 
 Run from the repository root (after a build):
-    PYTHONPATH=python /usr/bin/python3 examples/water_host.py
+    PYTHONPATH=python /usr/bin/python3 examples/water_host.py [--plot water.png]
 """
 import argparse
 import os
@@ -108,15 +108,48 @@ def errors(curve_t, curve_h, grid, true_h):
     t, h = np.asarray(curve_t, dtype=float), np.asarray(curve_h, dtype=float)
     if np.any(np.diff(t) < 0):
         raise SystemExit("refined temperatures fall along the curve")
-    err = np.abs(np.interp(grid, t, h) - true_h)
+    err = np.abs(deviation(t, h, grid, true_h))
     return err.max(), np.sqrt(np.mean(err ** 2))
+
+
+def deviation(curve_t, curve_h, grid, true_h):
+    """Piecewise-linear curve through the points minus the truth, J/kg."""
+    return np.interp(grid, np.asarray(curve_t, dtype=float), np.asarray(curve_h, dtype=float)) - true_h
+
+
+def plot_deviations(path, rows):
+    """One axes per level: how far each curve is from the truth along the
+    temperature, with the points each curve is drawn through."""
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+    from vornel.plot import pressure_text
+    fig, axes = plt.subplots(len(rows), 1, figsize=(8.0, 2.8 * len(rows)), squeeze=False,
+                             layout="constrained")
+    for ax, (k, p, grid, curves) in zip(axes[:, 0], rows):
+        for (label, t, dev, err), colour in zip(curves, ("C0", "C1")):
+            ax.plot(grid, dev, "-", color=colour, lw=1.0,
+                    label=f"{label}: max {err / 1e3:.3f} kJ/kg")
+            ax.plot(t, np.zeros(len(t)), "|", color=colour, ms=10)
+        ax.axhline(0.0, color="0.6", lw=0.6)
+        ax.set_title(f"level {k}, p = {pressure_text(p)}", fontsize=10)
+        ax.set_xlabel("temperature T [K]")
+        ax.set_ylabel("curve - IAPWS-IF97 [J/kg]")
+        ax.legend(fontsize=7, loc="best")
+        ax.grid(True, alpha=0.3)
+    fig.suptitle(f"water: {len(rows[0][3][0][1])} refined points against as many "
+                 "evenly spaced ones (bubble and dew point kept)")
+    fig.savefig(path, dpi=100)
+    plt.close(fig)
 
 
 def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--target", type=int, default=16, help="points wanted per level (<= 24)")
     ap.add_argument("--grid", type=int, default=1801, help="temperatures of the fine grid")
+    ap.add_argument("--plot", metavar="PNG", help="draw both curves' deviations per level")
     args = ap.parse_args(argv)
+    drawn = []
 
     pressures = vornel.pressure_levels(1.0e6, 1.0e5)
     levels = [coarse_level(p) for p in pressures]
@@ -146,6 +179,11 @@ def main(argv=None):
         print(f"{k:>5} {p / 1e5:>8.4f} {ts:>9.3f} {len(t):>6} | {r_max / 1e3:>12.3f} "
               f"{r_rms / 1e3:>8.3f} | {e_max / 1e3:>10.3f} {e_rms / 1e3:>8.3f} | "
               f"{r_max / e_max:>17.3f} {r_rms / e_rms:>6.3f}")
+        drawn.append((k, p, grid, [("refined", t, deviation(t, h, grid, true_h), r_max),
+                                   ("even", even, deviation(even, even_h, grid, true_h), e_max)]))
+    if args.plot:
+        plot_deviations(args.plot, drawn)
+        print(args.plot)
     return 0
 
 

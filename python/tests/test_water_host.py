@@ -25,11 +25,15 @@ def host_module():
     return module
 
 
-def test_water_host_prints_both_errors_and_their_ratio_per_level():
-    env = dict(os.environ, PYTHONPATH=str(REPO / "python"))
-    res = subprocess.run([sys.executable, str(SCRIPT), "--grid", "181"], env=env,
+def test_water_host_prints_both_errors_and_their_ratio_per_level(tmp_path):
+    env = dict(os.environ, PYTHONPATH=str(REPO / "python"), MPLBACKEND="Agg")
+    png = tmp_path / "water.png"
+    plot = ["--plot", str(png)] if importlib.util.find_spec("matplotlib") else []
+    res = subprocess.run([sys.executable, str(SCRIPT), "--grid", "181", *plot], env=env,
                          capture_output=True, text=True, timeout=120)
     assert res.returncode == 0, res.stderr
+    if plot:
+        assert png.read_bytes().startswith(b"\x89PNG")
     rows = [line for line in res.stdout.splitlines() if re.match(r"\s+\d+\s+\d+\.\d+", line)]
     assert len(rows) == 5
     for row in rows:

@@ -46,8 +46,8 @@ TABLE_GROUPS = {31: 6, 32: 10, 33: 5, 34: 6}
 
 _units_in_use = set()
 
-from ._psfread import Block, PsfFormatError, read  # noqa: E402
-from ._psfcheck import Finding, PsfCheckError, check  # noqa: E402
+from ._psfread import Block, PsfFormatError, read  # noqa: E402,F401
+from ._psfcheck import Finding, PsfCheckError, check  # noqa: E402,F401
 
 
 class PsfWriteError(OSError):
