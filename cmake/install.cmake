@@ -59,3 +59,49 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/vornel.pc.in
   ${PROJECT_BINARY_DIR}/vornel.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/vornel.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The Python package, where /usr/bin/python3 looks under the prefix: Debian
+# reads lib/python3/dist-packages under /usr and lib/python3.X/dist-packages
+# under /usr/local; any other prefix needs that directory on PYTHONPATH.
+# The installed package finds the libraries, the tool and the examples of
+# its own prefix through paths relative to itself (vornel/_install.py), and
+# carries the project version as a literal (vornel/_version.py).
+set(VORNEL_INSTALL_PYTHON /usr/bin/python3)
+if(EXISTS ${VORNEL_INSTALL_PYTHON})
+  execute_process(COMMAND ${VORNEL_INSTALL_PYTHON} -c
+      "import sys; print('%d.%d' % sys.version_info[:2])"
+    OUTPUT_VARIABLE _vornel_python_version OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+    set(_vornel_python_dir lib/python3/dist-packages)
+  else()
+    set(_vornel_python_dir lib/python${_vornel_python_version}/dist-packages)
+  endif()
+  set(VORNEL_PYTHON_INSTALL_DIR ${_vornel_python_dir} CACHE STRING
+    "Directory of the installed Python package vornel, relative to the prefix")
+  set(_vornel_py ${CMAKE_INSTALL_PREFIX}/${VORNEL_PYTHON_INSTALL_DIR}/vornel)
+  file(RELATIVE_PATH _vornel_py_to_lib ${_vornel_py} ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR})
+  file(RELATIVE_PATH _vornel_py_to_bin ${_vornel_py} ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR})
+  file(RELATIVE_PATH _vornel_py_to_examples ${_vornel_py}
+    ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/vornel/examples)
+  file(WRITE ${PROJECT_BINARY_DIR}/python-install/_install.py
+    "\"\"\"Where cmake --install put the rest of Vornel, relative to this package.\"\"\"\n"
+    "LIBDIR = \"${_vornel_py_to_lib}\"\n"
+    "BINDIR = \"${_vornel_py_to_bin}\"\n"
+    "EXAMPLES = \"${_vornel_py_to_examples}\"\n")
+  file(WRITE ${PROJECT_BINARY_DIR}/python-install/_version.py
+    "\"\"\"The package version, from the project version of CMakeLists.txt.\"\"\"\n"
+    "__version__ = \"${PROJECT_VERSION}\"\n")
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/python/vornel/
+    DESTINATION ${VORNEL_PYTHON_INSTALL_DIR}/vornel
+    FILES_MATCHING PATTERN "*.py"
+    PATTERN "_version.py" EXCLUDE
+    PATTERN "__pycache__" EXCLUDE)
+  install(FILES ${PROJECT_BINARY_DIR}/python-install/_install.py
+    ${PROJECT_BINARY_DIR}/python-install/_version.py
+    DESTINATION ${VORNEL_PYTHON_INSTALL_DIR}/vornel)
+endif()
+
+# The Fortran module source: .mod files belong to one compiler and its
+# version, so Fortran hosts compile the module themselves.
+install(FILES ${PROJECT_SOURCE_DIR}/fortran/vornel.f90
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/vornel/fortran)

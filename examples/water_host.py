@@ -13,10 +13,16 @@ The host
      belongs to);
   5. prints how far a piecewise-linear curve through the refined points is
      from the true curve, max and RMS over a fine temperature grid, beside
-     the same number of evenly spaced points.
+     the same for the points a careful host would space by hand: the same
+     number of points, the bubble and the dew point among them, the others
+     evenly spaced in temperature on each side of the boiling point (the
+     sides sharing the points in proportion to their temperature spans),
+     and the ratio refined/even of both errors. Evenly spaced points that
+     missed the boiling point would cut straight across the latent heat,
+     and their error would measure only that.
 
 Run from the repository root (after a build):
-    PYTHONPATH=python /usr/bin/python3 examples/water_host.py
+    PYTHONPATH=python /usr/bin/python3 examples/water_host.py [--plot water.png]
 """
 import argparse
 import os
@@ -67,6 +73,32 @@ def refined_enthalpy(p, t, cls, ts, hf, hg):
     return enthalpy(p, t)
 
 
+def hand_spaced(t_low, t_high, ts, n):
+    """n temperatures from t_low to t_high: the liquid side evenly spaced
+    up to the bubble point at ts, the vapour side evenly spaced from the
+    dew point at ts, so ts stands twice. Returns the temperatures and, per
+    point, whether it is on the liquid side (the bubble point included)."""
+    if n < 4:
+        raise ValueError("hand spacing needs at least 4 points: both ends, bubble and dew")
+    liquid_span, vapour_span = max(ts - t_low, 0.0), max(t_high - ts, 0.0)
+    intervals = n - 2                      # bubble to dew is no interval
+    liquid = round(intervals * liquid_span / (liquid_span + vapour_span))
+    if liquid_span > 0.0 and vapour_span > 0.0:
+        liquid = min(max(liquid, 1), intervals - 1)
+    vapour = intervals - liquid
+    t_liquid = np.linspace(t_low, ts, liquid + 1) if liquid else np.array([ts])
+    t_vapour = np.linspace(ts, t_high, vapour + 1) if vapour else np.array([ts])
+    t = np.concatenate([t_liquid, t_vapour])
+    on_liquid_side = np.arange(len(t)) < len(t_liquid)
+    return t, on_liquid_side
+
+
+def hand_spaced_enthalpy(p, t, on_liquid_side, ts, hf, hg):
+    if t == ts:
+        return hf if on_liquid_side else hg
+    return enthalpy(p, t)
+
+
 def errors(curve_t, curve_h, grid, true_h):
     """Max and RMS of the piecewise-linear curve through the points, in
     their order, against the truth on grid. Along a water curve the
@@ -76,25 +108,62 @@ def errors(curve_t, curve_h, grid, true_h):
     t, h = np.asarray(curve_t, dtype=float), np.asarray(curve_h, dtype=float)
     if np.any(np.diff(t) < 0):
         raise SystemExit("refined temperatures fall along the curve")
-    err = np.abs(np.interp(grid, t, h) - true_h)
+    err = np.abs(deviation(t, h, grid, true_h))
     return err.max(), np.sqrt(np.mean(err ** 2))
+
+
+def deviation(curve_t, curve_h, grid, true_h):
+    """Piecewise-linear curve through the points minus the truth, J/kg."""
+    return np.interp(grid, np.asarray(curve_t, dtype=float), np.asarray(curve_h, dtype=float)) - true_h
+
+
+def plot_deviations(path, rows):
+    """One axes per level: how far each curve is from the truth along the
+    temperature, with the points each curve is drawn through."""
+    import matplotlib
+    matplotlib.use("Agg")
+    import matplotlib.pyplot as plt
+    from vornel.plot import pressure_text
+    fig, axes = plt.subplots(len(rows), 1, figsize=(8.0, 2.8 * len(rows)), squeeze=False,
+                             layout="constrained")
+    for ax, (k, p, grid, curves) in zip(axes[:, 0], rows):
+        for (label, t, dev, err), colour in zip(curves, ("C0", "C1")):
+            ax.plot(grid, dev, "-", color=colour, lw=1.0,
+                    label=f"{label}: max {err / 1e3:.3f} kJ/kg")
+            ax.plot(t, np.zeros(len(t)), "|", color=colour, ms=10)
+        ax.axhline(0.0, color="0.6", lw=0.6)
+        ax.set_title(f"level {k}, p = {pressure_text(p)}", fontsize=10)
+        ax.set_xlabel("temperature T [K]")
+        ax.set_ylabel("curve - IAPWS-IF97 [J/kg]")
+        ax.legend(fontsize=7, loc="best")
+        ax.grid(True, alpha=0.3)
+    fig.suptitle(f"water: {len(rows[0][3][0][1])} refined points against as many "
+                 "evenly spaced ones (bubble and dew point kept)")
+    fig.savefig(path, dpi=100)
+    plt.close(fig)
 
 
 def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--target", type=int, default=16, help="points wanted per level (<= 24)")
     ap.add_argument("--grid", type=int, default=1801, help="temperatures of the fine grid")
+    ap.add_argument("--plot", metavar="PNG", help="draw both curves' deviations per level")
     args = ap.parse_args(argv)
+    drawn = []
 
     pressures = vornel.pressure_levels(1.0e6, 1.0e5)
     levels = [coarse_level(p) for p in pressures]
     result = vornel.refine(levels, target=args.target, window=(T_LOW, T_HIGH),
                            phase_codes=(1, 5))
     s = result.status
-    print(f"water, {len(pressures)} levels from {pressures[0]:.0f} Pa to {pressures[-1]:.0f} Pa; "
+    print(f"water, {len(pressures)} levels from {pressures[0] / 1e5:g} bar to "
+          f"{pressures[-1] / 1e5:g} bar; "
           f"status: phase change {s.phase_change.name.lower()}")
-    print(f"{'level':>5} {'p / Pa':>10} {'Tsat / K':>9} {'points':>6} | "
-          f"{'refined: max':>12} {'RMS':>8} | {'even: max':>10} {'RMS':>8}   (kJ/kg)")
+    print("errors against IAPWS-IF97 in kJ/kg; even = the same number of points, evenly "
+          "spaced on each side of the boiling point, bubble and dew point kept")
+    print(f"{'level':>5} {'p / bar':>8} {'Tsat / K':>9} {'points':>6} | "
+          f"{'refined: max':>12} {'RMS':>8} | {'even: max':>10} {'RMS':>8} | "
+          f"{'refined/even: max':>17} {'RMS':>6}")
     for k, (p, lev) in enumerate(zip(pressures, result.levels), start=1):
         ts, hf, hg = saturation(p)
         t = lev.temperature
@@ -103,11 +172,18 @@ def main(argv=None):
         grid = grid[np.abs(grid - ts) > 1e-6]
         true_h = np.array([enthalpy(p, g) for g in grid])
         r_max, r_rms = errors(t, h, grid, true_h)
-        even = np.linspace(t.min(), t.max(), len(t))
-        even_h = [hf if abs(e - ts) < 1e-9 else enthalpy(p, e) for e in even]
+        even, liquid_side = hand_spaced(t.min(), t.max(), ts, len(t))
+        even_h = [hand_spaced_enthalpy(p, e, side, ts, hf, hg)
+                  for e, side in zip(even, liquid_side)]
         e_max, e_rms = errors(even, even_h, grid, true_h)
-        print(f"{k:>5} {p:>10.0f} {ts:>9.3f} {len(t):>6} | {r_max / 1e3:>12.3f} {r_rms / 1e3:>8.3f} | "
-              f"{e_max / 1e3:>10.3f} {e_rms / 1e3:>8.3f}")
+        print(f"{k:>5} {p / 1e5:>8.4f} {ts:>9.3f} {len(t):>6} | {r_max / 1e3:>12.3f} "
+              f"{r_rms / 1e3:>8.3f} | {e_max / 1e3:>10.3f} {e_rms / 1e3:>8.3f} | "
+              f"{r_max / e_max:>17.3f} {r_rms / e_rms:>6.3f}")
+        drawn.append((k, p, grid, [("refined", t, deviation(t, h, grid, true_h), r_max),
+                                   ("even", even, deviation(even, even_h, grid, true_h), e_max)]))
+    if args.plot:
+        plot_deviations(args.plot, drawn)
+        print(args.plot)
     return 0
 
 

@@ -23,3 +23,24 @@ def six_points():
 @pytest.fixture
 def repo():
     return REPO
+
+
+@pytest.fixture
+def random_psf():
+    """Writes a property file of random blocks: every kind once, random N
+    (0 to 24) per table, values across the magnitude bands, one in ten
+    undefined (so group 2 often starts or ends undefined)."""
+    import numpy as np
+
+    def write(path, seed):
+        rng = np.random.default_rng(seed)
+        with vornel.PsfWriter(path, name="random blocks") as psf:
+            psf.header2(int(rng.integers(-5, 50)), (rng.standard_normal(10) * 1e4).tolist())
+            psf.header3(int(rng.integers(0, 9)), [float(rng.standard_normal() * 1e6)])
+            for kind, groups in ((31, 6), (32, 10), (33, 5), (34, 6)):
+                n = int(rng.integers(0, 25))
+                vals = rng.standard_normal((groups, n)) * 10.0 ** rng.integers(-9, 13, (groups, n))
+                psf.table(kind, [[None if rng.random() < 0.1 else v for v in row]
+                                 for row in vals.tolist()])
+        return path
+    return write

@@ -56,3 +56,27 @@ def test_new_points_lie_on_the_working_segment_and_reach_points_on_their_line(si
     # the high reach point: 10 above the dew point along 2000/70 per degree
     assert h[-1] == pytest.approx(10.0 * (2000.0 / 70.0) + 3000.0)
     assert np.isfinite(h).all()
+
+
+@pytest.mark.parametrize("pressures, titles", [
+    ([1.0e6, 1.0e5, 5.0e4], ["p = 10 bar", "p = 1 bar", "p = 50 kPa"]),
+    ([99999.9999, 99990.0, None], ["p = 1 bar", "p = 99.99 kPa", None]),
+])
+def test_axes_carry_units_and_titles_the_pressure(six_points, pressures, titles):
+    from vornel.plot import _pyplot, draw_refinement
+    table = dict(six_points, levels=[dict(six_points["levels"][0], pressure=p)
+                                     for p in pressures])
+    for lev in table["levels"]:
+        if lev["pressure"] is None:
+            del lev["pressure"]
+    fig = draw_refinement(vornel.refine(table))
+    try:
+        axes = fig.axes[:len(pressures)]
+        for ax, title in zip(axes, titles):
+            assert ax.get_xlabel().endswith("[K]") and ax.get_ylabel().endswith("[J/kg]")
+            if title is None:
+                assert "p =" not in ax.get_title()
+            else:
+                assert f"{title}:" in ax.get_title()
+    finally:
+        _pyplot().close(fig)

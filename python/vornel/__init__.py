@@ -4,9 +4,12 @@
     >>> levels = vornel.pressure_levels(1e6, 1e5)          # 10 bar .. 1 bar
     >>> result = vornel.refine(vornel.load_table("examples/water.json"))
     >>> result.levels[0].temperature, result.status.phase_change
+    >>> blocks = vornel.psf.read("out/sample.psf")         # property file back
+    >>> vornel.psf.check("out/sample.psf")                 # [] when clean
 
-The shared libraries are found through ``VORNEL_LIBRARY_PATH``, the build
-tree of this checkout, or the installed locations (see ``vornel._lib``).
+The shared libraries are those the installed package carries or finds
+under its install prefix, the build tree of a checkout, or the ones
+``VORNEL_LIBRARY_PATH`` names (see ``vornel._lib``).
 Calls into the library must not overlap: its working storage is static.
 """
 from __future__ import annotations
@@ -18,13 +21,12 @@ from .curve import (Coverage, Level, Origin, PhaseClass, RefinedLevel,
                     Refinement, SecondSize, Status, Table, load_table, refine)
 from .levels import pressure_levels
 from .psf import PsfWriteError, PsfWriter
-
-__version__ = "0.1.0"
+from ._version import __version__
 
 __all__ = ["pressure_levels", "refine", "load_table", "Table", "Level",
            "Refinement", "RefinedLevel", "PhaseClass", "Origin", "Status",
            "Coverage", "SecondSize", "PsfWriter", "PsfWriteError",
-           "LibraryNotFound", "raw"]
+           "LibraryNotFound", "raw", "psf", "__version__"]
 
 
 def __getattr__(name):

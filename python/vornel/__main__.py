@@ -10,7 +10,7 @@ import argparse
 import sys
 from pathlib import Path
 
-EXAMPLES = Path(__file__).resolve().parents[2] / "examples"
+from ._lib import examples_dir
 
 
 def _have_matplotlib() -> bool:
@@ -71,7 +71,8 @@ def main(argv=None) -> int:
     a.set_defaults(func=cmd_plot)
     a = sub.add_parser("demo-plots", help="draw every bundled example")
     a.add_argument("--out", default="out", help="directory of the PNG files (default out/)")
-    a.add_argument("--examples", default=str(EXAMPLES), help="directory of the *.json tables")
+    a.add_argument("--examples", default=str(examples_dir()),
+                   help="directory of the *.json tables (default: the bundled examples)")
     a.set_defaults(func=cmd_demo_plots)
     a = sub.add_parser("refine", help="print the refined temperatures of a flash table")
     a.add_argument("table")

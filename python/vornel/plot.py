@@ -75,9 +75,29 @@ def curve_enthalpies(lev, window) -> np.ndarray:
     return h
 
 
+def pressure_text(p: float) -> str:
+    """A level's pressure (Pa) as a title shows it: bar from 1 bar up,
+    kPa below; a level a rounding error short of 1 bar is 1 bar."""
+    if p / 1.0e5 >= 0.99995:
+        return f"{p / 1.0e5:.4g} bar"
+    return f"{p / 1.0e3:.4g} kPa"
+
+
 def plot_refinement(result: Refinement, out: Union[str, Path],
                     title: Optional[str] = None) -> Path:
     """Draw every level of ``result`` into one PNG file and return its path."""
+    plt = _pyplot()
+    fig = draw_refinement(result, title)
+    out = Path(out)
+    out.parent.mkdir(parents=True, exist_ok=True)
+    fig.savefig(out, dpi=110)
+    plt.close(fig)
+    return out
+
+
+def draw_refinement(result: Refinement, title: Optional[str] = None):
+    """The figure of ``plot_refinement``, one axes per level, not saved.
+    Temperatures are in K and enthalpies in J/kg, as the tables give them."""
     plt = _pyplot()
     levels = result.levels
     nrows = max(1, len(levels))
@@ -121,18 +141,14 @@ def plot_refinement(result: Refinement, out: Union[str, Path],
         if rug.any():
             ax.plot(tc[rug], np.zeros(rug.sum()), "|", ms=14, color="C3",
                     transform=ax.get_xaxis_transform(), label="new/reach point (rug)")
-        pressure = f", p = {inp.pressure:g}" if inp.pressure is not None else ""
+        pressure = f", p = {pressure_text(inp.pressure)}" if inp.pressure is not None else ""
         ax.set_title(f"level {k}{pressure}: {len(lev)} points "
                      f"({int(new.sum())} new, {int(reach.sum())} reach)", fontsize=10)
-        ax.set_xlabel("temperature")
-        ax.set_ylabel("enthalpy")
+        ax.set_xlabel("temperature T [K]")
+        ax.set_ylabel("enthalpy h [J/kg]")
         ax.grid(True, alpha=0.3)
         ax.legend(fontsize=7, loc="best")
     if not levels:
         axes[0, 0].text(0.5, 0.5, "no levels", ha="center", transform=axes[0, 0].transAxes)
     fig.suptitle(title if title is not None else (result.table.name or "refined curve"))
-    out = Path(out)
-    out.parent.mkdir(parents=True, exist_ok=True)
-    fig.savefig(out, dpi=110)
-    plt.close(fig)
-    return out
+    return fig

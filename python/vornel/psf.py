@@ -1,4 +1,14 @@
-"""Writing property files (PSF) through ``UUWRITEPSF``.
+"""Property files (PSF): writing through ``UUWRITEPSF``, reading back and
+checking.
+
+Reading and checking::
+
+    blocks = vornel.psf.read("stream.psf")     # list of Block, file order
+    blocks[2].codes, blocks[2].values          # (311, ..., 316), 6 x 12 floats
+    blocks[2].to_frame()                       # pandas, one row per group
+    vornel.psf.check("stream.psf")             # [] or [Finding(file, line, column, message)]
+
+Writing:
 
 A ``PsfWriter`` connects one output unit to a file (or, with no path, to an
 in-memory list of records), writes one block per method call and
@@ -35,6 +45,9 @@ HEADER_KINDS = (2, 3)
 TABLE_GROUPS = {31: 6, 32: 10, 33: 5, 34: 6}
 
 _units_in_use = set()
+
+from ._psfread import Block, PsfFormatError, read  # noqa: E402,F401
+from ._psfcheck import Finding, PsfCheckError, check  # noqa: E402,F401
 
 
 class PsfWriteError(OSError):

@@ -40,4 +40,21 @@ out=$(cd "$scratch" && "$prefix/bin/vornel" demo)
 grep -q "examples in $prefix/share/vornel/examples" <<<"$out" || {
   echo "the installed tool did not use the installed examples:"; echo "$out"; exit 1; }
 test -s "$scratch/out/sample.psf"
+echo "== installed Python package"
+pydir=$(sed -n 's/^VORNEL_PYTHON_INSTALL_DIR:STRING=//p' "$build/CMakeCache.txt")
+test -f "$prefix/$pydir/vornel/_install.py" || { echo "not installed: $pydir/vornel"; exit 1; }
+(cd "$scratch" && env -u VORNEL_LIBRARY_PATH -u VORNEL_TOOL PYTHONPATH="$prefix/$pydir" \
+  /usr/bin/python3 "$src/../../../python/tests/installed_check.py" \
+  "$src/../../../CMakeLists.txt" "$prefix")
+
+echo "== installed Fortran module source"
+f90=$prefix/share/vornel/fortran/vornel.f90
+test -f "$f90" || { echo "not installed: share/vornel/fortran/vornel.f90"; exit 1; }
+if command -v gfortran >/dev/null; then
+  libdir=$(dirname "$(compgen -G "$prefix/lib*/libVornel.so")")
+  mkdir -p "$scratch/fortran"
+  (cd "$scratch/fortran" && gfortran -std=f2018 -Werror -o host "$f90" \
+     "$src/../../../examples/host.f90" -L"$libdir" -lVornel -lvornel_units \
+     -Wl,-rpath,"$libdir" && ./host host.psf >/dev/null)
+fi
 echo "install test passed"

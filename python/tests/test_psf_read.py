@@ -1,0 +1,225 @@
+"""Reading property files back: the writer's files round-trip field by
+field, and files the writer could not have made are refused with the line
+and column of the first problem."""
+import sys
+
+import numpy as np
+import pytest
+
+import vornel
+from vornel import PsfWriter
+from vornel._psfread import SCALED_GROUPS
+from vornel.psf import PsfFormatError, read
+
+NAME = "My stream name"
+U = None
+
+
+def expected_row(values, n, scaled):
+    """A table group as the file shows it: the group's own values (group 2
+    fully defined, so no shift), scaled, then undefined up to the last
+    record's end."""
+    records = min(4, n // 6 + 1)
+    row = np.full(6 * records, np.nan)
+    for i, v in enumerate(values[:6 * records]):
+        if v is not None:
+            row[i] = v * 0.001 if scaled else v
+    return row
+
+
+def close_to_the_shown_digits(got, want):
+    # E14.7 keeps 7 significant digits, the fixed layouts at least 10, and
+    # a whole number is shown when within 1e-10 of it.
+    finite = np.isfinite(want)
+    assert np.array_equal(np.isnan(got), np.isnan(want))
+    assert np.all(np.abs(got[finite] - want[finite]) <= 5e-8 * np.abs(want[finite]) + 1e-10)
+
+
+# kind, N: one or four records per group, a multiple of 6, the longest group.
+TABLES = [(31, 11), (32, 6), (33, 12), (34, 24), (31, 1), (33, 0)]
+
+
+def value(g, i):
+    """Distinct per group and position, across the magnitude bands."""
+    return (1000.0 * g + i + 0.123456789) * 10.0 ** ((g + i) % 9 - 4) * (-1) ** i
+
+
+def write_file(path):
+    with PsfWriter(path, name=NAME) as psf:
+        psf.header2(4, [10.0 * i for i in range(1, 11)])
+        psf.header3(7, [123456.0])
+        for kind, n in TABLES:
+            groups = [[value(g, i) for i in range(1, n + 1)]
+                      for g in range(1, vornel.psf.TABLE_GROUPS[kind] + 1)]
+            groups[0][n // 2:n // 2 + 1] = [U] * min(1, n)
+            psf.table(kind, groups)
+    return path
+
+
+def test_every_block_reads_back_with_its_codes_names_and_values(tmp_path):
+    blocks = read(write_file(tmp_path / "all.psf"))
+    assert [b.kind for b in blocks] == [2, 3] + [k for k, _ in TABLES]
+    assert all(b.name == NAME for b in blocks)
+    h2, h3 = blocks[0], blocks[1]
+    assert h2.codes == (202, 204, 205) and h3.codes == (302, 303)
+    np.testing.assert_array_equal(h2.values[0, :4], [4.0, 10.0, 60.0, 100.0])
+    np.testing.assert_array_equal(h2.values[1, :4], [40.0, 80.0, 0.03, -0.04])
+    np.testing.assert_array_equal(h3.values[:, 0], [7.0, 123.456])
+    assert h3.undefined[:, 1:].all() and not h3.undefined[:, 0].any()
+    for b, (kind, n) in zip(blocks[2:], TABLES):
+        groups = vornel.psf.TABLE_GROUPS[kind]
+        assert b.codes == tuple(10 * kind + g for g in range(1, groups + 1))
+        assert b.values.shape == (groups, 6 * min(4, n // 6 + 1))
+        for g in range(1, groups + 1):
+            vals = [value(g, i) for i in range(1, n + 1)]
+            if g == 1:
+                vals[n // 2:n // 2 + 1] = [U] * min(1, n)
+            want = expected_row(vals, n, g in SCALED_GROUPS[kind])
+            close_to_the_shown_digits(b.values[g - 1], want)
+            assert np.array_equal(b.undefined[g - 1], np.isnan(want))
+
+
+@pytest.mark.parametrize("seed", range(20))
+def test_random_blocks_read_back_whole(tmp_path, random_psf, seed):
+    path = random_psf(tmp_path / "r.psf", seed)
+    blocks = read(path)
+    assert [b.kind for b in blocks] == [2, 3, 31, 32, 33, 34]
+    records = sum(1 + b.values.size // 6 for b in blocks)      # opening + data records
+    assert records == len(path.read_bytes().splitlines())
+    for b in blocks:
+        assert b.values.shape == b.undefined.shape
+        assert not np.isnan(b.values[~b.undefined]).any()
+
+
+def test_sample_file_and_its_unscaled_values(repo):
+    blocks = read(repo / "tests" / "psf" / "sample_nrow11.psf")
+    assert [b.kind for b in blocks] == [2, 3, 31, 32, 33, 34]
+    assert [b.line for b in blocks] == [1, 5, 8, 21, 42, 53]
+    h2 = blocks[0]
+    np.testing.assert_array_equal(h2.values[1, :4], [395.0, 315.0, 120.0, 10.0])
+    np.testing.assert_array_equal(h2.unscaled()[1, :4], [395.0, 315.0, 120000.0, 10000.0])
+    t31 = blocks[2]
+    np.testing.assert_array_equal(t31.values[2, :3], [2.01, 2.02, 2.03])
+    np.testing.assert_allclose(t31.unscaled()[2, :3], [2010.0, 2020.0, 2030.0], rtol=1e-15)
+    np.testing.assert_array_equal(t31.unscaled()[1], t31.values[1])   # group 2 is not scaled
+
+
+def test_fields_without_a_plain_decimal_form(tmp_path):
+    # A magnitude that needs a three-digit exponent (written without E), a
+    # negative whole zero, a whole number too wide for 14 columns, the
+    # infinite value.
+    path = tmp_path / "extremes.psf"
+    vals = [-1.5e200, -2.0e-150, 1.0e15, -np.inf, -123456789012.3, 5.0e-7]
+    with PsfWriter(path, name=NAME) as psf:
+        psf.table(31, [vals] * 6)
+    record = path.read_text().splitlines()[1]
+    assert record[4:32] == "-0.1500000+201           -0." and "*" * 14 in record
+    block = read(path)[0]
+    row = block.values[0]
+    np.testing.assert_array_equal(row[[0, 1, 3, 4, 5]],
+                                  [-1.5e200, 0.0, -np.inf, -1.234568e11, 5.0e-7])
+    assert np.signbit(row[1])
+    assert np.isnan(row[2]) and not block.undefined[0, 2]   # overflow: no digits
+
+
+def test_crlf_line_ends_read_like_line_feeds(tmp_path):
+    lf = write_file(tmp_path / "lf.psf")
+    crlf = tmp_path / "crlf.psf"
+    crlf.write_bytes(lf.read_bytes().replace(b"\n", b"\r\n"))
+    for a, b in zip(read(lf), read(crlf)):
+        assert (a.kind, a.codes) == (b.kind, b.codes)
+        np.testing.assert_array_equal(a.values, b.values)
+
+
+def test_table_blocks_take_the_name_of_the_header_before_them(tmp_path):
+    path = tmp_path / "two.psf"
+    with PsfWriter(path) as psf:
+        psf.table(33, [[1.0]] * 5)
+        psf.header3(1, [1.0], name="first")
+        psf.table(33, [[1.0]] * 5)
+        psf.header3(1, [1.0], name="second  ")
+        psf.table(33, [[1.0]] * 5)
+    assert [b.name for b in read(path)] == [None, "first", "first", "second", "second"]
+
+
+REC = "311 " + "           10." * 6            # a valid data record of group 311
+SEP = " "
+STAR = " " * 13 + "*"
+
+
+def table(first=REC, codes=range(311, 317)):
+    return [SEP, first] + [f"{c}" + REC[3:] for c in codes if c != 311]
+
+
+def text(*records, end="\n"):
+    return (end.join(records) + end).encode("latin-1")
+
+
+@pytest.mark.parametrize("content, line, column, words", [
+    (b"", 0, 0, "empty file"),
+    (text(*table()[:3]) + b"\x00\x01binary", 4, 1, "binary data (byte 0x00)"),
+    (text(*table())[:-30], 7, 60, "truncated"),
+    (text(*table()) + b"311 " + b"x" * 40, 8, 45, "truncated"),
+    (text("201 " + NAME), 1, 1, "header record of 18 characters, 44 expected"),
+    (text(REC), 1, 1, "outside a block"),
+    (text("#!/bin/sh", "echo hello"), 1, 1, "not a record of a property file"),
+    (text(SEP, REC, "311A" + REC[4:], *table()[2:]), 5, 1, "every group of this block has 2"),
+    (text(SEP, REC, *("%d" % c + REC[3:] for c in (313, 312, 314, 315, 316))), 3, 1,
+     "label '312 ', found '313 '"),
+    (text(*table(), "316A" + REC[4:]), 8, 1, "more records than the first group"),
+    (text(SEP), 1, 0, "ends after a separator"),
+    (text(SEP, "351 " + REC[4:]), 2, 1, "311, 321, 331 or 341"),
+    (text("201 " + NAME.ljust(40), "202 " + REC[4:], "204 " + REC[4:]), 3, 0,
+     "record 205"),
+    (text(SEP, REC.replace("           10.", "       12.5abc", 1), *table()[2:]), 2, 5,
+     "field 1 '       12.5abc' is not a number"),
+    (text(SEP, REC[:18] + "12.           " + REC[32:], *table()[2:]), 2, 19, "field 2"),
+    (text(SEP, REC[:74] + "      1.2.3.4.", *table()[2:]), 2, 75, "field 6"),
+    (text(SEP, REC[:4] + "    **********" + REC[18:], *table()[2:]), 2, 5, "field 1"),
+    (text(SEP, "\t" + REC[1:], *table()[2:]), 2, 1, "tab"),
+    (text(SEP, REC, *table()[2:], ""), 8, 1, "empty record"),
+])
+def test_refused_with_line_and_column(tmp_path, content, line, column, words):
+    path = tmp_path / "bad.psf"
+    path.write_bytes(content)
+    with pytest.raises(PsfFormatError) as info:
+        read(path)
+    err = info.value
+    assert (err.line, err.column) == (line, column), str(err)
+    assert words in str(err)
+    assert str(err).startswith(f"{path}:{line}:{column}: ")
+
+
+def test_missing_and_unreadable_files_raise_the_os_error(tmp_path):
+    with pytest.raises(FileNotFoundError) as info:
+        read(tmp_path / "nope.psf")
+    assert info.value.filename == str(tmp_path / "nope.psf")
+    with pytest.raises(IsADirectoryError):
+        read(tmp_path)
+
+
+def test_ten_megabytes_of_garbage_are_refused_at_once(tmp_path):
+    path = tmp_path / "garbage.psf"
+    rng = np.random.default_rng(7)
+    path.write_bytes(bytes(rng.integers(0x20, 0x7f, 10 * 2 ** 20, dtype=np.uint8)))
+    with pytest.raises(PsfFormatError, match=r":1:1: not a record of a property file"):
+        read(path)
+
+
+def test_to_frame_has_one_row_per_code(tmp_path):
+    pd = pytest.importorskip("pandas")
+    block = read(write_file(tmp_path / "f.psf"))[2]          # kind 31, N = 11
+    frame = block.to_frame()
+    assert isinstance(frame, pd.DataFrame)
+    assert list(frame.index) == list(range(311, 317)) and frame.index.name == "code"
+    assert list(frame.columns) == list(range(1, 13)) and frame.columns.name == "field"
+    assert frame.attrs == {"kind": 31, "name": NAME}
+    np.testing.assert_array_equal(frame.loc[313].to_numpy(), block.values[2])
+    np.testing.assert_array_equal(block.to_frame(unscaled=True).to_numpy(), block.unscaled())
+
+
+def test_to_frame_without_pandas_names_the_package(tmp_path, monkeypatch):
+    block = read(write_file(tmp_path / "f.psf"))[0]
+    monkeypatch.setitem(sys.modules, "pandas", None)     # import pandas now fails
+    with pytest.raises(ImportError, match="python3-pandas"):
+        block.to_frame()
