@@ -302,7 +302,9 @@ inline void check_flash_level(const flash_level &lev, const std::string &at) {
   if (npts > limits::max_points) {
     throw limit_error(at + ".points", std::to_string(npts) + " points; a level holds at most 24");
   }
-  const std::string rows = "a row of this level is 1 to " + std::to_string(npts) + " (0 = none)";
+  const std::string rows = npts == 0 ? std::string("the level has no points (0 = none)")
+                                     : "a row of this level is 1 to " + std::to_string(npts) +
+                                           " (0 = none)";
   check_range(lev.bubble, 0, npts, at + ".bubble", rows);
   check_range(lev.dew, 0, npts, at + ".dew", rows);
 }
