@@ -532,6 +532,9 @@ class psf_writer {
       throw write_error(label_ + ": unit 6 is not connected: " + message_of(rc),
                         std::error_code(rc, std::generic_category()), 0);
     }
+    // Unit 6 stays connected from one writer to the next: only the records
+    // lost from now on are this writer's.
+    failures_before_ = vornel_unit_failures(unit_);
     open_ = true;
   }
 
@@ -542,6 +545,7 @@ class psf_writer {
       : unit_(other.unit_),
         label_(std::move(other.label_)),
         standard_(other.standard_),
+        failures_before_(other.failures_before_),
         open_(std::exchange(other.open_, false)),
         capture_(std::move(other.capture_)) {}
 
@@ -551,6 +555,7 @@ class psf_writer {
       unit_ = other.unit_;
       label_ = std::move(other.label_);
       standard_ = other.standard_;
+      failures_before_ = other.failures_before_;
       open_ = std::exchange(other.open_, false);
       capture_ = std::move(other.capture_);
     }
@@ -602,7 +607,7 @@ class psf_writer {
     if (!open_) return;
     open_ = false;
     const int rc = standard_ ? vornel_unit_flush(unit_) : vornel_unit_close(unit_);
-    const std::int64_t failed = vornel_unit_failures(unit_);
+    const std::int64_t failed = failures();
     if (failed > 0 || rc != 0) fail(rc, failed);
     rethrow_from_record();
   }
@@ -611,8 +616,9 @@ class psf_writer {
   bool is_open() const noexcept { return open_; }
   // The file's path, "standard output" or "unit N": what messages name.
   const std::string &label() const noexcept { return label_; }
-  // Records lost so far (buffered records count once their write failed).
-  std::int64_t failures() const noexcept { return vornel_unit_failures(unit_); }
+  // Records of this writer lost so far (buffered records count once their
+  // write failed).
+  std::int64_t failures() const noexcept { return vornel_unit_failures(unit_) - failures_before_; }
 
  private:
   // The record callback's state; it stays where it is when the writer moves.
@@ -724,6 +730,7 @@ class psf_writer {
   std::int32_t unit_;
   std::string label_;
   bool standard_ = false;
+  std::int64_t failures_before_ = 0;
   bool open_ = false;
   std::unique_ptr<capture> capture_;
 };

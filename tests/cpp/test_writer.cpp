@@ -1,10 +1,12 @@
 // vornel::psf_writer: the records of every block kind as the routine writes
 // them, the unit it owns, the failures it reports and what it refuses.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -148,6 +150,47 @@ TEST(Writer, CloseReportsRecordsThatDidNotReachTheFile) {
   }
   EXPECT_FALSE(out.is_open());
   EXPECT_NO_THROW(out.close());  // once reported, the writer is closed
+}
+
+// Standard output stays connected from one writer to the next, so a writer
+// reports the records lost while it wrote, not those of an earlier one.
+TEST(Writer, StandardOutputReportsOnlyItsOwnLosses) {
+  const auto path = scratch("stdout.psf");
+  std::fflush(stdout);
+  const int saved = dup(1);
+  ASSERT_GE(saved, 0);
+  const auto redirect = [](const char *file) {
+    const int fd = open(file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 1);
+    ::close(fd);
+  };
+  std::string lost;
+  redirect("/dev/full");
+  try {
+    vornel::psf_writer out(vornel::standard_output);
+    out.header_3("lost", 1, {});
+    out.close();
+  } catch (const vornel::write_error &e) {
+    lost = e.what();
+  }
+  redirect(path.c_str());
+  bool second_failed = false;
+  try {
+    vornel::psf_writer out(vornel::standard_output);
+    out.header_3("kept", 1, {});
+    out.close();
+    EXPECT_TRUE(vornel_unit_flush(6) == 0) << "unit 6 was disconnected";
+  } catch (const vornel::write_error &) {
+    second_failed = true;
+  }
+  dup2(saved, 1);
+  ::close(saved);
+  EXPECT_EQ(lost.rfind("standard output: 3 records could not be written", 0), 0u) << lost;
+  EXPECT_FALSE(second_failed);
+  std::string want;
+  for (const std::string &r : raw_block(3, 1, {}, "kept")) want += r + "\n";
+  EXPECT_EQ(slurp(path), want);
+  std::filesystem::remove(path);
 }
 
 TEST(Writer, OpenFailureNamesTheFile) {
