@@ -156,20 +156,20 @@ struct flash_point {
 };
 
 struct flash_level {
-  std::optional<double> pressure;  // informational: not passed to the routine
-  std::int64_t bubble = 0;         // row of the bubble point, 1-based; 0 = none
-  std::int64_t dew = 0;            // row of the dew point, 1-based; 0 = none
-  std::vector<flash_point> points; // at most 24
+  std::optional<double> pressure{};  // informational: not passed to the routine
+  std::int64_t bubble = 0;           // row of the bubble point, 1-based; 0 = none
+  std::int64_t dew = 0;              // row of the dew point, 1-based; 0 = none
+  std::vector<flash_point> points{};  // at most 24
 };
 
 // A coarse flash table of one stream, the input of QQPTHXCURVE.
 struct flash_table {
-  std::string name;                         // informational
+  std::string name{};                       // informational
   std::int64_t target = 0;                  // NTARGET, 0 to 24
   std::array<phase_class, 2> phase_codes{}; // ICTL(3), ICTL(4); must be set
   std::array<double, 2> window{};           // TWIN(1), TWIN(2)
   std::array<double, 2> secondary{};        // TWIN(3), TWIN(5); TWIN(3) is the reach target
-  std::vector<flash_level> levels;          // at most 5
+  std::vector<flash_level> levels{};        // at most 5
 };
 
 // Where a refined point comes from.
@@ -208,7 +208,7 @@ struct curve_status {
 struct refinement {
   std::int64_t target = 0;  // the NTARGET of the call
   curve_status status;
-  std::vector<std::vector<refined_point>> levels;  // one list per level, at most 24 each
+  std::vector<std::vector<refined_point>> levels{};  // one list per level, at most 24 each
 };
 
 // The words for codes, as the vornel tool prints them.
@@ -488,7 +488,9 @@ inline constexpr standard_output_t standard_output{};
 //                               the file, created or truncated (or appended
 //                               to with append = true);
 //   psf_writer(unit, record)    connects unit to record(text), called once
-//                               per record without its line feed;
+//                               per record without its line feed, from
+//                               inside the library's call: it must not call
+//                               into Vornel itself;
 //   psf_writer(standard_output) writes through unit 6, which the process
 //                               connects to standard output: close() flushes
 //                               it and leaves it connected.

@@ -242,11 +242,8 @@ TEST_P(Status, IsDecodedFromTheCodes) {
   const StatusCase &c = GetParam();
   vornel::flash_table t = cpptest::six_point_table();
   t.levels.clear();
-  for (const auto &points : c.levels) {
-    vornel::flash_level lev;
-    lev.points = points;
-    t.levels.push_back(lev);
-  }
+  // Designated initializers name only what they set, warning-free.
+  for (const auto &points : c.levels) t.levels.push_back({.points = points});
   const vornel::curve_status s = vornel::refine(t).status;
   EXPECT_EQ(s.phase_change, c.phase_change);
   EXPECT_EQ(s.second_fraction, c.second_fraction);
@@ -284,11 +281,7 @@ const Refusal REFUSALS[] = {
     {"NegativeDew", [](vornel::flash_table &t) { t.levels[0].dew = -1; }, "table.levels[0].dew",
      "1 to 6"},
     {"BubbleInAnEmptyLevel",
-     [](vornel::flash_table &t) {
-       t.levels.emplace_back();
-       t.levels[1].bubble = 1;
-     },
-     "table.levels[1].bubble",
+     [](vornel::flash_table &t) { t.levels.push_back({.bubble = 1}); }, "table.levels[1].bubble",
      "the level has no points"},
     {"PhaseCodeUnset", [](vornel::flash_table &t) { t.phase_codes = {}; },
      "table.phase_codes[0]", "a phase class is 1 liquid"},
