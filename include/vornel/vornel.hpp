@@ -317,6 +317,19 @@ inline void check_flash_table(const flash_table &t) {
                 limits::max_phase_class, "table.phase_codes[" + std::to_string(i) + "]",
                 "a phase class is 1 liquid, 2 bubble, 3 two-phase, 4 dew or 5 vapour");
   }
+  // A window temperature above 1e30 is one not supplied; a NaN is no
+  // temperature at all, and the windows made from it depend on the order of
+  // the comparisons.
+  for (std::size_t i = 0; i < 2; ++i) {
+    if (std::isnan(t.window[i])) {
+      throw limit_error("table.window[" + std::to_string(i) + "]",
+                        "nan; a window temperature is a number (above 1e30 = not supplied)");
+    }
+    if (std::isnan(t.secondary[i])) {
+      throw limit_error("table.secondary[" + std::to_string(i) + "]",
+                        "nan; a window temperature is a number (above 1e30 = not supplied)");
+    }
+  }
   const auto nlev = static_cast<std::int64_t>(t.levels.size());
   if (nlev > limits::max_levels) {
     throw limit_error("table.levels", std::to_string(nlev) + " levels; the routine takes at most 5");
@@ -414,7 +427,9 @@ inline curve_status decode_status(const std::int64_t (&ISTAT)[10]) {
 
 // QQPTHXCURVE on a flash table. Throws limit_error, before the call, for
 // more than 5 levels or 24 points in a level, a target outside 0..24, a
-// bubble or dew row outside 0..points, a phase code outside 1..5.
+// bubble or dew row outside 0..points, a phase code outside 1..5, a NaN
+// window temperature. A NaN point temperature or enthalpy is not refused:
+// the routine screens that point out.
 inline refinement refine(const flash_table &table) {
   detail::check_flash_table(table);
   detail::packed_table in;

@@ -1,6 +1,7 @@
 // vornel::refine: the packed input it builds, what it makes of the outputs,
 // the decoded status, and what it refuses.
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -204,6 +205,23 @@ TEST(Refine, SecondaryWindowDecidesWhetherTheBubblePointCounts) {
   EXPECT_EQ(vornel::refine(t).status.phase_change, vornel::phase_change_status::none);
 }
 
+// The routine screens out a point without a usable temperature or
+// enthalpy; the layer passes such points on rather than refusing them.
+TEST(Refine, PassesPointsThatTheRoutineScreensOut) {
+  vornel::flash_table t = cpptest::three_liquid_points();
+  vornel::flash_table with_nan = t;
+  with_nan.levels[0].points.insert(with_nan.levels[0].points.begin() + 1,
+                                   {std::nan(""), 1050.0, 0.0, 0.0});
+  with_nan.levels[0].points.push_back({320.0, std::nan(""), 0.0, 0.0});
+  const vornel::refinement a = vornel::refine(t), b = vornel::refine(with_nan);
+  ASSERT_EQ(a.levels[0].size(), b.levels[0].size());
+  for (std::size_t i = 0; i < a.levels[0].size(); ++i) {
+    EXPECT_EQ(a.levels[0][i].temperature, b.levels[0][i].temperature) << i;
+  }
+  // The rows of the points that stay skip the screened row 2.
+  EXPECT_EQ(b.levels[0].back().row, 4);
+}
+
 struct StatusCase {
   const char *name;
   std::vector<std::vector<vornel::flash_point>> levels;
@@ -283,6 +301,10 @@ const Refusal REFUSALS[] = {
     {"BubbleInAnEmptyLevel",
      [](vornel::flash_table &t) { t.levels.push_back({.bubble = 1}); }, "table.levels[1].bubble",
      "the level has no points"},
+    {"WindowNaN", [](vornel::flash_table &t) { t.window[1] = std::nan(""); }, "table.window[1]",
+     "above 1e30 = not supplied"},
+    {"SecondaryNaN", [](vornel::flash_table &t) { t.secondary[0] = std::nan(""); },
+     "table.secondary[0]", "a window temperature is a number"},
     {"PhaseCodeUnset", [](vornel::flash_table &t) { t.phase_codes = {}; },
      "table.phase_codes[0]", "a phase class is 1 liquid"},
     {"PhaseCodeSix",
