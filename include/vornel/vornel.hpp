@@ -291,16 +291,18 @@ inline void check_pressure(double p, const char *argument) {
 }
 
 inline void check_level_options(const level_options &o) {
+  const std::string most = std::to_string(limits::max_levels);
   check_range(o.fixed, 0, limits::max_levels, "options.fixed",
-              "a fixed count is 1 to 5 (0 = chosen by the spread)");
+              "a fixed count is 1 to " + most + " (0 = chosen by the spread)");
   check_range(o.max, 0, limits::max_levels, "options.max",
-              "an upper limit is 1 to 5 (0 = none)");
+              "an upper limit is 1 to " + most + " (0 = none)");
 }
 
 inline void check_flash_level(const flash_level &lev, const std::string &at) {
   const auto npts = static_cast<std::int64_t>(lev.points.size());
   if (npts > limits::max_points) {
-    throw limit_error(at + ".points", std::to_string(npts) + " points; a level holds at most 24");
+    throw limit_error(at + ".points", std::to_string(npts) + " points; a level holds at most " +
+                                          std::to_string(limits::max_points));
   }
   const std::string rows = npts == 0 ? std::string("the level has no points (0 = none)")
                                      : "a row of this level is 1 to " + std::to_string(npts) +
@@ -311,7 +313,7 @@ inline void check_flash_level(const flash_level &lev, const std::string &at) {
 
 inline void check_flash_table(const flash_table &t) {
   check_range(t.target, 0, limits::max_target, "table.target",
-              "the points wanted per level are 0 to 24");
+              "the points wanted per level are 0 to " + std::to_string(limits::max_target));
   for (std::size_t i = 0; i < 2; ++i) {
     check_range(static_cast<std::int64_t>(t.phase_codes[i]), limits::min_phase_class,
                 limits::max_phase_class, "table.phase_codes[" + std::to_string(i) + "]",
@@ -332,7 +334,8 @@ inline void check_flash_table(const flash_table &t) {
   }
   const auto nlev = static_cast<std::int64_t>(t.levels.size());
   if (nlev > limits::max_levels) {
-    throw limit_error("table.levels", std::to_string(nlev) + " levels; the routine takes at most 5");
+    throw limit_error("table.levels", std::to_string(nlev) + " levels; the routine takes at most " +
+                                          std::to_string(limits::max_levels));
   }
   for (std::size_t k = 0; k < t.levels.size(); ++k) {
     check_flash_level(t.levels[k], "table.levels[" + std::to_string(k) + "]");
@@ -341,8 +344,8 @@ inline void check_flash_table(const flash_table &t) {
 
 inline void check_name(std::string_view name) {
   if (name.size() > limits::name_length) {
-    throw limit_error("name", std::to_string(name.size()) +
-                                  " characters; a stream name holds at most 40");
+    throw limit_error("name", std::to_string(name.size()) + " characters; a stream name holds at most " +
+                                  std::to_string(limits::name_length));
   }
   if (const std::size_t at = first_unprintable(name); at != std::string_view::npos) {
     throw limit_error("name", "character " + std::to_string(at + 1) +
@@ -660,7 +663,8 @@ class psf_writer {
 
   void claim_unit() const {
     if (unit_ < 0 || unit_ > limits::max_unit) {
-      throw limit_error("unit", std::to_string(unit_) + "; output units are 0 to 99");
+      throw limit_error("unit", std::to_string(unit_) + "; output units are 0 to " +
+                                    std::to_string(limits::max_unit));
     }
     // Connecting a unit that is in use would close the other owner's file
     // under it; only a free unit answers a flush with EBADF.
@@ -705,7 +709,8 @@ class psf_writer {
     detail::check_name(name);
     if (values.size() > limits::header_values) {
       throw limit_error("values", std::to_string(values.size()) +
-                                      " values; a header block takes at most 10");
+                                      " values; a header block takes at most " +
+                                      std::to_string(limits::header_values));
     }
     std::array<char, VORNEL_NAME_LENGTH> NAME;
     NAME.fill(' ');
@@ -723,7 +728,9 @@ class psf_writer {
       throw limit_error("kind", std::to_string(static_cast<std::int64_t>(kind)) +
                                     "; a block kind is 2 or 3 (headers) or 31 to 34 (tables)");
     }
-    detail::check_range(n, 0, limits::max_group_values, "n", "a table group holds 0 to 24 values");
+    detail::check_range(n, 0, limits::max_group_values, "n",
+                        "a table group holds 0 to " + std::to_string(limits::max_group_values) +
+                            " values");
     const auto want = static_cast<std::size_t>(groups * n);
     if (values.size() != want) {
       throw limit_error("values", std::to_string(values.size()) + " values; kind " +
