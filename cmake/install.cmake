@@ -21,7 +21,7 @@ install(TARGETS Vornel vornel_units EXPORT VornelTargets
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/vornel
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
-  FILES_MATCHING PATTERN "*.h")
+  FILES_MATCHING PATTERN "*.h" PATTERN "*.hpp")
 
 if(TARGET vornel)
   set_target_properties(vornel PROPERTIES INSTALL_RPATH "$ORIGIN/${_vornel_bin_to_lib}")

@@ -27,32 +27,38 @@ bool holds_examples(const fs::path &dir) {
 }
 
 // One letter per class and a mark for points the routine made itself.
-const char *class_letter(std::int64_t cls) {
-  static const char *const letters[] = {"?", "L", "B", "2", "D", "V"};
-  return cls >= 1 && cls <= 5 ? letters[cls] : letters[0];
+const char *class_letter(phase_class cls) {
+  switch (cls) {
+    case phase_class::liquid: return "L";
+    case phase_class::bubble_point: return "B";
+    case phase_class::two_phase: return "2";
+    case phase_class::dew_point: return "D";
+    case phase_class::vapour: return "V";
+  }
+  return "?";
 }
 
-void print_curve_summary(const FlashTable &t, const Refinement &r) {
+void print_curve_summary(const FlashTable &t, const refinement &r) {
   std::printf("  %s, target %lld points per level\n", t.name.c_str(),
               static_cast<long long>(r.target));
-  std::printf("    status: %s; %s; its size: %s\n", status_word(1, r.istat[0]),
-              status_word(2, r.istat[1]), status_word(3, r.istat[2]));
+  std::printf("    status: %s; %s; its size: %s\n", describe(r.status.phase_change),
+              describe(r.status.second_fraction), describe(r.status.size));
   for (std::size_t k = 0; k < r.levels.size(); ++k) {
     int input = 0, added = 0, reach = 0;
-    for (const RefinedPoint &p : r.levels[k]) {
-      input += p.source == Source::INPUT;
-      added += p.source == Source::NEW;
-      reach += p.source == Source::REACH;
+    for (const refined_point &p : r.levels[k]) {
+      input += p.source == origin::input_point;
+      added += p.source == origin::new_point;
+      reach += p.source == origin::reach_point;
     }
     std::printf("    level %zu, %.0f Pa: %zu points (%d input, %d new, %d reach)\n", k + 1,
-                t.levels[k].pressure, r.levels[k].size(), input, added, reach);
+                t.levels[k].pressure.value_or(0.0), r.levels[k].size(), input, added, reach);
     std::string line;
     for (std::size_t i = 0; i < r.levels[k].size(); ++i) {
-      const RefinedPoint &p = r.levels[k][i];
-      const char *mark = p.source == Source::NEW ? "+" : p.source == Source::REACH ? "^" : " ";
+      const refined_point &p = r.levels[k][i];
+      const char *mark = p.source == origin::new_point ? "+" : p.source == origin::reach_point ? "^" : " ";
       char item[40];
       std::snprintf(item, sizeof item, "%s%8.2f %s%s", i % 8 == 0 ? "      " : " ",
-                    p.temperature, class_letter(p.cls), mark);
+                    p.temperature, class_letter(p.phase), mark);
       line += item;
       if (i % 8 == 7 || i + 1 == r.levels[k].size()) {
         line.erase(line.find_last_not_of(' ') + 1);
@@ -91,8 +97,8 @@ int run_demo(const std::string &examples_dir, const std::string &out_dir) {
 
   std::printf("Pressure levels for a stream from 10 bar to 1 bar (QQPTHXCURVEPP)\n");
   const LevelChoice c = choose_levels(1.0e6, 1.0e5, 0.0, 0, 0);
-  std::printf("  %lld levels:", static_cast<long long>(c.NLEV));
-  for (std::int64_t k = 0; k < c.NLEV && k < 5; ++k) std::printf(" %.1f", c.PLEV[k]);
+  std::printf("  %zu levels:", c.levels.size());
+  for (const double p : c.levels) std::printf(" %.1f", p);
   std::printf(" Pa\n\n");
 
   std::printf("Refined curves (QQPTHXCURVE) of the examples in %s\n", dir.c_str());

@@ -1,10 +1,11 @@
 #include "tools/flash_table.h"
 
+#include <array>
 #include <string>
 
 #include "tools/json_fields.h"
 #include "tools/tool.h"
-#include "vornel/vornel.h"
+#include "vornel/vornel.hpp"
 
 namespace vornel::tool {
 namespace {
@@ -35,14 +36,13 @@ FlashLevel parse_level(const nlohmann::json &lev, const Where &w) {
   warn_unknown(lev, w, {"pressure", "bubble", "dew", "points"});
   FlashLevel out;
   if (const nlohmann::json *p = field(lev, "pressure", w, false); p && !p->is_null()) {
-    out.has_pressure = true;
     out.pressure = real_or_null(*p, w, "\"pressure\"");
   }
   const nlohmann::json &pts = *field(lev, "points", w, true);
   if (!pts.is_array()) w.fail(std::string("\"points\" must be a list, got ") + type_word(pts));
-  if (pts.size() > static_cast<std::size_t>(VORNEL_MAX_POINTS)) {
+  if (pts.size() > static_cast<std::size_t>(limits::max_points)) {
     w.fail("\"points\" has " + std::to_string(pts.size()) + " points; a level holds at most " +
-           std::to_string(VORNEL_MAX_POINTS));
+           std::to_string(limits::max_points));
   }
   for (std::size_t j = 0; j < pts.size(); ++j) {
     const Where wp = w.at("point " + std::to_string(j + 1));
@@ -52,9 +52,10 @@ FlashLevel parse_level(const nlohmann::json &lev, const Where &w) {
               "second fraction], got " +
               (row.is_array() ? "a list of " + std::to_string(row.size()) : std::string(type_word(row))));
     }
-    std::array<double, 4> p{};
-    for (int c = 0; c < 4; ++c) p[c] = real_or_null(row[c], wp, POINT_COLUMN[c]);
-    out.points.push_back(p);
+    out.points.push_back({real_or_null(row[0], wp, POINT_COLUMN[0]),
+                          real_or_null(row[1], wp, POINT_COLUMN[1]),
+                          real_or_null(row[2], wp, POINT_COLUMN[2]),
+                          real_or_null(row[3], wp, POINT_COLUMN[3])});
   }
   const auto npts = static_cast<std::int64_t>(out.points.size());
   out.bubble = marked_row(lev, "bubble", w, npts);
@@ -74,15 +75,17 @@ FlashTable parse_flash_table(const nlohmann::json &doc, const std::string &file)
     if (!n->is_string()) top.fail(std::string("\"name\" must be a string, got ") + type_word(*n));
     t.name = n->get<std::string>();
   }
-  t.target = whole(*field(doc, "target", top, true), top, "\"target\"", 0, VORNEL_MAX_POINTS,
+  t.target = whole(*field(doc, "target", top, true), top, "\"target\"", 0, limits::max_target,
                    "the points wanted per level must be 0 to 24");
   const nlohmann::json &codes = *field(doc, "phase_codes", top, true);
   if (!codes.is_array() || codes.size() != 2) {
     top.fail("\"phase_codes\" must be a list of two phase classes (1 liquid .. 5 vapour)");
   }
   for (int i = 0; i < 2; ++i) {
-    t.phase_codes[i] = whole(codes[i], top, "\"phase_codes\"[" + std::to_string(i + 1) + "]",
-                             1, 5, "a phase class is 1 liquid, 2 bubble, 3 two-phase, 4 dew or 5 vapour");
+    t.phase_codes[i] = static_cast<phase_class>(
+        whole(codes[i], top, "\"phase_codes\"[" + std::to_string(i + 1) + "]",
+              limits::min_phase_class, limits::max_phase_class,
+              "a phase class is 1 liquid, 2 bubble, 3 two-phase, 4 dew or 5 vapour"));
   }
   t.window = pair_of_reals(*field(doc, "window", top, true), top, "\"window\"");
   if (const nlohmann::json *s = field(doc, "secondary", top, false); s && !s->is_null()) {
@@ -90,9 +93,9 @@ FlashTable parse_flash_table(const nlohmann::json &doc, const std::string &file)
   }
   const nlohmann::json &levels = *field(doc, "levels", top, true);
   if (!levels.is_array()) top.fail(std::string("\"levels\" must be a list, got ") + type_word(levels));
-  if (levels.size() > static_cast<std::size_t>(VORNEL_MAX_LEVELS)) {
+  if (levels.size() > static_cast<std::size_t>(limits::max_levels)) {
     top.fail("\"levels\" has " + std::to_string(levels.size()) +
-             " levels; the routine takes at most " + std::to_string(VORNEL_MAX_LEVELS));
+             " levels; the routine takes at most " + std::to_string(limits::max_levels));
   }
   for (std::size_t k = 0; k < levels.size(); ++k) {
     t.levels.push_back(parse_level(levels[k], top.at("level " + std::to_string(k + 1))));

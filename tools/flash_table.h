@@ -2,32 +2,19 @@
 // JSON, checked against the limits of QQPTHXCURVE before any call.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <string>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "vornel/vornel.hpp"
+
 namespace vornel::tool {
 
-struct FlashLevel {
-  bool has_pressure = false;
-  double pressure = 0.0;  // informational, Pa
-  std::int64_t bubble = 0;  // local row of the bubble point, 0 = none
-  std::int64_t dew = 0;     // local row of the dew point, 0 = none
-  // temperature, enthalpy, vapour fraction, second fraction
-  std::vector<std::array<double, 4>> points;
-};
+using FlashLevel = vornel::flash_level;
 
-struct FlashTable {
+// The table as the C++ layer takes it, and the file it came from.
+struct FlashTable : vornel::flash_table {
   std::string file;
-  std::string name;
-  std::int64_t target = 0;                  // ICTL(2), NTARGET
-  std::array<std::int64_t, 2> phase_codes{};  // ICTL(3), ICTL(4)
-  std::array<double, 2> window{};           // TWIN(1), TWIN(2)
-  std::array<double, 2> secondary{};        // TWIN(3), TWIN(5)
-  std::vector<FlashLevel> levels;
 };
 
 // Reads FILE and refuses, with a message naming the field, anything that

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "tools/tool.h"
-#include "vornel/vornel.h"
+#include "vornel/vornel.hpp"
 
 namespace vornel::tool {
 
@@ -95,7 +95,7 @@ std::int64_t whole(const nlohmann::json &v, const Where &w,
 
 double real_or_null(const nlohmann::json &v, const Where &w,
                     const std::string &label) {
-  if (v.is_null()) return VORNEL_UNDEFINED;
+  if (v.is_null()) return vornel::undefined;
   if (!v.is_number()) {
     w.fail(label + " must be a number or null, got " + type_word(v));
   }

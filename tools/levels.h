@@ -1,22 +1,24 @@
-// Pressure levels through QQPTHXCURVEPP.
+// Pressure levels through the C++ layer.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "vornel/vornel.hpp"
 
 namespace vornel::tool {
 
 struct LevelChoice {
-  std::int64_t OPT[2] = {0, 0};
   double P[3] = {0.0, 0.0, 0.0};
-  std::int64_t NLEV = 0;
-  double PLEV[5] = {};
+  vornel::level_options options;
+  std::vector<double> levels;  // highest first, 1 to 5
 };
 
-// fixed: 0 = the routine chooses the count, else OPT(1) = 1 with NLEV =
-// fixed; max: OPT(2), 0 = no limit.
+// fixed: 0 = the routine chooses the count, else exactly that many; max:
+// 0 = no limit.
 LevelChoice choose_levels(double p1, double p2, double p3, std::int64_t fixed,
                           std::int64_t max);
 

@@ -13,6 +13,7 @@
 #include "tools/levels.h"
 #include "tools/psf.h"
 #include "tools/tool.h"
+#include "vornel/vornel.hpp"
 
 namespace vt = vornel::tool;
 
@@ -41,8 +42,10 @@ int main(int argc, char **argv) {
   levels->add_option("P1", p1, "First supplied pressure, Pa")->required();
   levels->add_option("P2", p2, "Second supplied pressure, Pa (below 0.1 = not supplied)");
   levels->add_option("P3", p3, "Third supplied pressure, Pa (below 0.1 = not supplied)");
-  levels->add_option("--fixed", fixed, "Fix the number of levels (1 to 5)")->check(CLI::Range(1, 5));
-  levels->add_option("--max", max, "Choose at most N levels (1 to 5)")->check(CLI::Range(1, 5));
+  levels->add_option("--fixed", fixed, "Fix the number of levels (1 to 5)")
+      ->check(CLI::Range(std::int64_t{1}, vornel::limits::max_levels));
+  levels->add_option("--max", max, "Choose at most N levels (1 to 5)")
+      ->check(CLI::Range(std::int64_t{1}, vornel::limits::max_levels));
   levels->add_flag("--json", levels_json, "Print JSON");
 
   std::string curve_file;
@@ -51,7 +54,7 @@ int main(int argc, char **argv) {
   auto *curve = app.add_subcommand("curve", "Refine the property curves of a flash table (QQPTHXCURVE)");
   curve->add_option("FILE", curve_file, "Flash table, JSON (see docs/cli.md)")->required();
   curve->add_option("--target", target, "Points wanted per level, 0 to 24 (default: the file's)")
-      ->check(CLI::Range(0, 24));
+      ->check(CLI::Range(std::int64_t{0}, vornel::limits::max_target));
   curve->add_flag("--json", curve_json, "Print JSON");
 
   auto *psf = app.add_subcommand("psf", "Write property files (UUWRITEPSF)");

@@ -6,29 +6,10 @@
 #include "psf/uusamplepsf.h"
 #include "tools/json_fields.h"
 #include "tools/tool.h"
-#include "vornel/units.h"
-#include "vornel/vornel.h"
+#include "vornel/vornel.hpp"
 
 namespace vornel::tool {
 namespace {
-
-// Connects the file unit to path; the unit is closed again by finish().
-void connect(const std::string &path) {
-  const int rc = vornel_unit_open(FILE_UNIT, path.c_str(), 0);
-  if (rc != 0) throw Failure(path + ": cannot open for writing: " + std::strerror(rc));
-}
-
-// Closes the unit (or flushes standard output) and turns any record that
-// did not reach the file into a Failure naming it.
-void finish(std::int32_t unit, const std::string &label) {
-  const int rc = unit == 6 ? vornel_unit_flush(unit) : vornel_unit_close(unit);
-  const std::int64_t failed = vornel_unit_failures(unit);
-  if (failed > 0) {
-    throw Failure(label + ": " + std::to_string(failed) + " records could not be written" +
-                  (rc != 0 ? std::string(" (") + std::strerror(rc) + ")" : std::string()));
-  }
-  if (rc != 0) throw Failure(label + ": write failed: " + std::strerror(rc));
-}
 
 std::int64_t count_records(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
@@ -47,25 +28,18 @@ std::int64_t write_sample(const std::string &path, std::int64_t rows) {
                   EXIT_USAGE);
   }
   if (path.empty()) {
-    vornel::UUSAMPLEPSF(6, rows);
-    finish(6, "standard output");
+    vornel::psf_writer out(vornel::standard_output);
+    vornel::UUSAMPLEPSF(out.unit(), rows);
+    out.close();
     return -1;  // not counted on a stream
   }
-  connect(path);
-  vornel::UUSAMPLEPSF(FILE_UNIT, rows);
-  finish(FILE_UNIT, path);
+  vornel::psf_writer out(FILE_UNIT, path);
+  vornel::UUSAMPLEPSF(out.unit(), rows);
+  out.close();
   return count_records(path);
 }
 
-std::int64_t table_groups(std::int64_t kind) {
-  switch (kind) {
-    case 31: return 6;
-    case 32: return 10;
-    case 33: return 5;
-    case 34: return 6;
-    default: return 0;
-  }
-}
+std::int64_t table_groups(std::int64_t kind) { return vornel::table_groups(kind); }
 
 PsfDocument parse_psf_document(const nlohmann::json &doc, const std::string &file) {
   const Where top{file, ""};
@@ -76,14 +50,12 @@ PsfDocument parse_psf_document(const nlohmann::json &doc, const std::string &fil
   if (const nlohmann::json *n = field(doc, "name", top, false); n && !n->is_null()) {
     if (!n->is_string()) top.fail(std::string("\"name\" must be a string, got ") + type_word(*n));
     const std::string name = n->get<std::string>();
-    if (name.size() > out.name.size()) {
+    if (name.size() > limits::name_length) {
       top.fail("\"name\" has " + std::to_string(name.size()) +
                " characters; the stream name field holds 40");
     }
-    for (char c : name) {
-      // A line feed would split the header record; other bytes would not
-      // keep the fixed columns of a single-byte file.
-      if (c < 0x20 || c > 0x7e) top.fail("\"name\" must be printable ASCII characters only");
+    if (first_unprintable(name) != std::string_view::npos) {
+      top.fail("\"name\" must be printable ASCII characters only");
     }
     std::memcpy(out.name.data(), name.data(), name.size());
   }
@@ -105,10 +77,11 @@ PsfDocument parse_psf_document(const nlohmann::json &doc, const std::string &fil
     if (groups == 0) {
       blk.n = whole(*field(b, "n", w, true), w, "\"n\"", INT64_MIN, INT64_MAX, "");
     } else {
-      blk.n = whole(*field(b, "n", w, true), w, "\"n\"", 0, VORNEL_MAX_POINTS,
+      blk.n = whole(*field(b, "n", w, true), w, "\"n\"", 0, limits::max_group_values,
                     "a table group holds 0 to 24 values");
     }
-    const std::size_t want = groups == 0 ? 10 : static_cast<std::size_t>(groups * blk.n);
+    const std::size_t want =
+        groups == 0 ? limits::header_values : static_cast<std::size_t>(groups * blk.n);
     const nlohmann::json &vals = *field(b, "values", w, true);
     if (!vals.is_array()) w.fail(std::string("\"values\" must be a list, got ") + type_word(vals));
     if (vals.size() != want) {
@@ -127,15 +100,12 @@ PsfDocument parse_psf_document(const nlohmann::json &doc, const std::string &fil
 }
 
 std::int64_t write_blocks(const PsfDocument &doc, const std::string &path) {
-  static const double NONE[1] = {VORNEL_UNDEFINED};
-  connect(path);
+  vornel::psf_writer out(FILE_UNIT, path);
+  const std::string_view name(doc.name.data(), doc.name.size());
   for (const PsfBlock &b : doc.blocks) {
-    // The writer reads 10 values for a header kind and G x n for a table
-    // kind: exactly what the document holds, checked when it was read.
-    UUWRITEPSF(&b.kind, &FILE_UNIT, &b.n, b.values.empty() ? NONE : b.values.data(),
-               doc.name.data());
+    out.write(static_cast<vornel::block_kind>(b.kind), b.n, b.values, name);
   }
-  finish(FILE_UNIT, path);
+  out.close();
   return count_records(path);
 }
 

@@ -1,5 +1,5 @@
 // The property file: the library's sample file, and blocks listed in a JSON
-// file, written through UUWRITEPSF and the output units.
+// file, written through the C++ layer's property-file writer.
 #pragma once
 
 #include <array>

@@ -1,0 +1,764 @@
+// vornel.hpp -- a header-only C++20 layer over vornel.h and units.h.
+//
+//   auto levels = vornel::pressure_levels(1.0e6, 1.0e5);   // 1e6, 562341, ..., 1e5
+//   vornel::refinement r = vornel::refine(table);          // per level: points, rows, classes
+//   vornel::psf_writer out(12, "stream.psf");              // unit 12 connected to the file
+//   out.header_3("My stream", 4, std::array{123456.0});
+//   out.close();                                           // throws vornel::write_error
+//
+// What the layer adds to the C routines, and nothing more:
+//   - Values instead of by-reference arrays: a flash table of levels and
+//     points goes in, the packed input is built here; the levels, the refined
+//     points (with their origin, row and phase class) and the decoded status
+//     come back as values.
+//   - Every input that the library would refuse, or would quietly take as
+//     something else (a target above 24 taken as 24, a bubble row outside the
+//     level taken as none, a name longer than 40 characters cut), is rejected
+//     before the library is called, with a vornel::limit_error whose message
+//     names the argument and the limit. The limits are vornel::limits below.
+//   - psf_writer owns an output unit: connected on construction, flushed and
+//     closed on destruction. Failures are exceptions (vornel::write_error,
+//     carrying a std::error_code and the number of lost records); a
+//     destructor cannot throw, so it discards them: call close() to learn
+//     whether the file is complete.
+//   - No exception ever passes through the C routines: the layer checks before
+//     it calls, and a record callback's exception is held and rethrown only
+//     after the library has returned.
+//
+// The layer allocates (vectors, strings); the library itself never does.
+//
+// Threads. The library and the output units keep their working storage in
+// static memory of the process: no two calls may overlap, whether of the same
+// routine or of different ones, and that includes everything in this layer
+// (pressure_levels, refine, every psf_writer member, constructor and
+// destructor) and any direct call of the C routines or of vornel_unit_*.
+// The layer takes no lock and provides none: a lock defined in a header is
+// one per shared object (each module that includes it gets its own copy) and
+// would not cover the C calls, the other bindings or a second module loaded
+// in the same process. A multi-threaded host keeps one mutex for the whole
+// process and holds it around every call into Vornel:
+//
+//   std::mutex vornel_mutex;   // one, process-wide, owned by the host
+//   { std::scoped_lock lock(vornel_mutex); r = vornel::refine(table); }
+//
+// A psf_writer may be created on one thread and used on another, as long as
+// the host's lock is held around each use.
+#ifndef VORNEL_VORNEL_HPP
+#define VORNEL_VORNEL_HPP
+
+#include <vornel/units.h>
+#include <vornel/vornel.h>
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace vornel {
+
+// The undefined marker: what an unfilled output holds, and what the caller
+// puts into an input that it has no value for.
+inline constexpr double undefined = VORNEL_UNDEFINED;
+
+// The library's limits, in one place. The tool and every check below use
+// these; the numbers are those of the README's limits table.
+namespace limits {
+// Pressure levels: QQPTHXCURVEPP fills at most 5; the levels of a flash table.
+inline constexpr std::int64_t max_levels = VORNEL_MAX_LEVELS;
+// Input points of one level, and output points of one level.
+inline constexpr std::int64_t max_points = VORNEL_MAX_POINTS;
+// NTARGET, the points wanted per level: 0 to 24.
+inline constexpr std::int64_t max_target = VORNEL_MAX_POINTS;
+// Output points of all levels together.
+inline constexpr std::int64_t max_output = VORNEL_MAX_OUTPUT;
+// Phase classes 1 (liquid) to 5 (vapour).
+inline constexpr std::int64_t min_phase_class = VORNEL_LIQUID;
+inline constexpr std::int64_t max_phase_class = VORNEL_VAPOUR;
+// Values of one group of a table block: 0 to 24.
+inline constexpr std::int64_t max_group_values = VORNEL_MAX_POINTS;
+// Values of a header block (kinds 2 and 3).
+inline constexpr std::size_t header_values = 10;
+// Characters of a stream name: at most 40, printable ASCII.
+inline constexpr std::size_t name_length = VORNEL_NAME_LENGTH;
+// Output units 0 to 99.
+inline constexpr std::int32_t max_unit = VORNEL_UNIT_COUNT - 1;
+// The unit connected to standard output when the process starts.
+inline constexpr std::int32_t standard_output_unit = 6;
+}  // namespace limits
+
+// An argument beyond the library's limits, found before any call.
+// what() is "ARGUMENT: VALUE; THE LIMIT", argument() the ARGUMENT alone
+// (an expression of the caller's, e.g. "table.levels[1].bubble").
+class limit_error : public std::out_of_range {
+ public:
+  limit_error(const std::string &argument, const std::string &message)
+      : std::out_of_range(argument + ": " + message), argument_(argument) {}
+  const std::string &argument() const noexcept { return argument_; }
+
+ private:
+  std::string argument_;
+};
+
+// A property file that could not be opened or completely written. what()
+// names the file (or "standard output", or the unit); code() is the errno
+// value of the failure (generic category), 0 when only records were lost;
+// failed_records() the records that did not reach the file.
+class write_error : public std::runtime_error {
+ public:
+  write_error(const std::string &message, std::error_code code, std::int64_t failed_records)
+      : std::runtime_error(message), code_(code), failed_records_(failed_records) {}
+  std::error_code code() const noexcept { return code_; }
+  std::int64_t failed_records() const noexcept { return failed_records_; }
+
+ private:
+  std::error_code code_;
+  std::int64_t failed_records_;
+};
+
+// ---------------------------------------------------------------- levels
+
+struct level_options {
+  // 0: the routine chooses the count from the spread of the pressures;
+  // 1 to 5: exactly that many levels.
+  std::int64_t fixed = 0;
+  // 0: no upper limit; 1 to 5: at most that many levels.
+  std::int64_t max = 0;
+};
+
+// ------------------------------------------------------------------ curves
+
+// Phase class of a point (KOUT, and the stream's two codes of ICTL(3..4)).
+enum class phase_class : std::int64_t {
+  liquid = VORNEL_LIQUID,
+  bubble_point = VORNEL_BUBBLE,
+  two_phase = VORNEL_TWO_PHASE,
+  dew_point = VORNEL_DEW,
+  vapour = VORNEL_VAPOUR,
+};
+
+struct flash_point {
+  double temperature = 0.0;
+  double enthalpy = 0.0;
+  double vapour_fraction = 0.0;
+  double second_fraction = 0.0;
+};
+
+struct flash_level {
+  std::optional<double> pressure{};  // informational: not passed to the routine
+  std::int64_t bubble = 0;           // row of the bubble point, 1-based; 0 = none
+  std::int64_t dew = 0;              // row of the dew point, 1-based; 0 = none
+  std::vector<flash_point> points{};  // at most 24
+};
+
+// A coarse flash table of one stream, the input of QQPTHXCURVE.
+struct flash_table {
+  std::string name{};                       // informational
+  std::int64_t target = 0;                  // NTARGET, 0 to 24
+  std::array<phase_class, 2> phase_codes{}; // ICTL(3), ICTL(4); must be set
+  std::array<double, 2> window{};           // TWIN(1), TWIN(2)
+  std::array<double, 2> secondary{};        // TWIN(3), TWIN(5); TWIN(3) is the reach target
+  std::vector<flash_level> levels{};        // at most 5
+};
+
+// Where a refined point comes from.
+enum class origin {
+  input_point,  // repeats an input point (row and position say which)
+  new_point,    // placed between two working points
+  reach_point,  // an end of the working curve beyond the input points
+};
+
+struct refined_point {
+  double temperature = 0.0;
+  origin source = origin::new_point;
+  std::int64_t position = 0;  // IOUT: the point's position in the packed input, 0 = none
+  std::int64_t row = 0;       // the same point's row within its level, 0 = none
+  phase_class phase = phase_class::liquid;
+};
+
+// ISTAT(1): which levels show a phase change.
+enum class phase_change_status : std::int64_t { none = 0, every_level = 1, some_levels = 2 };
+// ISTAT(2): which levels carry a second fraction above 1e-6.
+enum class second_fraction_status : std::int64_t { none = 0, every_level = 1, some_levels = 2 };
+// ISTAT(3): how large the second fraction is.
+enum class second_fraction_size : std::int64_t {
+  partial = 0,      // above 0.005 somewhere, but not every level has one
+  significant = 1,  // in every level, and above 0.005 somewhere
+  negligible = 2,   // never above 0.005, or absent
+};
+
+struct curve_status {
+  phase_change_status phase_change = phase_change_status::none;
+  second_fraction_status second_fraction = second_fraction_status::none;
+  second_fraction_size size = second_fraction_size::partial;
+  std::array<std::int64_t, 10> codes{};  // ISTAT as returned
+};
+
+struct refinement {
+  std::int64_t target = 0;  // the NTARGET of the call
+  curve_status status;
+  std::vector<std::vector<refined_point>> levels{};  // one list per level, at most 24 each
+};
+
+// The words for codes, as the vornel tool prints them.
+constexpr const char *describe(phase_class c) noexcept {
+  switch (c) {
+    case phase_class::liquid: return "liquid";
+    case phase_class::bubble_point: return "bubble point";
+    case phase_class::two_phase: return "two-phase";
+    case phase_class::dew_point: return "dew point";
+    case phase_class::vapour: return "vapour";
+  }
+  return "unclassified";
+}
+constexpr const char *describe(origin o) noexcept {
+  switch (o) {
+    case origin::input_point: return "input";
+    case origin::reach_point: return "reach";
+    case origin::new_point: break;
+  }
+  return "new";
+}
+constexpr const char *describe(phase_change_status s) noexcept {
+  switch (s) {
+    case phase_change_status::none: return "no level shows a phase change";
+    case phase_change_status::every_level: return "every level shows a phase change";
+    case phase_change_status::some_levels: return "some levels show a phase change";
+  }
+  return "unknown code";
+}
+constexpr const char *describe(second_fraction_status s) noexcept {
+  switch (s) {
+    case second_fraction_status::none: return "no level has a second fraction";
+    case second_fraction_status::every_level: return "every level has a second fraction";
+    case second_fraction_status::some_levels: return "some levels have a second fraction";
+  }
+  return "unknown code";
+}
+constexpr const char *describe(second_fraction_size s) noexcept {
+  switch (s) {
+    case second_fraction_size::partial: return "above 0.005 somewhere, not in every level";
+    case second_fraction_size::significant: return "in every level and above 0.005 somewhere";
+    case second_fraction_size::negligible: return "never above 0.005 (or absent)";
+  }
+  return "unknown code";
+}
+
+// The position of the first character of a stream name that would break
+// the fixed columns of its header record (a control character such as a line
+// feed splits the record, a byte above 0x7e is not one column in every
+// reader), or npos when there is none.
+constexpr std::size_t first_unprintable(std::string_view name) noexcept {
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c < 0x20 || c > 0x7e) return i;
+  }
+  return std::string_view::npos;
+}
+
+// ------------------------------------------------------------ checks
+
+namespace detail {
+
+inline std::string number_text(double x) {
+  if (std::isnan(x)) return "nan";
+  if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
+  return std::to_string(x);
+}
+
+inline void check_range(std::int64_t value, std::int64_t lo, std::int64_t hi,
+                        const std::string &argument, const std::string &limit) {
+  if (value < lo || value > hi) throw limit_error(argument, std::to_string(value) + "; " + limit);
+}
+
+inline void check_pressure(double p, const char *argument) {
+  // An infinite or NaN pressure gives levels that are not numbers.
+  if (!std::isfinite(p)) {
+    throw limit_error(argument, number_text(p) +
+                                    "; a pressure must be a finite number (below 0.1 = not supplied)");
+  }
+}
+
+inline void check_level_options(const level_options &o) {
+  const std::string most = std::to_string(limits::max_levels);
+  check_range(o.fixed, 0, limits::max_levels, "options.fixed",
+              "a fixed count is 1 to " + most + " (0 = chosen by the spread)");
+  check_range(o.max, 0, limits::max_levels, "options.max",
+              "an upper limit is 1 to " + most + " (0 = none)");
+}
+
+inline void check_flash_level(const flash_level &lev, const std::string &at) {
+  const auto npts = static_cast<std::int64_t>(lev.points.size());
+  if (npts > limits::max_points) {
+    throw limit_error(at + ".points", std::to_string(npts) + " points; a level holds at most " +
+                                          std::to_string(limits::max_points));
+  }
+  const std::string rows = npts == 0 ? std::string("the level has no points (0 = none)")
+                                     : "a row of this level is 1 to " + std::to_string(npts) +
+                                           " (0 = none)";
+  check_range(lev.bubble, 0, npts, at + ".bubble", rows);
+  check_range(lev.dew, 0, npts, at + ".dew", rows);
+}
+
+inline void check_flash_table(const flash_table &t) {
+  check_range(t.target, 0, limits::max_target, "table.target",
+              "the points wanted per level are 0 to " + std::to_string(limits::max_target));
+  for (std::size_t i = 0; i < 2; ++i) {
+    check_range(static_cast<std::int64_t>(t.phase_codes[i]), limits::min_phase_class,
+                limits::max_phase_class, "table.phase_codes[" + std::to_string(i) + "]",
+                "a phase class is 1 liquid, 2 bubble, 3 two-phase, 4 dew or 5 vapour");
+  }
+  // A window temperature above 1e30 is one not supplied; a NaN is no
+  // temperature at all, and the windows made from it depend on the order of
+  // the comparisons.
+  for (std::size_t i = 0; i < 2; ++i) {
+    if (std::isnan(t.window[i])) {
+      throw limit_error("table.window[" + std::to_string(i) + "]",
+                        "nan; a window temperature is a number (above 1e30 = not supplied)");
+    }
+    if (std::isnan(t.secondary[i])) {
+      throw limit_error("table.secondary[" + std::to_string(i) + "]",
+                        "nan; a window temperature is a number (above 1e30 = not supplied)");
+    }
+  }
+  const auto nlev = static_cast<std::int64_t>(t.levels.size());
+  if (nlev > limits::max_levels) {
+    throw limit_error("table.levels", std::to_string(nlev) + " levels; the routine takes at most " +
+                                          std::to_string(limits::max_levels));
+  }
+  for (std::size_t k = 0; k < t.levels.size(); ++k) {
+    check_flash_level(t.levels[k], "table.levels[" + std::to_string(k) + "]");
+  }
+}
+
+inline void check_name(std::string_view name) {
+  if (name.size() > limits::name_length) {
+    throw limit_error("name", std::to_string(name.size()) + " characters; a stream name holds at most " +
+                                  std::to_string(limits::name_length));
+  }
+  if (const std::size_t at = first_unprintable(name); at != std::string_view::npos) {
+    throw limit_error("name", "character " + std::to_string(at + 1) +
+                                  " is not printable ASCII; a stream name takes printable ASCII only");
+  }
+}
+
+// Number of output levels actually written: validated options keep the
+// count within 1..5, and nothing past the five slots is ever read.
+inline std::size_t levels_written(std::int64_t nlev) noexcept {
+  return static_cast<std::size_t>(nlev < 1 ? 1 : nlev > limits::max_levels ? limits::max_levels : nlev);
+}
+
+}  // namespace detail
+
+// ------------------------------------------------------------ the calls
+
+// QQPTHXCURVEPP: the levels, highest first, falling geometrically from the
+// top to the bottom; 1 to 5 of them. Throws limit_error for a pressure that
+// is not finite and for options outside 0..5.
+inline std::vector<double> pressure_levels(double p1, double p2 = 0.0, double p3 = 0.0,
+                                           level_options options = {}) {
+  detail::check_pressure(p1, "p1");
+  detail::check_pressure(p2, "p2");
+  detail::check_pressure(p3, "p3");
+  detail::check_level_options(options);
+  const std::int64_t OPT[2] = {options.fixed > 0 ? 1 : 0, options.max};
+  std::int64_t NLEV = options.fixed;
+  double PLEV[VORNEL_MAX_LEVELS];
+  QQPTHXCURVEPP(OPT, &p1, &p2, &p3, &NLEV, PLEV);
+  return std::vector<double>(PLEV, PLEV + detail::levels_written(NLEV));
+}
+
+namespace detail {
+
+// The flash table in QQPTHXCURVE's by-reference form. At most 5 levels of 24
+// points: the packed input never exceeds 120 points.
+struct packed_table {
+  std::int64_t ICTL[4] = {};
+  double TWIN[10] = {};
+  std::int64_t NPTS[VORNEL_MAX_LEVELS] = {}, IBUB[VORNEL_MAX_LEVELS] = {},
+               IDEW[VORNEL_MAX_LEVELS] = {};
+  double TIN[VORNEL_MAX_OUTPUT] = {}, HIN[VORNEL_MAX_OUTPUT] = {}, XIN[VORNEL_MAX_OUTPUT] = {},
+         YIN[VORNEL_MAX_OUTPUT] = {};
+};
+
+inline void pack(const flash_table &t, packed_table &in) {
+  in.ICTL[0] = static_cast<std::int64_t>(t.levels.size());
+  in.ICTL[1] = t.target;
+  in.ICTL[2] = static_cast<std::int64_t>(t.phase_codes[0]);
+  in.ICTL[3] = static_cast<std::int64_t>(t.phase_codes[1]);
+  in.TWIN[0] = t.window[0];
+  in.TWIN[1] = t.window[1];
+  in.TWIN[2] = t.secondary[0];
+  in.TWIN[4] = t.secondary[1];
+  std::size_t g = 0;
+  for (std::size_t k = 0; k < t.levels.size(); ++k) {
+    const flash_level &lev = t.levels[k];
+    in.NPTS[k] = static_cast<std::int64_t>(lev.points.size());
+    in.IBUB[k] = lev.bubble;
+    in.IDEW[k] = lev.dew;
+    for (const flash_point &p : lev.points) {
+      in.TIN[g] = p.temperature;
+      in.HIN[g] = p.enthalpy;
+      in.XIN[g] = p.vapour_fraction;
+      in.YIN[g] = p.second_fraction;
+      ++g;
+    }
+  }
+}
+
+inline curve_status decode_status(const std::int64_t (&ISTAT)[10]) {
+  curve_status s;
+  s.phase_change = static_cast<phase_change_status>(ISTAT[0]);
+  s.second_fraction = static_cast<second_fraction_status>(ISTAT[1]);
+  s.size = static_cast<second_fraction_size>(ISTAT[2]);
+  for (std::size_t i = 0; i < 10; ++i) s.codes[i] = ISTAT[i];
+  return s;
+}
+
+}  // namespace detail
+
+// QQPTHXCURVE on a flash table. Throws limit_error, before the call, for
+// more than 5 levels or 24 points in a level, a target outside 0..24, a
+// bubble or dew row outside 0..points, a phase code outside 1..5, a NaN
+// window temperature. A NaN point temperature or enthalpy is not refused:
+// the routine screens that point out.
+inline refinement refine(const flash_table &table) {
+  detail::check_flash_table(table);
+  detail::packed_table in;
+  detail::pack(table, in);
+  double TOUT[VORNEL_MAX_OUTPUT];
+  std::int64_t NOUT[VORNEL_MAX_LEVELS], IOUT[VORNEL_MAX_OUTPUT], KOUT[VORNEL_MAX_OUTPUT],
+      ISTAT[10];
+  QQPTHXCURVE(in.ICTL, in.TWIN, in.NPTS, in.IBUB, in.IDEW, nullptr, in.TIN, in.HIN, in.XIN,
+              in.YIN, TOUT, NOUT, IOUT, KOUT, ISTAT);
+
+  refinement r;
+  r.target = table.target;
+  r.status = detail::decode_status(ISTAT);
+  std::int64_t pos = 0, off = 0;
+  for (std::size_t k = 0; k < table.levels.size(); ++k) {
+    std::vector<refined_point> level;
+    const std::int64_t n = NOUT[k];
+    for (std::int64_t i = 0; i < n && pos < limits::max_output; ++i, ++pos) {
+      refined_point p;
+      p.temperature = TOUT[pos];
+      p.phase = static_cast<phase_class>(KOUT[pos]);
+      p.position = IOUT[pos];
+      if (p.position > 0) {
+        p.source = origin::input_point;
+        p.row = p.position - off;
+      } else {
+        // Reach points are the working curve's ends; new points always lie
+        // between two working points.
+        p.source = (i == 0 || i == n - 1) ? origin::reach_point : origin::new_point;
+      }
+      level.push_back(p);
+    }
+    r.levels.push_back(std::move(level));
+    off += in.NPTS[k];
+  }
+  return r;
+}
+
+// ------------------------------------------------------------ the writer
+
+enum class block_kind : std::int64_t {
+  header_2 = 2,
+  header_3 = 3,
+  table_31 = 31,
+  table_32 = 32,
+  table_33 = 33,
+  table_34 = 34,
+};
+
+// Groups of a table kind (6, 10, 5, 6 for kinds 31..34); 0 for the header
+// kinds and for any number that is not a block kind.
+constexpr std::int64_t table_groups(std::int64_t kind) noexcept {
+  switch (kind) {
+    case 31: return 6;
+    case 32: return 10;
+    case 33: return 5;
+    case 34: return 6;
+    default: return 0;
+  }
+}
+
+// The tag of the writer that writes to standard output.
+struct standard_output_t {
+  explicit standard_output_t() = default;
+};
+inline constexpr standard_output_t standard_output{};
+
+// A property file: one output unit, connected for the writer's lifetime.
+//
+//   psf_writer(unit, path)      connects unit (0..99, not connected yet) to
+//                               the file, created or truncated (or appended
+//                               to with append = true);
+//   psf_writer(unit, record)    connects unit to record(text), called once
+//                               per record without its line feed, from
+//                               inside the library's call: it must not call
+//                               into Vornel itself;
+//   psf_writer(standard_output) writes through unit 6, which the process
+//                               connects to standard output: close() flushes
+//                               it and leaves it connected.
+//
+// Construction throws write_error when the file cannot be opened or the unit
+// is already connected (two writers on one unit would take each other's
+// records). close() flushes and disconnects, then throws write_error when any
+// record was lost. The destructor closes a writer not closed yet and
+// discards the outcome.
+class psf_writer {
+ public:
+  psf_writer(std::int32_t unit, std::string path, bool append = false)
+      : unit_(unit), label_(std::move(path)) {
+    claim_unit();
+    const int rc = vornel_unit_open(unit_, label_.c_str(), append ? 1 : 0);
+    if (rc != 0) {
+      throw write_error(label_ + ": cannot open for writing: " + message_of(rc),
+                        std::error_code(rc, std::generic_category()), 0);
+    }
+    open_ = true;
+  }
+
+  psf_writer(std::int32_t unit, std::function<void(std::string_view)> record)
+      : unit_(unit), label_("unit " + std::to_string(unit)) {
+    if (!record) throw std::invalid_argument("record: an empty function");
+    claim_unit();
+    capture_ = std::make_unique<capture>();
+    capture_->record = std::move(record);
+    const int rc = vornel_unit_capture(unit_, &capture::deliver, capture_.get());
+    if (rc != 0) {
+      throw write_error(label_ + ": cannot connect: " + message_of(rc),
+                        std::error_code(rc, std::generic_category()), 0);
+    }
+    open_ = true;
+  }
+
+  explicit psf_writer(standard_output_t)
+      : unit_(limits::standard_output_unit), label_("standard output"), standard_(true) {
+    const int rc = vornel_unit_flush(unit_);
+    if (rc != 0) {
+      throw write_error(label_ + ": unit 6 is not connected: " + message_of(rc),
+                        std::error_code(rc, std::generic_category()), 0);
+    }
+    // Unit 6 stays connected from one writer to the next: only the records
+    // lost from now on are this writer's.
+    failures_before_ = vornel_unit_failures(unit_);
+    open_ = true;
+  }
+
+  psf_writer(const psf_writer &) = delete;
+  psf_writer &operator=(const psf_writer &) = delete;
+
+  psf_writer(psf_writer &&other) noexcept
+      : unit_(other.unit_),
+        label_(std::move(other.label_)),
+        standard_(other.standard_),
+        failures_before_(other.failures_before_),
+        open_(std::exchange(other.open_, false)),
+        capture_(std::move(other.capture_)) {}
+
+  psf_writer &operator=(psf_writer &&other) noexcept {
+    if (this != &other) {
+      release();
+      unit_ = other.unit_;
+      label_ = std::move(other.label_);
+      standard_ = other.standard_;
+      failures_before_ = other.failures_before_;
+      open_ = std::exchange(other.open_, false);
+      capture_ = std::move(other.capture_);
+    }
+    return *this;
+  }
+
+  ~psf_writer() { release(); }
+
+  // Header blocks: the 40-character name (at most 40 printable ASCII
+  // characters, padded with blanks), the count written as the block's first
+  // value, and up to 10 values; missing values are undefined. Kind 3 reads
+  // values[0] only.
+  void header_2(std::string_view name, std::int64_t count, std::span<const double> values) {
+    write_header(block_kind::header_2, name, count, values);
+  }
+  void header_3(std::string_view name, std::int64_t count, std::span<const double> values) {
+    write_header(block_kind::header_3, name, count, values);
+  }
+
+  // Table blocks: n values per group (0 to 24) and the groups one after
+  // another, exactly G x n values (G = 6, 10, 5, 6 for kinds 31..34).
+  void table_31(std::int64_t n, std::span<const double> values) { write_table(block_kind::table_31, n, values); }
+  void table_32(std::int64_t n, std::span<const double> values) { write_table(block_kind::table_32, n, values); }
+  void table_33(std::int64_t n, std::span<const double> values) { write_table(block_kind::table_33, n, values); }
+  void table_34(std::int64_t n, std::span<const double> values) { write_table(block_kind::table_34, n, values); }
+
+  // Any kind by its number: n is the count of a header kind and the group
+  // size of a table kind; the name is used by the header kinds only.
+  void write(block_kind kind, std::int64_t n, std::span<const double> values,
+             std::string_view name = {}) {
+    if (kind == block_kind::header_2 || kind == block_kind::header_3) {
+      write_header(kind, name, n, values);
+    } else {
+      write_table(kind, n, values);
+    }
+  }
+
+  // Writes the buffered records now; throws write_error when that fails.
+  void flush() {
+    require_open();
+    const int rc = vornel_unit_flush(unit_);
+    if (rc != 0) fail(rc);
+  }
+
+  // Flushes and disconnects the unit (standard output: flushes only); throws
+  // write_error when a record did not reach the file. A second close does
+  // nothing.
+  void close() {
+    if (!open_) return;
+    open_ = false;
+    const int rc = standard_ ? vornel_unit_flush(unit_) : vornel_unit_close(unit_);
+    const std::int64_t failed = failures();
+    if (failed > 0 || rc != 0) fail(rc, failed);
+    rethrow_from_record();
+  }
+
+  std::int32_t unit() const noexcept { return unit_; }
+  bool is_open() const noexcept { return open_; }
+  // The file's path, "standard output" or "unit N": what messages name.
+  const std::string &label() const noexcept { return label_; }
+  // Records of this writer lost so far (buffered records count once their
+  // write failed).
+  std::int64_t failures() const noexcept { return vornel_unit_failures(unit_) - failures_before_; }
+
+ private:
+  // The record callback's state; it stays where it is when the writer moves.
+  struct capture {
+    std::function<void(std::string_view)> record;
+    std::exception_ptr error;
+    // Called from inside the library: nothing may escape from here. After
+    // a failure the remaining records are dropped; the writer rethrows the
+    // exception once the library has returned.
+    static void deliver(void *ctx, const char *text, std::size_t length) noexcept {
+      auto *self = static_cast<capture *>(ctx);
+      if (self->error) return;
+      try {
+        self->record(std::string_view(text, length));
+      } catch (...) {
+        self->error = std::current_exception();
+      }
+    }
+  };
+
+  static std::string message_of(int rc) { return std::generic_category().message(rc); }
+
+  void claim_unit() const {
+    if (unit_ < 0 || unit_ > limits::max_unit) {
+      throw limit_error("unit", std::to_string(unit_) + "; output units are 0 to " +
+                                    std::to_string(limits::max_unit));
+    }
+    // Connecting a unit that is in use would close the other owner's file
+    // under it; only a free unit answers a flush with EBADF.
+    if (vornel_unit_flush(unit_) != EBADF) {
+      throw write_error("unit " + std::to_string(unit_) +
+                            ": already connected; a writer needs a unit of its own",
+                        std::make_error_code(std::errc::device_or_resource_busy), 0);
+    }
+  }
+
+  void require_open() const {
+    if (!open_) throw std::logic_error(label_ + ": the property file is closed");
+  }
+
+  [[noreturn]] void fail(int rc, std::int64_t failed = 0) const {
+    const std::error_code ec(rc, std::generic_category());
+    if (failed > 0) {
+      throw write_error(label_ + ": " + std::to_string(failed) + " records could not be written" +
+                            (rc != 0 ? " (" + message_of(rc) + ")" : std::string()),
+                        ec, failed);
+    }
+    throw write_error(label_ + ": write failed: " + message_of(rc), ec, failed);
+  }
+
+  void rethrow_from_record() {
+    if (capture_ && capture_->error) std::rethrow_exception(std::exchange(capture_->error, nullptr));
+  }
+
+  void release() noexcept {
+    if (!open_) return;
+    open_ = false;
+    if (standard_) {
+      vornel_unit_flush(unit_);
+    } else {
+      vornel_unit_close(unit_);
+    }
+  }
+
+  void write_header(block_kind kind, std::string_view name, std::int64_t count,
+                    std::span<const double> values) {
+    require_open();
+    detail::check_name(name);
+    if (values.size() > limits::header_values) {
+      throw limit_error("values", std::to_string(values.size()) +
+                                      " values; a header block takes at most " +
+                                      std::to_string(limits::header_values));
+    }
+    std::array<char, VORNEL_NAME_LENGTH> NAME;
+    NAME.fill(' ');
+    name.copy(NAME.data(), name.size());
+    std::array<double, limits::header_values> VALS;
+    VALS.fill(VORNEL_UNDEFINED);
+    for (std::size_t i = 0; i < values.size(); ++i) VALS[i] = values[i];
+    call(kind, count, VALS.data(), NAME.data());
+  }
+
+  void write_table(block_kind kind, std::int64_t n, std::span<const double> values) {
+    require_open();
+    const std::int64_t groups = table_groups(static_cast<std::int64_t>(kind));
+    if (groups == 0) {
+      throw limit_error("kind", std::to_string(static_cast<std::int64_t>(kind)) +
+                                    "; a block kind is 2 or 3 (headers) or 31 to 34 (tables)");
+    }
+    detail::check_range(n, 0, limits::max_group_values, "n",
+                        "a table group holds 0 to " + std::to_string(limits::max_group_values) +
+                            " values");
+    const auto want = static_cast<std::size_t>(groups * n);
+    if (values.size() != want) {
+      throw limit_error("values", std::to_string(values.size()) + " values; kind " +
+                                      std::to_string(static_cast<std::int64_t>(kind)) + " takes " +
+                                      std::to_string(groups) + " groups of n = " + std::to_string(n) +
+                                      ", that is " + std::to_string(want));
+    }
+    // The routine reads nothing of an empty block, but takes an address.
+    static constexpr double none[1] = {VORNEL_UNDEFINED};
+    static constexpr char blank_name[VORNEL_NAME_LENGTH] = {};
+    call(kind, n, values.empty() ? none : values.data(), blank_name);
+  }
+
+  void call(block_kind kind, std::int64_t n, const double *VALS, const char *NAME) {
+    const auto KIND = static_cast<std::int64_t>(kind);
+    const std::int32_t IUNIT = unit_;
+    UUWRITEPSF(&KIND, &IUNIT, &n, VALS, NAME);
+    rethrow_from_record();
+  }
+
+  std::int32_t unit_;
+  std::string label_;
+  bool standard_ = false;
+  std::int64_t failures_before_ = 0;
+  bool open_ = false;
+  std::unique_ptr<capture> capture_;
+};
+
+}  // namespace vornel
+
+#endif  // VORNEL_VORNEL_HPP

@@ -1,0 +1,333 @@
+// vornel::refine: the packed input it builds, what it makes of the outputs,
+// the decoded status, and what it refuses.
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/cpp/fixtures.h"
+#include "vornel/vornel.hpp"
+
+namespace {
+
+using vornel::origin;
+using vornel::phase_class;
+
+constexpr origin I = origin::input_point, N = origin::new_point, R = origin::reach_point;
+
+struct Expected {
+  double temperature;
+  origin source;
+  std::int64_t position, row;
+  phase_class phase;
+};
+
+void expect_level(const std::vector<vornel::refined_point> &got, const std::vector<Expected> &want,
+                  const std::string &what) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(got[i].temperature, want[i].temperature) << what << " point " << i + 1;
+    EXPECT_EQ(got[i].source, want[i].source) << what << " point " << i + 1;
+    EXPECT_EQ(got[i].position, want[i].position) << what << " point " << i + 1;
+    EXPECT_EQ(got[i].row, want[i].row) << what << " point " << i + 1;
+    EXPECT_EQ(got[i].phase, want[i].phase) << what << " point " << i + 1;
+  }
+}
+
+// The six-point level refined: input, new and reach points with their rows
+// and classes. h is the step of the five new points after the bubble point.
+std::vector<Expected> six_points_refined(std::int64_t offset) {
+  const double h = (380.0 - 330.0) / 6.0, h2 = (360.0 - 380.0) / 3.0;
+  const phase_class L = phase_class::liquid, B = phase_class::bubble_point,
+                    T = phase_class::two_phase, D = phase_class::dew_point, V = phase_class::vapour;
+  return {{310.0, I, offset + 1, 1, L},       {330.0, I, offset + 2, 2, B},
+          {1.0 * h + 330.0, N, 0, 0, T},      {2.0 * h + 330.0, N, 0, 0, T},
+          {3.0 * h + 330.0, N, 0, 0, T},      {4.0 * h + 330.0, N, 0, 0, T},
+          {5.0 * h + 330.0, N, 0, 0, T},      {380.0, I, offset + 6, 6, V},
+          {1.0 * h2 + 380.0, N, 0, 0, V},     {2.0 * h2 + 380.0, N, 0, 0, V},
+          {360.0, I, offset + 5, 5, D},       {370.0, R, 0, 0, V}};
+}
+
+TEST(Refine, ThreeLiquidPointsGainTwoNewPointsPerInterval) {
+  const vornel::refinement r = vornel::refine(cpptest::three_liquid_points());
+  ASSERT_EQ(r.levels.size(), 1u);
+  const phase_class L = phase_class::liquid;
+  expect_level(r.levels[0],
+               {{300.0, I, 1, 1, L},
+                {1.0 * (10.0 / 3.0) + 300.0, N, 0, 0, L},
+                {2.0 * (10.0 / 3.0) + 300.0, N, 0, 0, L},
+                {310.0, I, 2, 2, L},
+                {1.0 * (20.0 / 3.0) + 310.0, N, 0, 0, L},
+                {2.0 * (20.0 / 3.0) + 310.0, N, 0, 0, L},
+                {330.0, I, 3, 3, L}},
+               "three liquid points");
+  EXPECT_EQ(r.target, 6);
+}
+
+// A level without points between two full ones: the positions of level 3
+// continue after level 1's six, its rows start again at 1, and the empty
+// level has an empty list of its own.
+TEST(Refine, RowsCountWithinTheLevelAndPositionsAcrossLevels) {
+  vornel::flash_table t = cpptest::six_point_table();
+  t.levels = {cpptest::six_point_level(), vornel::flash_level{}, cpptest::six_point_level()};
+  const vornel::refinement r = vornel::refine(t);
+  ASSERT_EQ(r.levels.size(), 3u);
+  expect_level(r.levels[0], six_points_refined(0), "level 1");
+  EXPECT_TRUE(r.levels[1].empty());
+  expect_level(r.levels[2], six_points_refined(6), "level 3");
+  EXPECT_EQ(r.status.phase_change, vornel::phase_change_status::some_levels);
+}
+
+TEST(Refine, TargetOfTheTableIsTheTargetOfTheCall) {
+  vornel::flash_table t = cpptest::six_point_table();
+  t.target = 0;
+  const vornel::refinement r = vornel::refine(t);
+  EXPECT_EQ(r.target, 0);
+  // No new point is added: the working curve alone, reach point included.
+  ASSERT_EQ(r.levels.size(), 1u);
+  for (const vornel::refined_point &p : r.levels[0]) EXPECT_NE(p.source, N);
+  EXPECT_EQ(r.levels[0].back().source, R);
+}
+
+// The largest table the routine takes: 5 levels of 24 points, bubble and
+// dew on the last row allowed.
+TEST(Refine, TakesFiveLevelsOfTwentyFourPoints) {
+  vornel::flash_table t = cpptest::six_point_table();
+  t.target = 24;
+  vornel::flash_level full;
+  for (int j = 0; j < 24; ++j) full.points.push_back({300.0 + 4.0 * j, 1000.0 + 100.0 * j * j, 0.0, 0.0});
+  full.bubble = 24;
+  full.dew = 24;
+  t.levels.assign(5, full);
+  const vornel::refinement r = vornel::refine(t);
+  ASSERT_EQ(r.levels.size(), 5u);
+  for (std::size_t k = 0; k < 5; ++k) {
+    EXPECT_GE(r.levels[k].size(), 1u);
+    EXPECT_LE(r.levels[k].size(), 24u);
+    for (const vornel::refined_point &p : r.levels[k]) {
+      if (p.source == I) {
+        EXPECT_EQ(p.position, static_cast<std::int64_t>(24 * k) + p.row);
+      }
+    }
+  }
+}
+
+// The routine called directly on the same table, packed here by hand the
+// way the C header lays the arguments out.
+struct RawOutput {
+  std::vector<double> TOUT;
+  std::vector<std::int64_t> IOUT, KOUT;
+  std::int64_t ISTAT[10];
+};
+
+RawOutput raw_refine(const vornel::flash_table &t) {
+  const std::int64_t ICTL[4] = {static_cast<std::int64_t>(t.levels.size()), t.target,
+                                static_cast<std::int64_t>(t.phase_codes[0]),
+                                static_cast<std::int64_t>(t.phase_codes[1])};
+  const double TWIN[10] = {t.window[0], t.window[1], t.secondary[0], 0.0, t.secondary[1],
+                           0.0,         0.0,         0.0,            0.0, 0.0};
+  std::vector<std::int64_t> NPTS, IBUB, IDEW;
+  std::vector<double> TIN, HIN, XIN, YIN;
+  for (const vornel::flash_level &lev : t.levels) {
+    NPTS.push_back(static_cast<std::int64_t>(lev.points.size()));
+    IBUB.push_back(lev.bubble);
+    IDEW.push_back(lev.dew);
+    for (const vornel::flash_point &p : lev.points) {
+      TIN.push_back(p.temperature);
+      HIN.push_back(p.enthalpy);
+      XIN.push_back(p.vapour_fraction);
+      YIN.push_back(p.second_fraction);
+    }
+  }
+  double TOUT[120];
+  std::int64_t NOUT[5], IOUT[120], KOUT[120];
+  RawOutput r;
+  QQPTHXCURVE(ICTL, TWIN, NPTS.data(), IBUB.data(), IDEW.data(), nullptr, TIN.data(), HIN.data(),
+              XIN.data(), YIN.data(), TOUT, NOUT, IOUT, KOUT, r.ISTAT);
+  std::int64_t total = 0;
+  for (std::size_t k = 0; k < t.levels.size(); ++k) total += NOUT[k];
+  r.TOUT.assign(TOUT, TOUT + total);
+  r.IOUT.assign(IOUT, IOUT + total);
+  r.KOUT.assign(KOUT, KOUT + total);
+  return r;
+}
+
+// Secondary windows, a reach target and several levels: the layer's points,
+// flattened, are the routine's outputs, and its codes are ISTAT.
+TEST(Refine, IsTheRoutineOnTheSameTable) {
+  std::vector<vornel::flash_table> tables;
+  for (const std::array<double, 2> secondary :
+       {std::array{0.0, 0.0}, std::array{230.0, 390.0}, std::array{350.0, 320.0},
+        std::array{2.0e30, 320.0}}) {
+    vornel::flash_table t = cpptest::six_point_table();
+    t.secondary = secondary;
+    tables.push_back(t);
+    t.levels = {cpptest::six_point_level(), cpptest::three_liquid_points().levels[0],
+                vornel::flash_level{}, cpptest::six_point_level()};
+    t.levels[1].bubble = 3;
+    tables.push_back(t);
+  }
+  for (const vornel::flash_table &t : tables) {
+    const RawOutput want = raw_refine(t);
+    const vornel::refinement r = vornel::refine(t);
+    RawOutput got;
+    for (const auto &level : r.levels) {
+      for (const vornel::refined_point &p : level) {
+        got.TOUT.push_back(p.temperature);
+        got.IOUT.push_back(p.position);
+        got.KOUT.push_back(static_cast<std::int64_t>(p.phase));
+        EXPECT_EQ(p.position == 0, p.source != I);
+      }
+    }
+    const std::string what = "secondary " + std::to_string(t.secondary[0]) + ", " +
+                             std::to_string(t.secondary[1]) + ", " +
+                             std::to_string(t.levels.size()) + " levels";
+    EXPECT_EQ(got.TOUT, want.TOUT) << what;
+    EXPECT_EQ(got.IOUT, want.IOUT) << what;
+    EXPECT_EQ(got.KOUT, want.KOUT) << what;
+    for (std::size_t i = 0; i < 10; ++i) EXPECT_EQ(r.status.codes[i], want.ISTAT[i]) << what;
+  }
+}
+
+// The secondary window is TWIN(3) and TWIN(5): a bubble point at 300 K lies
+// in the main window, which stands in for a secondary window not given, but
+// not in a secondary window of 350 to 400.
+TEST(Refine, SecondaryWindowDecidesWhetherTheBubblePointCounts) {
+  vornel::flash_table t = cpptest::three_liquid_points();
+  t.levels[0].bubble = 1;
+  EXPECT_EQ(vornel::refine(t).status.phase_change, vornel::phase_change_status::every_level);
+  t.secondary = {350.0, 400.0};
+  EXPECT_EQ(vornel::refine(t).status.phase_change, vornel::phase_change_status::none);
+  t.secondary = {400.0, 350.0};
+  EXPECT_EQ(vornel::refine(t).status.phase_change, vornel::phase_change_status::none);
+}
+
+// The routine screens out a point without a usable temperature or
+// enthalpy; the layer passes such points on rather than refusing them.
+TEST(Refine, PassesPointsThatTheRoutineScreensOut) {
+  vornel::flash_table t = cpptest::three_liquid_points();
+  vornel::flash_table with_nan = t;
+  with_nan.levels[0].points.insert(with_nan.levels[0].points.begin() + 1,
+                                   {std::nan(""), 1050.0, 0.0, 0.0});
+  with_nan.levels[0].points.push_back({320.0, std::nan(""), 0.0, 0.0});
+  const vornel::refinement a = vornel::refine(t), b = vornel::refine(with_nan);
+  ASSERT_EQ(a.levels[0].size(), b.levels[0].size());
+  for (std::size_t i = 0; i < a.levels[0].size(); ++i) {
+    EXPECT_EQ(a.levels[0][i].temperature, b.levels[0][i].temperature) << i;
+  }
+  // The rows of the points that stay skip the screened row 2.
+  EXPECT_EQ(b.levels[0].back().row, 4);
+}
+
+struct StatusCase {
+  const char *name;
+  std::vector<std::vector<vornel::flash_point>> levels;
+  vornel::phase_change_status phase_change;
+  vornel::second_fraction_status second_fraction;
+  vornel::second_fraction_size size;
+};
+
+using PC = vornel::phase_change_status;
+using SF = vornel::second_fraction_status;
+using SZ = vornel::second_fraction_size;
+
+const StatusCase STATUS_CASES[] = {
+    {"NoLevels", {}, PC::every_level, SF::every_level, SZ::negligible},
+    {"LiquidOnly", {{{300, 1000, 0, 0}, {320, 1200, 0, 0}}}, PC::none, SF::none, SZ::negligible},
+    {"SecondFractionInOneLevel",
+     {{{300, 1000, 0, 0.01}, {320, 1200, 0, 0}}, {{300, 1000, 0, 0}, {320, 1200, 0, 0}}},
+     PC::none, SF::some_levels, SZ::partial},
+    {"SmallSecondFractionEverywhere",
+     {{{300, 1000, 0, 0.003}, {320, 1200, 0, 0}}, {{300, 1000, 0, 0.003}, {320, 1200, 0, 0}}},
+     PC::none, SF::every_level, SZ::negligible},
+    {"LargeSecondFractionEverywhere",
+     {{{300, 1000, 0, 0.01}, {320, 1200, 0, 0}}, {{300, 1000, 0, 0.002}, {320, 1200, 0, 0}}},
+     PC::none, SF::every_level, SZ::significant},
+    {"TwoPhaseInOneLevel",
+     {{{300, 1000, 0, 0}, {320, 1200, 0.5, 0}}, {{300, 3000, 1, 0}, {320, 3200, 1, 0}}},
+     PC::some_levels, SF::none, SZ::negligible},
+    {"TwoPhaseEverywhere",
+     {{{300, 1000, 0, 0}, {320, 1200, 0.5, 0}}, {{300, 1000, 0.2, 0}, {320, 3200, 1, 0}}},
+     PC::every_level, SF::none, SZ::negligible},
+};
+
+class Status : public testing::TestWithParam<StatusCase> {};
+
+TEST_P(Status, IsDecodedFromTheCodes) {
+  const StatusCase &c = GetParam();
+  vornel::flash_table t = cpptest::six_point_table();
+  t.levels.clear();
+  // Designated initializers name only what they set, warning-free.
+  for (const auto &points : c.levels) t.levels.push_back({.points = points});
+  const vornel::curve_status s = vornel::refine(t).status;
+  EXPECT_EQ(s.phase_change, c.phase_change);
+  EXPECT_EQ(s.second_fraction, c.second_fraction);
+  EXPECT_EQ(s.size, c.size);
+  EXPECT_EQ(s.codes[0], static_cast<std::int64_t>(c.phase_change));
+  EXPECT_EQ(s.codes[1], static_cast<std::int64_t>(c.second_fraction));
+  EXPECT_EQ(s.codes[2], static_cast<std::int64_t>(c.size));
+  for (std::size_t i = 3; i < 10; ++i) EXPECT_EQ(s.codes[i], 0) << "ISTAT(" << i + 1 << ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Status, testing::ValuesIn(STATUS_CASES),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Tables the routine would refuse or read as something else.
+struct Refusal {
+  const char *name;
+  void (*spoil)(vornel::flash_table &);
+  const char *argument;
+  const char *limit;
+};
+
+const Refusal REFUSALS[] = {
+    {"SixLevels", [](vornel::flash_table &t) { t.levels.assign(6, cpptest::six_point_level()); },
+     "table.levels", "at most 5"},
+    {"TwentyFivePoints",
+     [](vornel::flash_table &t) {
+       t.levels.push_back(cpptest::six_point_level());
+       t.levels[1].points.resize(25, {300.0, 1000.0, 0.0, 0.0});
+     },
+     "table.levels[1].points", "at most 24"},
+    {"TargetAbove24", [](vornel::flash_table &t) { t.target = 25; }, "table.target", "0 to 24"},
+    {"NegativeTarget", [](vornel::flash_table &t) { t.target = -1; }, "table.target", "0 to 24"},
+    {"BubbleBeyondTheLevel", [](vornel::flash_table &t) { t.levels[0].bubble = 7; },
+     "table.levels[0].bubble", "1 to 6 (0 = none)"},
+    {"NegativeDew", [](vornel::flash_table &t) { t.levels[0].dew = -1; }, "table.levels[0].dew",
+     "1 to 6"},
+    {"BubbleInAnEmptyLevel",
+     [](vornel::flash_table &t) { t.levels.push_back({.bubble = 1}); }, "table.levels[1].bubble",
+     "the level has no points"},
+    {"WindowNaN", [](vornel::flash_table &t) { t.window[1] = std::nan(""); }, "table.window[1]",
+     "above 1e30 = not supplied"},
+    {"SecondaryNaN", [](vornel::flash_table &t) { t.secondary[0] = std::nan(""); },
+     "table.secondary[0]", "a window temperature is a number"},
+    {"PhaseCodeUnset", [](vornel::flash_table &t) { t.phase_codes = {}; },
+     "table.phase_codes[0]", "a phase class is 1 liquid"},
+    {"PhaseCodeSix",
+     [](vornel::flash_table &t) { t.phase_codes[1] = static_cast<phase_class>(6); },
+     "table.phase_codes[1]", "5 vapour"},
+};
+
+class RefineRefused : public testing::TestWithParam<Refusal> {};
+
+TEST_P(RefineRefused, NamingTheArgumentAndTheLimit) {
+  const Refusal &c = GetParam();
+  vornel::flash_table t = cpptest::six_point_table();
+  c.spoil(t);
+  try {
+    vornel::refine(t);
+    FAIL() << "accepted";
+  } catch (const vornel::limit_error &e) {
+    EXPECT_EQ(e.argument(), c.argument) << e.what();
+    EXPECT_NE(std::string(e.what()).find(c.limit), std::string::npos) << e.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefineRefused, testing::ValuesIn(REFUSALS),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace
