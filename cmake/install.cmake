@@ -59,3 +59,9 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/vornel.pc.in
   ${PROJECT_BINARY_DIR}/vornel.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/vornel.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The licence travels with the binaries, and with it the README and the
+# changes of each release.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+  ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
