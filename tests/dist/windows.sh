@@ -48,4 +48,11 @@ cmp "$tree/bin/consumer.psf" "$here/consumer.psf"
 
 got=$(cd "$tree/bin" && timeout -k 10 200 bash "$wine_run" ./vornel.exe --version | tr -d '\r')
 [ "$got" = "vornel $version" ] || { echo "vornel.exe --version gives '$got'"; exit 1; }
+# The tool finds the examples beside its own folder, as they are unpacked,
+# whatever the current folder is.
+mkdir "$scratch/elsewhere"
+demo=$(cd "$scratch/elsewhere" && timeout -k 10 200 bash "$wine_run" "$tree/bin/vornel.exe" demo | tr -d '\r')
+grep -qF "examples in " <<<"$demo" && grep -qF "$name\\examples" <<<"$demo" ||
+  { echo "vornel.exe demo did not use the unpacked examples:"; echo "$demo"; exit 1; }
+cmp "$scratch/elsewhere/out/sample.psf" "$source_dir/tests/psf/sample_nrow11.psf"
 echo "windows release archive: as on Linux"
