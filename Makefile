@@ -49,3 +49,9 @@ install: build
 
 clean:
 	rm -rf build build-asan build-win build-fuzz
+
+# Release archives and their SHA-256 list in dist/, from the plain and the
+# cross build.
+.PHONY: dist
+dist: build win
+	@bash scripts/dist.sh all build build-win dist

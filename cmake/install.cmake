@@ -105,3 +105,8 @@ endif()
 # version, so Fortran hosts compile the module themselves.
 install(FILES ${PROJECT_SOURCE_DIR}/fortran/vornel.f90
   DESTINATION ${CMAKE_INSTALL_DATADIR}/vornel/fortran)
+# The licence travels with the binaries, and with it the README and the
+# changes of each release.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+  ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})

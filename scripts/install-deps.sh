@@ -12,6 +12,7 @@ packages=(
   libcli11-dev nlohmann-json3-dev
   python3 python3-numpy python3-pytest python3-matplotlib python3-iapws
   python3-pandas python3-pip python3-setuptools python3-wheel python3-venv
+  llvm-14 zip unzip
 )
 
 missing=()

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "tools/curve.h"
+#include "tools/executable_path.h"
 #include "tools/flash_table.h"
 #include "tools/levels.h"
 #include "tools/psf.h"
@@ -79,7 +80,7 @@ std::string find_examples(const std::string &dir) {
     return dir;
   }
   std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  const fs::path exe = executable_path(ec);
   if (!ec) {
     const fs::path installed = (exe.parent_path() / VORNEL_RELATIVE_EXAMPLES).lexically_normal();
     if (holds_examples(installed)) return installed.string();

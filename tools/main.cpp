@@ -34,6 +34,10 @@ void print_json(const nlohmann::ordered_json &doc) {
 int main(int argc, char **argv) {
   CLI::App app{"vornel: pressure levels, refined property curves and property files"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", "vornel " VORNEL_VERSION);
+  // The same command line on every platform: on Windows CLI11 would take a
+  // path such as /data/water.json for a /option.
+  app.allow_windows_style_options(false);
 
   double p1 = 0.0, p2 = 0.0, p3 = 0.0;
   std::int64_t fixed = 0, max = 0;
@@ -96,6 +100,8 @@ int main(int argc, char **argv) {
   } catch (const CLI::CallForHelp &e) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp &e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion &e) {
     return app.exit(e);
   } catch (const CLI::ParseError &e) {
     std::fprintf(stderr, "vornel: error: %s\n", e.what());

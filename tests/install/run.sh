@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# run.sh BUILD_DIR SCRATCH CONSUMER_SRC CC CMAKE PKG_CONFIG
+# run.sh BUILD_DIR SCRATCH CONSUMER_SRC CC CMAKE PKG_CONFIG VERSION
 set -euo pipefail
-build=$1 scratch=$2 src=$3 cc=$4 cmake=$5 pkgconfig=$6
+build=$1 scratch=$2 src=$3 cc=$4 cmake=$5 pkgconfig=$6 version=$7
 
 rm -rf "$scratch"
 mkdir -p "$scratch"
@@ -22,7 +22,7 @@ unset LD_LIBRARY_PATH
 
 echo "== find_package(Vornel)"
 "$cmake" -S "$src" -B "$scratch/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" \
-  -DCMAKE_C_COMPILER="$cc" >/dev/null
+  -DCMAKE_C_COMPILER="$cc" -DVORNEL_REQUIRED_VERSION="$version" >/dev/null
 "$cmake" --build "$scratch/cmake-build" >/dev/null
 "$scratch/cmake-build/consumer" "$scratch/cmake.psf"
 

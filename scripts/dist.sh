@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Release archives from built trees.
+#
+#   dist.sh linux BUILD OUT            OUT/vornel-VERSION-linux-x86_64.tar.gz
+#   dist.sh windows BUILD_WIN OUT      OUT/vornel-VERSION-windows-x86_64.zip
+#   dist.sh all BUILD BUILD_WIN OUT    both
+#
+# Each call also writes OUT/SHA256SUMS for the archives it made
+# (`sha256sum -c SHA256SUMS` checks them). VERSION is the project version
+# that the build trees were configured with; for `all` both must agree.
+#
+# Linux: the installed tree (libraries with their SONAME links, headers,
+# the tool, the CMake package, the pkg-config file, the examples) with
+# README.md, LICENSE and CHANGELOG.md at the top.
+# Windows: bin/ (Vornel.dll, vornel_units.dll, vornel.exe), lib/ (the .def
+# files, the .lib import libraries and the mingw .dll.a ones), include/,
+# examples/, and the same three text files.
+#
+# Archive members are sorted, owned by 0:0 and dated by the last commit
+# (SOURCE_DATE_EPOCH when set), so the same binaries give the same archive.
+set -euo pipefail
+
+usage() {
+  sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//' >&2
+  exit 2
+}
+[ $# -ge 1 ] || usage
+mode=$1
+shift
+case $mode in
+linux | windows) [ $# -eq 2 ] || usage ;;
+all) [ $# -eq 3 ] || usage ;;
+*) usage ;;
+esac
+
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git -C "$source_dir" log -1 --format=%ct 2>/dev/null || date +%s)
+fi
+export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C
+
+# The project version a build tree was configured with.
+build_version() {
+  local cache=$1/CMakeCache.txt version
+  [ -f "$cache" ] || { echo "dist.sh: $1 is not a configured build tree" >&2; exit 1; }
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$cache")
+  [ -n "$version" ] || { echo "dist.sh: no project version in $cache" >&2; exit 1; }
+  echo "$version"
+}
+
+need() {
+  [ -e "$1" ] || { echo "dist.sh: $1 is missing (build it first)" >&2; exit 1; }
+}
+
+# Same dates for every member: the archive then depends on contents alone.
+stamp() {
+  find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+}
+
+add_texts() {
+  cp "$source_dir/README.md" "$source_dir/LICENSE" "$source_dir/CHANGELOG.md" "$1/"
+}
+
+make_linux() {
+  local build=$1 out=$2 version name stage f
+  version=$(build_version "$build")
+  name=vornel-$version-linux-x86_64
+  stage=$work/$name
+  cmake --install "$build" --prefix "$stage" >/dev/null
+  # The installed texts move to the top of the archive, where a reader of
+  # an unpacked release looks first.
+  local doc=$stage/share/doc/Vornel
+  for f in README.md LICENSE CHANGELOG.md; do
+    need "$doc/$f"
+    mv "$doc/$f" "$stage/"
+  done
+  rmdir --ignore-fail-on-non-empty "$doc" "$stage/share/doc"
+  stamp "$stage"
+  tar --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$SOURCE_DATE_EPOCH" \
+    -C "$work" -cf - "$name" | gzip -9n >"$out/$name.tar.gz"
+  archives+=("$name.tar.gz")
+}
+
+make_windows() {
+  local build=$1 out=$2 version name stage f
+  version=$(build_version "$build")
+  name=vornel-$version-windows-x86_64
+  stage=$work/$name
+  mkdir -p "$stage/bin" "$stage/lib" "$stage/include/vornel" "$stage/examples"
+  for f in Vornel.dll vornel_units.dll vornel.exe; do
+    need "$build/$f"
+    cp "$build/$f" "$stage/bin/"
+  done
+  for f in Vornel.lib vornel_units.lib libVornel.dll.a libvornel_units.dll.a; do
+    need "$build/$f"
+    cp "$build/$f" "$stage/lib/"
+  done
+  cp "$source_dir/frame/vornel.def" "$source_dir/units/vornel_units.def" "$stage/lib/"
+  find "$source_dir/include/vornel" -maxdepth 1 -type f \( -name '*.h' -o -name '*.hpp' \) \
+    -exec cp {} "$stage/include/vornel/" \;
+  cp "$source_dir"/examples/*.json "$stage/examples/"
+  add_texts "$stage"
+  stamp "$stage"
+  rm -f "$out/$name.zip"
+  (cd "$work" && find "$name" | sort | zip -X -D -q -9 "$out/$name.zip" -@)
+  archives+=("$name.zip")
+}
+
+mkdir -p "${!#}"
+out=$(cd "${!#}" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+archives=()
+case $mode in
+linux) make_linux "$1" "$out" ;;
+windows) make_windows "$1" "$out" ;;
+all)
+  linux_version=$(build_version "$1") windows_version=$(build_version "$2")
+  if [ "$linux_version" != "$windows_version" ]; then
+    echo "dist.sh: $1 is version $linux_version but $2 is $windows_version" >&2
+    exit 1
+  fi
+  make_linux "$1" "$out"
+  make_windows "$2" "$out"
+  ;;
+esac
+(cd "$out" && sha256sum "${archives[@]}" >SHA256SUMS)
+for a in "${archives[@]}"; do echo "$out/$a"; done
+echo "$out/SHA256SUMS"

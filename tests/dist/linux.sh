@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The Linux release archive of this build, taken as a user takes it: made by
+# scripts/dist.sh, checked against its SHA-256 list, unpacked into a scratch
+# folder, and a C host built and run against the unpacked tree alone,
+# through the CMake package and through pkg-config.
+#
+#   linux.sh BUILD SCRATCH CC CMAKE PKG_CONFIG VERSION
+set -euo pipefail
+build=$1 scratch=$2 cc=$3 cmake=$4 pkgconfig=$5 version=$6
+here=$(cd "$(dirname "$0")" && pwd)
+source_dir=$(cd "$here/../.." && pwd)
+name=vornel-$version-linux-x86_64
+
+rm -rf "$scratch"
+mkdir -p "$scratch"
+bash "$source_dir/scripts/dist.sh" linux "$build" "$scratch/dist" >/dev/null
+(cd "$scratch/dist" && sha256sum --quiet -c SHA256SUMS)
+
+# Everything under one top folder named after the release.
+if tar -tzf "$scratch/dist/$name.tar.gz" | grep -v "^$name/"; then
+  echo "members outside $name/"; exit 1
+fi
+mkdir "$scratch/unpacked"
+tar -xzf "$scratch/dist/$name.tar.gz" -C "$scratch/unpacked"
+tree=$scratch/unpacked/$name
+for f in README.md LICENSE CHANGELOG.md include/vornel/vornel.h include/vornel/units.h \
+         bin/vornel lib/cmake/Vornel/VornelConfig.cmake lib/cmake/Vornel/VornelConfigVersion.cmake \
+         lib/pkgconfig/vornel.pc share/vornel/examples/water.json \
+         share/vornel/examples/propane_butane.json; do
+  [ -f "$tree/$f" ] || { echo "not in the archive: $f"; exit 1; }
+done
+grep -q "^## $version" "$tree/CHANGELOG.md" || { echo "CHANGELOG.md has no entry for $version"; exit 1; }
+
+# Each library: the file of the full version, the SONAME link to it and the
+# unversioned link that hosts load by name; the SONAME names the link.
+soversion=$(sed -n 's/^CMAKE_PROJECT_VERSION_MAJOR:STATIC=//p' "$build/CMakeCache.txt")
+[ "$soversion" = 0 ] && soversion=0.$(sed -n 's/^CMAKE_PROJECT_VERSION_MINOR:STATIC=//p' "$build/CMakeCache.txt")
+for lib in libVornel libvornel_units; do
+  [ -f "$tree/lib/$lib.so.$version" ] && [ ! -L "$tree/lib/$lib.so.$version" ] ||
+    { echo "no file lib/$lib.so.$version"; exit 1; }
+  [ "$(readlink "$tree/lib/$lib.so.$soversion")" = "$lib.so.$version" ] ||
+    { echo "lib/$lib.so.$soversion is not a link to $lib.so.$version"; exit 1; }
+  [ "$(readlink "$tree/lib/$lib.so")" = "$lib.so.$soversion" ] ||
+    { echo "lib/$lib.so is not a link to $lib.so.$soversion"; exit 1; }
+  soname=$(readelf -d "$tree/lib/$lib.so.$version" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+  [ "$soname" = "$lib.so.$soversion" ] || { echo "$lib: SONAME is '$soname'"; exit 1; }
+done
+bash "$source_dir/tests/host/check_exports.sh" "$tree/lib/libVornel.so" "$tree/lib/libvornel_units.so"
+
+# Nothing may come from the build tree or the environment.
+unset LD_LIBRARY_PATH PKG_CONFIG_PATH CMAKE_PREFIX_PATH
+# check_linked PROGRAM: PROGRAM binds to the ABI versions of both libraries
+# and the loader finds them in the unpacked tree.
+check_linked() {
+  local needed lib resolved
+  needed=$(readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | grep vornel -i | sort | tr '\n' ' ')
+  [ "$needed" = "libVornel.so.$soversion libvornel_units.so.$soversion " ] ||
+    { echo "$(basename "$1") needs '$needed'"; exit 1; }
+  for lib in libVornel libvornel_units; do
+    resolved=$(ldd "$1" | sed -n "s/^[[:space:]]*$lib\.so\.[0-9.]* => \([^ ]*\).*/\1/p")
+    resolved=$(readlink -f -- "$resolved" || true)
+    case $resolved in
+    "$(readlink -f -- "$tree")"/lib/*) ;;
+    *) echo "$(basename "$1") finds $lib at '$resolved', not in the unpacked tree"; exit 1 ;;
+    esac
+  done
+}
+
+echo "== find_package(Vornel $version)"
+"$cmake" -S "$here/consumer" -B "$scratch/cmake-build" -DCMAKE_PREFIX_PATH="$tree" \
+  -DCMAKE_C_COMPILER="$cc" -DVORNEL_REQUIRED_VERSION="$version" >/dev/null
+"$cmake" --build "$scratch/cmake-build" >/dev/null
+check_linked "$scratch/cmake-build/consumer"
+"$scratch/cmake-build/consumer" "$scratch/cmake.psf"
+cmp "$scratch/cmake.psf" "$here/consumer.psf"
+
+echo "== pkg-config vornel"
+export PKG_CONFIG_LIBDIR=$tree/lib/pkgconfig
+[ "$("$pkgconfig" --modversion vornel)" = "$version" ] || { echo "vornel.pc: version is not $version"; exit 1; }
+libdir=$("$pkgconfig" --variable=libdir vornel)
+# shellcheck disable=SC2046
+"$cc" -std=c99 -Wall -Wextra -Werror -o "$scratch/pc-consumer" "$here/consumer/consumer.c" \
+  $("$pkgconfig" --cflags --libs vornel) -Wl,-rpath,"$libdir"
+check_linked "$scratch/pc-consumer"
+"$scratch/pc-consumer" "$scratch/pc.psf"
+cmp "$scratch/pc.psf" "$here/consumer.psf"
+
+echo "== the unpacked tool"
+[ "$("$tree/bin/vornel" --version)" = "vornel $version" ] || { echo "vornel --version is not $version"; exit 1; }
+check_linked "$tree/bin/vornel"
+(cd "$scratch" && "$tree/bin/vornel" psf sample -o sample.psf)
+cmp "$scratch/sample.psf" "$source_dir/tests/psf/sample_nrow11.psf"
+echo "linux release archive: as documented"
