@@ -77,10 +77,13 @@ class BuildWithNative(build_py):
                 if not found:
                     raise SystemExit(f"{build}: cmake --install gave no {name}")
                 # Keep the installed layout: the tool's RUNPATH points from
-                # bin/ to the library directory.
-                rel = found[0].relative_to(stage)
-                (dest / rel.parent).mkdir(parents=True, exist_ok=True)
-                shutil.copy2(found[0], dest / rel)
+                # bin/ to the library directory. A wheel holds no symbolic
+                # links, so each versioned name of a library (the tool and
+                # libVornel.so ask for the SONAME) becomes a copy of its own.
+                for path in [found[0], *sorted(found[0].parent.glob(name + ".*"))]:
+                    rel = path.relative_to(stage)
+                    (dest / rel.parent).mkdir(parents=True, exist_ok=True)
+                    shutil.copy2(path, dest / rel)
 
 
 class NativeDistribution(Distribution):
