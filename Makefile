@@ -49,3 +49,9 @@ install: build
 
 clean:
 	rm -rf build build-asan build-win build-fuzz
+
+# Long runs, each tests/long/*.sh against the plain build (the power
+# function's ten-million-case differential run among them).
+.PHONY: check-long
+check-long: build
+	@for t in tests/long/*.sh; do echo "== $$t"; bash "$$t" build || exit 1; done

@@ -66,17 +66,31 @@ def random_cases(count, seed):
         yield R, EXPONENTS[i % 3]
 
 
+def chunks(cases, size=50000):
+    chunk = []
+    for case in cases:
+        chunk.append(case)
+        if len(chunk) == size:
+            yield chunk
+            chunk = []
+    if chunk:
+        yield chunk
+
+
 def test_random_cases_match_the_decimal_reference():
     count = int(os.environ.get("VORNEL_POW_COUNT", "1000"))
     seed = int(os.environ.get("VORNEL_POW_SEED", "1"))
-    cases = list(random_cases(count, seed))
-    text = "".join("%016x %016x\n" % (bits(R), bits(y)) for R, y in cases)
-    run = subprocess.run([os.environ["VORNEL_POW_DRIVER"]], input=text,
-                         capture_output=True, text=True, check=True)
-    got = run.stdout.split()
-    assert len(got) == len(cases)
-    wrong = [(R.hex(), y, from_bits(int(g, 16)).hex(), pow_cr(R, y).hex())
-             for (R, y), g in zip(cases, got) if int(g, 16) != bits(pow_cr(R, y))]
+    wrong = []
+    for chunk in chunks(random_cases(count, seed)):
+        text = "".join("%016x %016x\n" % (bits(R), bits(y)) for R, y in chunk)
+        run = subprocess.run([os.environ["VORNEL_POW_DRIVER"]], input=text,
+                             capture_output=True, text=True, check=True)
+        got = run.stdout.split()
+        assert len(got) == len(chunk)
+        for (R, y), g in zip(chunk, got):
+            want = pow_cr(R, y)
+            if int(g, 16) != bits(want):
+                wrong.append((R.hex(), y, from_bits(int(g, 16)).hex(), want.hex()))
     assert not wrong, f"{len(wrong)} of {count} differ (seed {seed}), first: {wrong[:5]}"
 
 
