@@ -243,20 +243,26 @@ FourthRoot fourth_root_start(double R) {
 
 // ---- the power 1/3 - 1/(3 * 2^54) ----
 
-// A cube root of m in [1, 8) to within 2^-50 relative: a quadratic start
-// on the binade of m (error below 2^-9) and three Newton steps.
+// A cube root of m in [1, 8) to within 2^-50 relative: a cubic on the
+// binade of m (relative error below 1.1e-4) and two Newton steps, each of
+// which squares the relative error (1.2e-8, then 1.4e-16 and the
+// roundings of the last step, below 2^-51.5).
 double cube_root_estimate(double m, int r) {
   static const double BINADE_ROOT[3] = {1.0, 0x1.428a2f98d728bp+0, 0x1.965fea53d6e3dp+0};
   static const double BINADE_SCALE[3] = {1.0, 0.5, 0.25};
   const double m0 = m * BINADE_SCALE[r];
-  double y = (0x1.3e8p-1 + m0 * (0x1.bf6p-2 - m0 * 0x1.e3p-5)) * BINADE_ROOT[r];
-  for (int i = 0; i < 3; ++i) y = y - (y * y * y - m) / (3.0 * (y * y));
+  const double start =
+      0x1.1c90a1fb89621p-1 +
+      m0 * (0x1.296213a52f130p-1 + m0 * (-0x1.44f0d2e840622p-3 + m0 * 0x1.6ae260afe54dfp-6));
+  double y = start * BINADE_ROOT[r];
+  for (int i = 0; i < 2; ++i) y = y - (y * y * y - m) / (3.0 * (y * y));
   return y;
 }
 
 // ln R to within 2^-41 absolute, from the exponent and the significand
-// moved into [sqrt(1/2), sqrt(2)): ln n = 2 atanh((n - 1) / (n + 1)), ten
-// terms for |(n - 1) / (n + 1)| <= 0.172.
+// moved into [sqrt(1/2), sqrt(2)): ln n = 2 atanh((n - 1) / (n + 1)), eight
+// terms for |(n - 1) / (n + 1)| <= 0.172 (the first omitted is below
+// 2^-46); the rounding of e ln 2 (|e| <= 1075) is below 2^-42.
 double log_estimate(const Significand &s) {
   int e = s.e;
   double n = scaled_significand(s.a, 0);
@@ -266,8 +272,8 @@ double log_estimate(const Significand &s) {
   }
   const double t = (n - 1.0) / (n + 1.0);
   const double z = t * t;
-  double poly = 1.0 / 21.0;
-  for (int j = 9; j >= 0; --j) poly = poly * z + 1.0 / static_cast<double>(2 * j + 1);
+  double poly = 1.0 / 15.0;
+  for (int j = 6; j >= 0; --j) poly = poly * z + 1.0 / static_cast<double>(2 * j + 1);
   return static_cast<double>(e) * 0x1.62e42fefa39efp-1 + 2.0 * t * poly;
 }
 
