@@ -8,8 +8,9 @@
  *
  * Prints one line per thousand cases of each kind, "kind first-last
  * digest", the digest a 64-bit FNV-1a of every output bit and every
- * written record; --each prints one line per case instead, to find the
- * case where two platforms part. Two platforms agree when their outputs
+ * written record, then a line for each of the hardest level ratios; --each
+ * prints one line per case throughout, to find the case where two
+ * platforms part. Two platforms agree when their outputs
  * are identical text.
  */
 #include <inttypes.h>
@@ -181,6 +182,32 @@ static void blocks_case(void) {
   mix(&closed, sizeof closed);
 }
 
+/* Ratios whose step factors lie closest to a rounding midpoint (the hard
+ * cases of tests/levels below 0.95, and fourth roots a hair below one, as
+ * (1 + j 2^-51) / 16), each with three, four and five levels fixed: the
+ * top 2^1020 makes the ratio exact and the bottom above 0.1. */
+static const uint64_t HARD_RATIOS[] = {
+    0x002fffffffffffffu, 0x0010000000000001u, 0x002ffffffffffffdu, 0x0010000000000003u,
+    0x2800000000000274u, 0x2d9fffffffffff05u, 0x32300000000000eau, 0x146000000000015au,
+    0x0cdffffffffffd01u, 0x31f00000000000c4u, 0x2aaffffffffffc21u, 0x002ffffffffffffeu,
+    0x0030000000000002u, 0x002ffffffffffffau, 0x0030000000000006u, 0x003000000000000au,
+    0x3fb0000000000002u, 0x3fb0000000000006u, 0x3fb000000000000au, 0x3fb000000000003eu,
+};
+static long hard_index;
+
+static void hard_case(void) {
+  const long n = (long)(sizeof HARD_RATIOS / sizeof HARD_RATIOS[0]);
+  const double TOP = from_bits((uint64_t)(1020 + 1023) << 52);
+  const double P1 = TOP, P2 = from_bits(HARD_RATIOS[hard_index % n]) * TOP, P3 = 0.0;
+  int64_t OPT[2] = {1, 0};
+  int64_t NLEV = 3 + hard_index / n;
+  double PLEV[5];
+  QQPTHXCURVEPP(OPT, &P1, &P2, &P3, &NLEV, PLEV);
+  mix(&NLEV, sizeof NLEV);
+  mix(PLEV, sizeof PLEV);
+  ++hard_index;
+}
+
 static void run(const char *kind, void (*one)(void), long count, int each) {
   long first = 0;
   digest = 0xcbf29ce484222325u;
@@ -210,5 +237,6 @@ int main(int argc, char **argv) {
   run("levels", levels_case, counts[0], each);
   run("curves", curves_case, counts[1], each);
   run("blocks", blocks_case, counts[2], each);
+  run("hard", hard_case, 3 * (long)(sizeof HARD_RATIOS / sizeof HARD_RATIOS[0]), 1);
   return 0;
 }
