@@ -55,3 +55,9 @@ clean:
 .PHONY: dist
 dist: build win
 	@bash scripts/dist.sh all build build-win dist
+
+# Long runs, each tests/long/*.sh against the plain build (the power
+# function's ten-million-case differential run among them).
+.PHONY: check-long
+check-long: build
+	@for t in tests/long/*.sh; do echo "== $$t"; bash "$$t" build || exit 1; done

@@ -10,6 +10,7 @@
 #include <initializer_list>
 
 #include "fuzz/harness.h"
+#include "levels/exact_pow.h"
 #include "vornel/vornel.h"
 
 namespace {
@@ -22,7 +23,9 @@ const std::int64_t HUGE_COUNTS[4] = {INT64_MAX, INT64_MIN, 1000, -1000};
 double larger(double a, double b) { return a > b ? a : b; }
 double smaller(double a, double b) { return a < b ? a : b; }
 
-// The rule as written, with the documented cap of a fixed count at 5.
+// The rule as written, with the documented cap of a fixed count at 5 and
+// the library's correctly rounded power (the platform's may differ in the
+// last bit, the levels may not).
 void reference(const std::int64_t *OPT, double P1, double P2, double P3, std::int64_t &NLEV, double *PLEV) {
   const double PMAX = larger(larger(P1, P2), P3);
   const double M12 = larger(P1, P2);
@@ -49,7 +52,7 @@ void reference(const std::int64_t *OPT, double P1, double P2, double P3, std::in
   if (OPT[1] > 0 && OPT[1] < n) n = OPT[1];
   if (n > 5) n = 5;
   NLEV = n;
-  const double F = n >= 3 ? std::pow(R, 1.0 / static_cast<double>(n - 1)) : R;
+  const double F = n >= 3 ? vornel::exact_pow(R, 1.0 / static_cast<double>(n - 1)) : R;
   for (int k = 0; k < 5; ++k) PLEV[k] = 1.0e-20;
   PLEV[0] = TOP;
   for (std::int64_t k = 2; k <= n; ++k) PLEV[k - 1] = PLEV[k - 2] * F;

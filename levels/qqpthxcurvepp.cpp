@@ -1,10 +1,10 @@
 // Pressure levels: a top and a bottom pressure from the supplied ones, and a
 // geometric sequence of up to five levels between them, highest first.
-#include <cmath>
 #include <initializer_list>
 
 #include "frame/constants.h"
 #include "frame/ordered.h"
+#include "levels/exact_pow.h"
 #include "vornel/vornel.h"
 
 namespace vornel {
@@ -64,7 +64,9 @@ extern "C" void QQPTHXCURVEPP(const int64_t *OPT, const double *P1,
   const std::int64_t n = level_count(OPT, *NLEV, PMAX, R, G);
   *NLEV = n;
 
-  const double F = n >= 3 ? std::pow(R, 1.0 / static_cast<double>(n - 1)) : R;
+  // The step factor is correctly rounded, so the levels are the same bits
+  // on every platform.
+  const double F = n >= 3 ? exact_pow(R, 1.0 / static_cast<double>(n - 1)) : R;
   for (std::int64_t k = 0; k < MAXLEV; ++k) PLEV[k] = UNDEFINED;
   PLEV[0] = TOP;
   for (std::int64_t k = 2; k <= n; ++k) PLEV[k - 1] = PLEV[k - 2] * F;

@@ -17,6 +17,15 @@
  * allocates, prints, raises or stops the process; outcomes travel only
  * through the output arguments. Every real output slot that a routine does
  * not fill holds VORNEL_UNDEFINED.
+ *
+ * Results are the same bits on every supported platform (Linux and
+ * Windows, 64-bit): the routines compute only with IEEE double operations
+ * that are correctly rounded by definition (+, -, *, /, sqrt), each
+ * expression in its written order with no fused multiply-add, and with
+ * integers; no maths library routine is called. The step factor of
+ * QQPTHXCURVEPP, a square, cube or fourth root, comes from the library's
+ * own power function, correctly rounded to nearest, not from the
+ * platform's pow, whose last bit differs between C libraries.
  */
 #ifndef VORNEL_VORNEL_H
 #define VORNEL_VORNEL_H
@@ -130,6 +139,11 @@ VORNEL_API void QQPTHXCURVE(const int64_t *ICTL, const double *TWIN,
  *
  *   Example: OPT = (0, 0), P1 = 1e6, P2 = 1e5, P3 = 0 gives NLEV = 5 and
  *   PLEV = 1e6, 562341, 316228, 177828, 1e5.
+ *
+ * The step factor F = R^(1.0 / (NLEV - 1)), R the bottom over the top, is
+ * correctly rounded to nearest for every finite R > 0, so every level is
+ * fixed to the last bit (the fifth of the example is 99999.99999999999,
+ * the running product of the top and four factors).
  */
 VORNEL_API void QQPTHXCURVEPP(const int64_t *OPT, const double *P1,
                               const double *P2, const double *P3,

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "levels/exact_pow.h"
 #include "vornel/vornel.h"
 
 namespace {
@@ -88,11 +89,41 @@ TEST(PressureLevels, RunningProduct) {
   std::int64_t nlev = 0;
   double plev[5];
   QQPTHXCURVEPP(opt, &p1, &p2, &p3, &nlev, plev);
-  const double F = std::pow(0.1, 1.0 / 4.0);
+  const double F = vornel::exact_pow(0.1, 1.0 / 4.0);
   double running = 1e6;
   for (int k = 1; k < 5; ++k) {
     running = running * F;
     EXPECT_EQ(plev[k], running);
+  }
+}
+
+// With a correctly rounded step factor the geometric levels are fixed to
+// the last bit, the same on every platform; these bits come from the
+// decimal reference (python/tests/crpow.py), not from this library.
+TEST(PressureLevels, GeometricLevelsToTheBit) {
+  struct Exact {
+    double p1, p2;
+    std::int64_t opt1, nlev_in;
+    std::vector<double> plev;
+  };
+  const Exact cases[] = {
+      {1e6, 1e5, 0, 0,
+       {0x1.e848000000000p+19, 0x1.1294aa67f5974p+19, 0x1.34d0f1066b7ccp+18,
+        0x1.5b51f872d0c75p+17, 0x1.869ffffffffffp+16}},
+      {5e6, 2e6, 0, 0,
+       {0x1.312d000000000p+22, 0x1.e5650d269318ep+21, 0x1.82052d48065bfp+21,
+        0x1.32fd96dffb36bp+21, 0x1.e847fffffffffp+20}},
+      {1e6, 1e5, 1, 3, {0x1.e848000000000p+19, 0x1.34d0f1066b7cdp+18, 0x1.86a0000000001p+16}},
+  };
+  for (const Exact &c : cases) {
+    const std::int64_t opt[2] = {c.opt1, 0};
+    const double p3 = 0.0;
+    std::int64_t nlev = c.nlev_in;
+    double plev[5];
+    QQPTHXCURVEPP(opt, &c.p1, &c.p2, &p3, &nlev, plev);
+    ASSERT_EQ(nlev, static_cast<std::int64_t>(c.plev.size()));
+    for (std::size_t k = 0; k < c.plev.size(); ++k)
+      EXPECT_EQ(plev[k], c.plev[k]) << c.p1 << " " << c.p2 << " level " << k + 1;
   }
 }
 

@@ -1,0 +1,210 @@
+// The step factor's power function: special values, the hardest cases a
+// search found (checked against 60 digits by test_pow_reference.py), and
+// the fast paths against the exact decisions on the same inputs.
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "levels/exact_pow.h"
+
+namespace {
+
+using vornel::exact_pow;
+namespace paths = vornel::exact_pow_paths;
+
+std::uint64_t bits_of(double x) {
+  std::uint64_t b;
+  std::memcpy(&b, &x, sizeof b);
+  return b;
+}
+
+double from_bits(std::uint64_t b) {
+  double x;
+  std::memcpy(&x, &b, sizeof x);
+  return x;
+}
+
+const double EXPONENTS[3] = {vornel::HALF, vornel::THIRD, vornel::QUARTER};
+
+// The values the reference platform's pow gives outside finite R > 0 and
+// for R = 1, bit for bit (signalling NaN 0x7ff4...1 comes back quiet).
+TEST(ExactPow, SpecialValuesAsThePlatformPowGivesThem) {
+  struct Special {
+    std::uint64_t R, result;
+  };
+  const Special cases[] = {
+      {0x0000000000000000, 0x0000000000000000},  // +0
+      {0x8000000000000000, 0x0000000000000000},  // -0 gives +0
+      {0x3ff0000000000000, 0x3ff0000000000000},  // 1
+      {0x7ff0000000000000, 0x7ff0000000000000},  // +inf
+      {0xfff0000000000000, 0x7ff0000000000000},  // -inf gives +inf
+      {0x7ff8000000000000, 0x7ff8000000000000},  // quiet NaN kept
+      {0xfff8000000000123, 0xfff8000000000123},  // sign and payload kept
+      {0x7ff4000000000001, 0x7ffc000000000001},  // signalling NaN quieted
+      {0xc000000000000000, 0xfff8000000000000},  // -2: default NaN
+      {0xbff0000000000000, 0xfff8000000000000},  // -1
+      {0x8000000000000001, 0xfff8000000000000},  // negative subnormal
+      // Subnormal R: correctly rounded like any other.
+      {0x0000000000000001, 0},
+  };
+  const std::uint64_t smallest[3] = {0x1e60000000000000, 0x299000000000003e,
+                                     0x2f26a09e667f3bcd};
+  for (const Special &c : cases) {
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(testing::Message() << std::hex << "R bits " << c.R << " y " << EXPONENTS[i]);
+      const std::uint64_t want = c.result != 0 || c.R != 1 ? c.result : smallest[i];
+      EXPECT_EQ(bits_of(exact_pow(from_bits(c.R), EXPONENTS[i])), want);
+    }
+  }
+}
+
+TEST(ExactPow, OtherExponentsGiveTheDefaultNaN) {
+  for (double y : {0.2, 1.0, 0.0, -0.5, 0.3333333333333333703})
+    EXPECT_EQ(bits_of(exact_pow(2.0, y)), 0xfff8000000000000u) << y;
+}
+
+struct HardCase {
+  std::uint64_t R;
+  double y;
+  std::uint64_t result;
+  std::string distance;
+};
+
+std::vector<HardCase> hard_cases() {
+  std::ifstream in(VORNEL_POW_CASES);
+  std::vector<HardCase> cases;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    HardCase c;
+    std::string R, y, result;
+    fields >> R >> y >> result >> c.distance;
+    c.R = std::stoull(R, nullptr, 16);
+    c.y = std::strtod(y.c_str(), nullptr);
+    c.result = std::stoull(result, nullptr, 16);
+    cases.push_back(c);
+  }
+  return cases;
+}
+
+// Each case, and its value through each path: a fast path may decline, but
+// never answer differently.
+TEST(ExactPow, HardestCasesFound) {
+  const std::vector<HardCase> cases = hard_cases();
+  ASSERT_FALSE(cases.empty()) << "no cases read from " << VORNEL_POW_CASES;
+  for (const HardCase &c : cases) {
+    const double R = from_bits(c.R);
+    SCOPED_TRACE(testing::Message() << std::hexfloat << "R " << R << " y " << c.y
+                                    << " distance " << c.distance);
+    EXPECT_EQ(bits_of(exact_pow(R, c.y)), c.result);
+    double fast;
+    if (c.y == vornel::QUARTER) {
+      EXPECT_EQ(bits_of(paths::fourth_root_exact(R)), c.result);
+      if (paths::fourth_root_fast(R, fast)) {
+        EXPECT_EQ(bits_of(fast), c.result);
+      }
+    } else if (c.y == vornel::THIRD) {
+      EXPECT_EQ(bits_of(paths::third_power_slow(R)), c.result);
+      if (paths::third_power_fast(R, fast)) {
+        EXPECT_EQ(bits_of(fast), c.result);
+      }
+    }
+  }
+}
+
+// Results a hair from a midpoint: the fast test must hand them on, and the
+// exact decision must still find the nearest. (1 + j 2^-51)^(1/4) lies
+// about j^2 2^-107 below the midpoint 1 + j 2^-53, and 2^(4k) scales it.
+TEST(ExactPow, FourthRootsNextToAMidpointGoToTheExactDecision) {
+  for (int k : {-200, -1, 0, 1, 100}) {
+    const double scale = from_bits(static_cast<std::uint64_t>(1023 + k) << 52);
+    const double scale4 = from_bits(static_cast<std::uint64_t>(1023 + 4 * k) << 52);
+    for (std::uint64_t j : {1u, 3u, 5u, 31u}) {
+      SCOPED_TRACE(testing::Message() << "k " << k << " j " << j);
+      const double R = (1.0 + static_cast<double>(j) * 0x1p-51) * scale4;
+      double fast;
+      EXPECT_FALSE(paths::fourth_root_fast(R, fast));
+      // Just below the midpoint: the lower neighbour, (j - 1) / 2 units up.
+      const double want = (1.0 + static_cast<double>((j - 1) / 2) * 0x1p-52) * scale;
+      EXPECT_EQ(exact_pow(R, vornel::QUARTER), want);
+    }
+  }
+}
+
+// A deterministic spread of R over every binade, subnormals included.
+std::vector<double> spread(int count) {
+  std::vector<double> Rs;
+  std::uint64_t s = 0x9e3779b97f4a7c15;
+  for (int i = 0; i < count; ++i) {
+    s ^= s << 13;
+    s ^= s >> 7;
+    s ^= s << 17;
+    Rs.push_back(from_bits(s % 0x7ff0000000000000 + 1));
+  }
+  return Rs;
+}
+
+// The exact decisions answer every input: where the fast path answers too,
+// the two agree, and it must answer nearly always.
+TEST(ExactPow, FastPathsAgreeWithTheExactDecisions) {
+  int declined = 0;
+  const std::vector<double> Rs = spread(20000);
+  for (double R : Rs) {
+    SCOPED_TRACE(testing::Message() << std::hexfloat << "R " << R);
+    double fast;
+    if (paths::fourth_root_fast(R, fast)) {
+      EXPECT_EQ(bits_of(fast), bits_of(paths::fourth_root_exact(R)));
+    } else {
+      ++declined;
+    }
+    if (paths::third_power_fast(R, fast)) {
+      EXPECT_EQ(bits_of(fast), bits_of(paths::third_power_slow(R)));
+    } else {
+      ++declined;
+    }
+  }
+  EXPECT_EQ(declined, 0);
+}
+
+// The slow decision on both sides of every result: the value lies above
+// the midpoint below the result and below the midpoint above it, seen from
+// the result and from each neighbour (including the halved spacing below
+// a power of two).
+TEST(ExactPow, SlowDecisionBracketsEachResult) {
+  std::vector<double> Rs = spread(3000);
+  for (const HardCase &c : hard_cases())
+    if (c.y == vornel::THIRD) Rs.push_back(from_bits(c.R));
+  Rs.push_back(8.0);          // result 2, a power of two
+  Rs.push_back(0x1p-1074);
+  for (double R : Rs) {
+    SCOPED_TRACE(testing::Message() << std::hexfloat << "R " << R);
+    const double z = exact_pow(R, vornel::THIRD);
+    const double below = from_bits(bits_of(z) - 1), above = from_bits(bits_of(z) + 1);
+    EXPECT_EQ(paths::third_power_side(R, z, true), -1);
+    EXPECT_EQ(paths::third_power_side(R, z, false), 1);
+    EXPECT_EQ(paths::third_power_side(R, above, false), -1);
+    EXPECT_EQ(paths::third_power_side(R, below, true), 1);
+  }
+}
+
+// Square roots are sqrt itself; the roots of exact powers are exact.
+TEST(ExactPow, ExactRoots) {
+  EXPECT_EQ(exact_pow(2.0, vornel::HALF), 0x1.6a09e667f3bcdp+0);
+  EXPECT_EQ(exact_pow(81.0, vornel::QUARTER), 3.0);
+  EXPECT_EQ(exact_pow(0x1p-1072, vornel::QUARTER), 0x1p-268);
+  EXPECT_EQ(exact_pow(6561.0 * 0x1p-1040, vornel::QUARTER), 9.0 * 0x1p-260);
+  // The double nearest 1/3 is below 1/3: 8^y = 2 (1 - 0.69 2^-54) still
+  // rounds to 2, while a large R moves the result by many units.
+  EXPECT_EQ(exact_pow(8.0, vornel::THIRD), 2.0);
+  EXPECT_EQ(exact_pow(0.125, vornel::THIRD), 0.5);
+  EXPECT_EQ(exact_pow(1e300, vornel::THIRD), 0x1.249ad2594c33bp+332);
+  EXPECT_EQ(exact_pow(0x1.8p+1023, vornel::THIRD), 0x1.250bfe1b082b1p+341);
+}
+
+}  // namespace
