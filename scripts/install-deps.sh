@@ -11,6 +11,7 @@ packages=(
   gfortran
   libcli11-dev nlohmann-json3-dev
   python3 python3-numpy python3-pytest python3-matplotlib python3-iapws
+  valgrind
 )
 
 missing=()
