@@ -90,6 +90,9 @@ struct CurveStorage {
   Row<double, MAXPTS> WTN, WHN, WC, W, E;
   std::int64_t NI, M, NIW;
   Row<std::int64_t, MAXPTS> NADD, NSAVE;
+  // Where the allocation's search of the next level starts; it saves
+  // steps and changes no result.
+  std::int64_t KKHINT;
 
   // Output positions filled so far in this call.
   std::int64_t NPOS;

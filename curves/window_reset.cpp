@@ -97,6 +97,7 @@ void reset_storage() {
   S.DTHIGH = 10.0;
   S.NI = S.M = S.NIW = 0;
   S.NPOS = 0;
+  S.KKHINT = -100;  // no level allocated yet
   S.NLEV = 0;
   S.NTARGET = 0;
 }
