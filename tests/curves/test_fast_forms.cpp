@@ -32,6 +32,14 @@ bool same_bits(double a, double b) {
   return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
+// The same bits, except that any NaN equals any other. Which NaN an
+// operation on two NaNs yields depends on the order in which the compiler
+// puts the operands of a commutative operation, in the literal form too;
+// working values compare this way, the outputs bit for bit (a NaN never
+// reaches them: such a level's temperatures are copies and steps of
+// usable ones, and its counts 0).
+bool same_value(double a, double b) { return (a != a && b != b) || same_bits(a, b); }
+
 // ------------------------------------------------------------ random values
 
 struct Random {
@@ -163,13 +171,13 @@ void expect_same_working_values(const Call &c, const CurveStorage &fast,
     for (const auto row : {&CurveStorage::TBUB, &CurveStorage::TDEW, &CurveStorage::HBUB,
                            &CurveStorage::HDEW, &CurveStorage::TMINW, &CurveStorage::TMAXW,
                            &CurveStorage::HMINW, &CurveStorage::HMAXW})
-      EXPECT_TRUE(same_bits((fast.*row)(k), (lit.*row)(k)));
+      EXPECT_TRUE(same_value((fast.*row)(k), (lit.*row)(k)));
     for (std::int64_t p = 1; p <= lit.NW(k); ++p) {
       SCOPED_TRACE(testing::Message() << "working position " << p);
-      EXPECT_TRUE(same_bits(fast.WT(p, k), lit.WT(p, k)));
-      EXPECT_TRUE(same_bits(fast.WH(p, k), lit.WH(p, k)));
-      EXPECT_TRUE(same_bits(fast.WX(p, k), lit.WX(p, k)));
-      EXPECT_TRUE(same_bits(fast.WY(p, k), lit.WY(p, k)));
+      EXPECT_TRUE(same_value(fast.WT(p, k), lit.WT(p, k)));
+      EXPECT_TRUE(same_value(fast.WH(p, k), lit.WH(p, k)));
+      EXPECT_TRUE(same_value(fast.WX(p, k), lit.WX(p, k)));
+      EXPECT_TRUE(same_value(fast.WY(p, k), lit.WY(p, k)));
       EXPECT_EQ(fast.WIDX(p, k), lit.WIDX(p, k));
       EXPECT_EQ(fast.WCLS(p, k), lit.WCLS(p, k));
     }
@@ -179,11 +187,11 @@ void expect_same_working_values(const Call &c, const CurveStorage &fast,
   EXPECT_EQ(fast.M, lit.M);
   for (std::int64_t i = 1; i <= lit.NIW; ++i) {
     SCOPED_TRACE(testing::Message() << "interval " << i);
-    EXPECT_TRUE(same_bits(fast.WTN(i), lit.WTN(i)));
-    EXPECT_TRUE(same_bits(fast.WHN(i), lit.WHN(i)));
-    EXPECT_TRUE(same_bits(fast.WC(i), lit.WC(i)));
-    EXPECT_TRUE(same_bits(fast.W(i), lit.W(i)));
-    EXPECT_TRUE(same_bits(fast.E(i), lit.E(i)));
+    EXPECT_TRUE(same_value(fast.WTN(i), lit.WTN(i)));
+    EXPECT_TRUE(same_value(fast.WHN(i), lit.WHN(i)));
+    EXPECT_TRUE(same_value(fast.WC(i), lit.WC(i)));
+    EXPECT_TRUE(same_value(fast.W(i), lit.W(i)));
+    EXPECT_TRUE(same_value(fast.E(i), lit.E(i)));
   }
   for (std::int64_t i = 1; i <= MAXPTS; ++i) EXPECT_EQ(fast.NADD(i), lit.NADD(i)) << i;
   for (std::int64_t q = 1; q <= c.NPTS[NLEV - 1]; ++q) EXPECT_EQ(fast.RANK(q), lit.RANK(q));
@@ -351,11 +359,11 @@ TEST(FastForms, IntervalWeightsAgreeOnRandomWorkingCurves) {
     ASSERT_EQ(F.POSY(k), L.POSY(k));
     for (std::int64_t i = 1; i <= L.NIW; ++i) {
       SCOPED_TRACE(testing::Message() << "interval " << i);
-      ASSERT_TRUE(same_bits(F.WTN(i), L.WTN(i)));
-      ASSERT_TRUE(same_bits(F.WHN(i), L.WHN(i)));
-      ASSERT_TRUE(same_bits(F.WC(i), L.WC(i)));
-      ASSERT_TRUE(same_bits(F.W(i), L.W(i)));
-      ASSERT_TRUE(same_bits(F.E(i), L.E(i)));
+      ASSERT_TRUE(same_value(F.WTN(i), L.WTN(i)));
+      ASSERT_TRUE(same_value(F.WHN(i), L.WHN(i)));
+      ASSERT_TRUE(same_value(F.WC(i), L.WC(i)));
+      ASSERT_TRUE(same_value(F.W(i), L.W(i)));
+      ASSERT_TRUE(same_value(F.E(i), L.E(i)));
     }
   }
 }
