@@ -48,7 +48,10 @@ void initialise_outputs(const CurveArgs &A) {
   std::fill_n(A.ISTAT.p, 10, std::int64_t{0});
 }
 
-void reset_storage() {
+namespace {
+
+// Everything but the point rows, to the values every call starts from.
+void reset_level_values() {
   CurveStorage &S = CURVE_STORAGE;
   S.OFF.fill(0);
   S.TBUB.fill(0.0);
@@ -67,22 +70,7 @@ void reset_storage() {
   S.POSBUB.fill(0);
   S.POSDEW.fill(0);
   S.POSY.fill(1000);  // matches no working position
-
-  S.WH.fill(UNDEFINED);
-  S.WT.fill(UNDEFINED);
-  S.WX.fill(UNDEFINED);
-  S.WY.fill(UNDEFINED);
-  S.WIDX.fill(0);
-  S.WCLS.fill(0);
   S.RANK.fill(0);
-
-  // The interval rows are rewritten for each level before they are read;
-  // clearing them as well keeps every call's storage identical at entry.
-  S.WTN.fill(0.0);
-  S.WHN.fill(0.0);
-  S.WC.fill(0.0);
-  S.W.fill(0.0);
-  S.E.fill(0.0);
   S.NADD.fill(0);
   S.NSAVE.fill(0);
 
@@ -100,6 +88,48 @@ void reset_storage() {
   S.KKHINT = -100;  // no level allocated yet
   S.NLEV = 0;
   S.NTARGET = 0;
+}
+
+void reset_point_columns(std::int64_t n) {
+  CurveStorage &S = CURVE_STORAGE;
+  S.WH.fill_columns(n, UNDEFINED);
+  S.WT.fill_columns(n, UNDEFINED);
+  S.WX.fill_columns(n, UNDEFINED);
+  S.WY.fill_columns(n, UNDEFINED);
+  S.WIDX.fill_columns(n, 0);
+  S.WCLS.fill_columns(n, 0);
+}
+
+}  // namespace
+
+void reset_storage() {
+  CurveStorage &S = CURVE_STORAGE;
+  reset_level_values();
+  reset_point_columns(MAXLEV);
+  // The interval rows are rewritten for each level before they are read;
+  // clearing them as well keeps every call's storage identical at entry.
+  S.WTN.fill(0.0);
+  S.WHN.fill(0.0);
+  S.WC.fill(0.0);
+  S.W.fill(0.0);
+  S.E.fill(0.0);
+  // Whoever resets all of it may go on to write any column.
+  S.DIRTY_NOT = 0;
+}
+
+// The reset a call does: the point-row columns that a call reads are those
+// of its own levels, each written by its level before it is read; the
+// columns past them are read by no stage. So only the columns that this
+// call will use, and those that an earlier call left changed, are set
+// back, which leaves the storage after every call as a full reset would.
+// The interval rows are written by each level before they are read.
+void reset_for_call(std::int64_t NLEV) {
+  CurveStorage &S = CURVE_STORAGE;
+  const std::int64_t used = NLEV < 0 ? 0 : NLEV > MAXLEV ? 0 : NLEV;
+  const std::int64_t dirty = MAXLEV - S.DIRTY_NOT;
+  reset_level_values();
+  reset_point_columns(dirty > used ? dirty : used);
+  S.DIRTY_NOT = MAXLEV - used;
 }
 
 // The working rows hold 5 levels of 24 points; a call beyond that is
