@@ -39,10 +39,16 @@ void screen_window(const CurveArgs &A) {
 }
 
 void initialise_outputs(const CurveArgs &A) {
-  std::fill_n(A.TOUT.p, MAXOUT, UNDEFINED);
+  double *TOUT = A.TOUT.p;
+  std::int64_t *IOUT = A.IOUT.p, *KOUT = A.KOUT.p;
+  // Eight slots a round: 120 is a multiple of 8, and the stores pair up.
+  for (std::int64_t i = 0; i < MAXOUT; i += 8)
+    for (std::int64_t j = 0; j < 8; ++j) {
+      TOUT[i + j] = UNDEFINED;
+      IOUT[i + j] = 0;
+      KOUT[i + j] = 0;
+    }
   std::fill_n(A.NOUT.p, MAXLEV, std::int64_t{0});
-  std::fill_n(A.IOUT.p, MAXOUT, std::int64_t{0});
-  std::fill_n(A.KOUT.p, MAXOUT, std::int64_t{0});
   // ISTAT(1) and ISTAT(3) are always set later; clearing them here too
   // costs nothing.
   std::fill_n(A.ISTAT.p, 10, std::int64_t{0});
