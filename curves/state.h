@@ -30,8 +30,6 @@ struct PointRows {
   }
   T *column(std::int64_t k) { return v + (k - 1) * MAXPTS; }
   void fill(T x) { std::fill_n(v, MAXLEV * MAXPTS, x); }
-  // Columns 1..n only.
-  void fill_columns(std::int64_t n, T x) { std::fill_n(v, n * MAXPTS, x); }
 };
 
 // A caller's array seen from element 1.
@@ -99,11 +97,6 @@ struct CurveStorage {
   // Output positions filled so far in this call.
   std::int64_t NPOS;
 
-  // Point-row columns 1..DIRTY may hold values other than their reset
-  // values: those a call wrote, or all of them before the first reset.
-  // Static storage starts at 0, which every call's reset reads as "all".
-  std::int64_t DIRTY_NOT;  // MAXLEV - DIRTY, so that 0 means all
-
   double &HKEY(std::int64_t j, std::int64_t k) { return WH(j, k); }
 };
 
@@ -115,7 +108,7 @@ extern CurveStorage CURVE_STORAGE;
 void screen_window(const CurveArgs &A);
 void initialise_outputs(const CurveArgs &A);
 void reset_storage();
-void reset_for_call(std::int64_t NLEV);
+void reset_for_call();
 bool refused_counts(const CurveArgs &A);
 void compute_offsets(const CurveArgs &A);
 void scan_levels(const CurveArgs &A);

@@ -76,9 +76,6 @@ void reset_level_values() {
   S.POSBUB.fill(0);
   S.POSDEW.fill(0);
   S.POSY.fill(1000);  // matches no working position
-  S.RANK.fill(0);
-  S.NADD.fill(0);
-  S.NSAVE.fill(0);
 
   S.HMING = 1.0e20;
   S.HMAXG = -1.0e20;
@@ -96,14 +93,14 @@ void reset_level_values() {
   S.NTARGET = 0;
 }
 
-void reset_point_columns(std::int64_t n) {
+void reset_point_columns() {
   CurveStorage &S = CURVE_STORAGE;
-  S.WH.fill_columns(n, UNDEFINED);
-  S.WT.fill_columns(n, UNDEFINED);
-  S.WX.fill_columns(n, UNDEFINED);
-  S.WY.fill_columns(n, UNDEFINED);
-  S.WIDX.fill_columns(n, 0);
-  S.WCLS.fill_columns(n, 0);
+  S.WH.fill(UNDEFINED);
+  S.WT.fill(UNDEFINED);
+  S.WX.fill(UNDEFINED);
+  S.WY.fill(UNDEFINED);
+  S.WIDX.fill(0);
+  S.WCLS.fill(0);
 }
 
 }  // namespace
@@ -111,7 +108,10 @@ void reset_point_columns(std::int64_t n) {
 void reset_storage() {
   CurveStorage &S = CURVE_STORAGE;
   reset_level_values();
-  reset_point_columns(MAXLEV);
+  reset_point_columns();
+  S.RANK.fill(0);
+  S.NADD.fill(0);
+  S.NSAVE.fill(0);
   // The interval rows are rewritten for each level before they are read;
   // clearing them as well keeps every call's storage identical at entry.
   S.WTN.fill(0.0);
@@ -119,24 +119,19 @@ void reset_storage() {
   S.WC.fill(0.0);
   S.W.fill(0.0);
   S.E.fill(0.0);
-  // Whoever resets all of it may go on to write any column.
-  S.DIRTY_NOT = 0;
 }
 
-// The reset a call does: the point-row columns that a call reads are those
-// of its own levels, each written by its level before it is read; the
-// columns past them are read by no stage. So only the columns that this
-// call will use, and those that an earlier call left changed, are set
-// back, which leaves the storage after every call as a full reset would.
-// The interval rows are written by each level before they are read.
-void reset_for_call(std::int64_t NLEV) {
-  CurveStorage &S = CURVE_STORAGE;
-  const std::int64_t used = NLEV < 0 ? 0 : NLEV > MAXLEV ? 0 : NLEV;
-  const std::int64_t dirty = MAXLEV - S.DIRTY_NOT;
-  reset_level_values();
-  reset_point_columns(dirty > used ? dirty : used);
-  S.DIRTY_NOT = MAXLEV - used;
-}
+// The reset a call does: the per-level values, the call-wide values and
+// the scalars, the values that a stage reads before it writes them. The
+// point rows, RANK, NADD, NSAVE and the interval rows are not set back:
+// every position of them that a stage of a call reads has been written
+// earlier in the same call (the key row 1..NPTS(k) by the screening, RANK
+// 1..NPTS(k) by the sort, the working rows 1..NW(k) by the working curve,
+// NADD(1..24) at the start of each level's allocation, the interval rows
+// and NSAVE by the weights and the allocation of the level), so nothing an
+// earlier call left there can reach a result. The curve tests fill the
+// whole storage with rubbish before calls to show it.
+void reset_for_call() { reset_level_values(); }
 
 // The working rows hold 5 levels of 24 points; a call beyond that is
 // refused before any point is read. NPTS is read only for a level count

@@ -279,6 +279,42 @@ TEST(FastForms, ConsecutiveCallsOfDifferentSizesAgree) {
   }
 }
 
+// A call resets only what its stages read before they write it; whatever
+// else the storage holds, from an earlier call or from nowhere, must not
+// reach a result. Each table runs once on a fully reset storage and again
+// on storage filled with a byte pattern (all NaN or -1, all zero, a
+// repeated byte) or with what a different call left behind.
+TEST(FastForms, ResultsDoNotDependOnWhatTheStorageHeld) {
+  Random r(1010);
+  CurveStorage &F = vornel::CURVE_STORAGE;
+  for (int trial = 0; trial < 4000; ++trial) {
+    SCOPED_TRACE(testing::Message() << "trial " << trial);
+    const Call c = random_call(r);
+    vornel::reset_storage();
+    const Result clean = run(QQPTHXCURVE, c);
+    const CurveStorage after_clean = F;
+
+    const int poison = static_cast<int>(r.below(4));
+    if (poison == 3) {
+      run(QQPTHXCURVE, random_call(r));
+    } else {
+      static const unsigned char bytes[] = {0xff, 0x00, 0x5a};
+      std::memset(static_cast<void *>(&F), bytes[poison], sizeof F);
+    }
+    const Result dirty = run(QQPTHXCURVE, c);
+    SCOPED_TRACE(testing::Message() << "poison " << poison);
+    for (int i = 0; i < MAXOUT; ++i) {
+      ASSERT_TRUE(same_bits(dirty.TOUT[i], clean.TOUT[i])) << "TOUT " << i + 1;
+      ASSERT_EQ(dirty.IOUT[i], clean.IOUT[i]) << "IOUT " << i + 1;
+      ASSERT_EQ(dirty.KOUT[i], clean.KOUT[i]) << "KOUT " << i + 1;
+    }
+    for (int k = 0; k < MAXLEV; ++k) ASSERT_EQ(dirty.NOUT[k], clean.NOUT[k]) << "NOUT " << k + 1;
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(dirty.ISTAT[i], clean.ISTAT[i]) << "ISTAT " << i + 1;
+    expect_same_working_values(c, F, after_clean);
+    if (testing::Test::HasFailure()) return;
+  }
+}
+
 // ------------------------------------------------------------ RANKSORT
 
 std::vector<double> random_keys(Random &r, std::int64_t n) {
