@@ -33,17 +33,20 @@ void write_level(const CurveArgs &A, std::int64_t k) {
   double *TOUT = A.TOUT.p + NSTART;
   std::int64_t *IOUT = A.IOUT.p + NSTART, *KOUT = A.KOUT.p + NSTART;
   std::int64_t n = 0;  // NPOS - NSTART
-  std::int64_t KNEW = 0;
 
+  // The step h and KNEW of an interval matter only to its new points, so
+  // they are formed only for an interval that gets some; the class of a
+  // high reach point is the KNEW of the last interval, formed at the end.
   for (std::int64_t i = 0; i < NI; ++i) {
     const double T = WT[i];
-    const std::int64_t add = NADD[i];
-    const double h = (WT[i + 1] - T) / static_cast<double>(add + 1);
     TOUT[n] = T;
     IOUT[n] = WIDX[i];
     KOUT[n] = WCLS[i];
     ++n;
-    KNEW = new_point_class(WCLS[i]);
+    const std::int64_t add = NADD[i];
+    if (add <= 0) continue;
+    const double h = (WT[i + 1] - T) / static_cast<double>(add + 1);
+    const std::int64_t KNEW = new_point_class(WCLS[i]);
     for (std::int64_t m = 1; m <= add; ++m) {
       TOUT[n] = static_cast<double>(m) * h + T;
       KOUT[n] = KNEW;
@@ -54,7 +57,8 @@ void write_level(const CurveArgs &A, std::int64_t k) {
   TOUT[n] = WT[NI];
   IOUT[n] = WIDX[NI];
   // A high reach point takes the class of the new points before it, the
-  // class the working curve gave it.
+  // class the working curve gave it; with no interval KNEW is still 0.
+  const std::int64_t KNEW = NI >= 1 ? new_point_class(WCLS[NI - 1]) : 0;
   KOUT[n] = WIDX[NI] != 0 ? WCLS[NI] : KNEW;
   ++n;
 

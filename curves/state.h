@@ -20,10 +20,12 @@ struct Row {
 };
 
 // MAXPTS working positions per level for every level, the position running
-// fastest: element (p, k) follows element (p - 1, k).
+// fastest: element (p, k) follows element (p - 1, k). Two slots past the
+// last column let a stage read a pair of positions at the end of any
+// column without leaving the row; no stage uses what they hold.
 template <class T>
 struct PointRows {
-  T v[MAXLEV * MAXPTS];
+  T v[MAXLEV * MAXPTS + 2];
   T &operator()(std::int64_t p, std::int64_t k) { return v[(k - 1) * MAXPTS + p - 1]; }
   const T &operator()(std::int64_t p, std::int64_t k) const {
     return v[(k - 1) * MAXPTS + p - 1];

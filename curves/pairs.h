@@ -1,0 +1,106 @@
+// Two doubles handled as one value: SSE2 lanes where the target has them
+// (every x86-64), two plain doubles elsewhere. Each operation is the IEEE
+// operation of its scalar form, lane by lane, on the same operands in the
+// same order, so a pair gives the bits of two scalar evaluations. A mask
+// is a pair whose lanes are all ones (true) or all zeros (false).
+#pragma once
+
+#include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#else
+#include <bit>
+#endif
+
+namespace vornel::pairs {
+
+#if defined(__SSE2__)
+
+struct Pair {
+  __m128d v;
+};
+inline Pair load(const double *p) { return {_mm_loadu_pd(p)}; }
+inline void store(double *p, Pair a) { _mm_storeu_pd(p, a.v); }
+inline Pair both(double x) { return {_mm_set1_pd(x)}; }
+inline Pair operator+(Pair a, Pair b) { return {_mm_add_pd(a.v, b.v)}; }
+inline Pair operator-(Pair a, Pair b) { return {_mm_sub_pd(a.v, b.v)}; }
+inline Pair operator*(Pair a, Pair b) { return {_mm_mul_pd(a.v, b.v)}; }
+inline Pair operator/(Pair a, Pair b) { return {_mm_div_pd(a.v, b.v)}; }
+// MINPD and MAXPD return the first operand when the comparison holds and
+// the second otherwise, a NaN included: exactly MIN and MAX.
+inline Pair min(Pair a, Pair b) { return {_mm_min_pd(a.v, b.v)}; }
+inline Pair max(Pair a, Pair b) { return {_mm_max_pd(a.v, b.v)}; }
+inline Pair less(Pair a, Pair b) { return {_mm_cmplt_pd(a.v, b.v)}; }
+inline Pair greater(Pair a, Pair b) { return {_mm_cmpgt_pd(a.v, b.v)}; }
+inline Pair not_equal(Pair a, Pair b) { return {_mm_cmpneq_pd(a.v, b.v)}; }
+inline Pair operator|(Pair a, Pair b) { return {_mm_or_pd(a.v, b.v)}; }
+inline Pair operator&(Pair a, Pair b) { return {_mm_and_pd(a.v, b.v)}; }
+// a where the mask is set, b elsewhere.
+inline Pair select(Pair m, Pair a, Pair b) {
+  return {_mm_or_pd(_mm_and_pd(m.v, a.v), _mm_andnot_pd(m.v, b.v))};
+}
+// Lane 0 of a and lane 0 of b; lane 1 of a and lane 1 of b.
+inline Pair low_lanes(Pair a, Pair b) { return {_mm_unpacklo_pd(a.v, b.v)}; }
+inline Pair high_lanes(Pair a, Pair b) { return {_mm_unpackhi_pd(a.v, b.v)}; }
+// Lane 1 of a, then lane 0 of b: the pair one position earlier.
+inline Pair shifted(Pair a, Pair b) { return {_mm_shuffle_pd(a.v, b.v, 1)}; }
+inline double lane0(Pair a) { return _mm_cvtsd_f64(a.v); }
+inline double lane1(Pair a) { return _mm_cvtsd_f64(_mm_unpackhi_pd(a.v, a.v)); }
+// Lane i set when bit i of the mask's lanes is set: bit 0 lane 0.
+inline unsigned bits(Pair m) { return static_cast<unsigned>(_mm_movemask_pd(m.v)); }
+// Equal 64-bit integers, two at a time, as a mask.
+inline Pair equal(const std::int64_t *p, std::int64_t x) {
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+  const __m128i halves = _mm_cmpeq_epi32(a, _mm_set1_epi64x(x));
+  // Both 32-bit halves of a lane equal.
+  return {_mm_castsi128_pd(_mm_and_si128(halves, _mm_shuffle_epi32(halves, 0xb1)))};
+}
+
+#else
+
+struct Pair {
+  double lo, hi;
+};
+inline Pair load(const double *p) { return {p[0], p[1]}; }
+inline void store(double *p, Pair a) { p[0] = a.lo, p[1] = a.hi; }
+inline Pair both(double x) { return {x, x}; }
+inline Pair operator+(Pair a, Pair b) { return {a.lo + b.lo, a.hi + b.hi}; }
+inline Pair operator-(Pair a, Pair b) { return {a.lo - b.lo, a.hi - b.hi}; }
+inline Pair operator*(Pair a, Pair b) { return {a.lo * b.lo, a.hi * b.hi}; }
+inline Pair operator/(Pair a, Pair b) { return {a.lo / b.lo, a.hi / b.hi}; }
+inline Pair min(Pair a, Pair b) { return {a.lo < b.lo ? a.lo : b.lo, a.hi < b.hi ? a.hi : b.hi}; }
+inline Pair max(Pair a, Pair b) { return {a.lo > b.lo ? a.lo : b.lo, a.hi > b.hi ? a.hi : b.hi}; }
+inline double truth(bool t) { return std::bit_cast<double>(t ? ~std::uint64_t{0} : std::uint64_t{0}); }
+inline bool set(double m) { return std::bit_cast<std::uint64_t>(m) != 0; }
+inline Pair less(Pair a, Pair b) { return {truth(a.lo < b.lo), truth(a.hi < b.hi)}; }
+inline Pair greater(Pair a, Pair b) { return {truth(a.lo > b.lo), truth(a.hi > b.hi)}; }
+inline Pair not_equal(Pair a, Pair b) { return {truth(a.lo != b.lo), truth(a.hi != b.hi)}; }
+inline double bitwise(double a, double b, bool is_or) {
+  const std::uint64_t x = std::bit_cast<std::uint64_t>(a), y = std::bit_cast<std::uint64_t>(b);
+  return std::bit_cast<double>(is_or ? x | y : x & y);
+}
+inline Pair operator|(Pair a, Pair b) { return {bitwise(a.lo, b.lo, true), bitwise(a.hi, b.hi, true)}; }
+inline Pair operator&(Pair a, Pair b) { return {bitwise(a.lo, b.lo, false), bitwise(a.hi, b.hi, false)}; }
+inline Pair select(Pair m, Pair a, Pair b) { return {set(m.lo) ? a.lo : b.lo, set(m.hi) ? a.hi : b.hi}; }
+inline Pair low_lanes(Pair a, Pair b) { return {a.lo, b.lo}; }
+inline Pair high_lanes(Pair a, Pair b) { return {a.hi, b.hi}; }
+inline Pair shifted(Pair a, Pair b) { return {a.hi, b.lo}; }
+inline double lane0(Pair a) { return a.lo; }
+inline double lane1(Pair a) { return a.hi; }
+inline unsigned bits(Pair m) { return (set(m.lo) ? 1u : 0u) | (set(m.hi) ? 2u : 0u); }
+inline Pair equal(const std::int64_t *p, std::int64_t x) { return {truth(p[0] == x), truth(p[1] == x)}; }
+
+#endif
+
+// The mask whose lane i is set when bit i of b is: b in 0..3.
+inline Pair mask_of(unsigned b) {
+  alignas(16) static const std::uint64_t lanes[4][2] = {
+      {0, 0}, {~std::uint64_t{0}, 0}, {0, ~std::uint64_t{0}}, {~std::uint64_t{0}, ~std::uint64_t{0}}};
+#if defined(__SSE2__)
+  return {_mm_load_pd(reinterpret_cast<const double *>(lanes[b]))};
+#else
+  return {std::bit_cast<double>(lanes[b][0]), std::bit_cast<double>(lanes[b][1])};
+#endif
+}
+
+}  // namespace vornel::pairs
