@@ -18,16 +18,10 @@ void screen_points(const CurveArgs &A, std::int64_t k) {
   // points add nothing.
   const bool narrow = S.NARROW(k) == 1 && S.KBUB(k) > 0 && S.KDEW(k) > 0;
 
-  // The level's values in locals, so that the key stores do not make the
-  // compiler read them again at every point.
-  const std::int64_t OFF = S.OFF(k), KBUB = S.KBUB(k), KDEW = S.KDEW(k);
-  const double TBUB = S.TBUB(k), HBUB = S.HBUB(k), TDEW = S.TDEW(k), HDEW = S.HDEW(k);
-  const double DTCLOSE = S.DTCLOSE, DHCLOSE = S.DHCLOSE;
-  const double *TIN = A.TIN.p + OFF, *HIN = A.HIN.p + OFF, *XIN = A.XIN.p + OFF;
-  double *HKEY = S.WH.column(k);
-  const std::int64_t n = A.NPTS(k);
-  for (std::int64_t j = 1; j <= n; ++j) {
-    const double T = TIN[j - 1], H = HIN[j - 1], X = XIN[j - 1];
+  for (std::int64_t j = 1; j <= A.NPTS(k); ++j) {
+    const std::int64_t g = S.OFF(k) + j;
+    const double T = A.TIN(g), H = A.HIN(g), X = A.XIN(g);
+    S.HKEY(j, k) = H;
 
     bool screened = false;
     if (T < 0.1) screened = true;     // no temperature
@@ -41,12 +35,11 @@ void screen_points(const CurveArgs &A, std::int64_t k) {
     // A point all but on top of the bubble or dew point only adds a
     // vanishing interval next to it. Without a bubble (dew) point the
     // reset values 0.0 and 1e20 match no usable point.
-    if (j != KBUB && j != KDEW &&
-        ((std::fabs(T - TBUB) < DTCLOSE && std::fabs(H - HBUB) < DHCLOSE) ||
-         (std::fabs(T - TDEW) < DTCLOSE && std::fabs(H - HDEW) < DHCLOSE)))
+    if (j != S.KBUB(k) && j != S.KDEW(k) &&
+        ((std::fabs(T - S.TBUB(k)) < S.DTCLOSE && std::fabs(H - S.HBUB(k)) < S.DHCLOSE) ||
+         (std::fabs(T - S.TDEW(k)) < S.DTCLOSE && std::fabs(H - S.HDEW(k)) < S.DHCLOSE)))
       screened = true;
-    // The key is the enthalpy, or the screened marker instead.
-    HKEY[j - 1] = screened ? SCREENED : H;
+    if (screened) S.HKEY(j, k) = SCREENED;
   }
 }
 
