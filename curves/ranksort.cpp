@@ -40,14 +40,27 @@ void insert_from_the_front(double *A_, std::int64_t IFIRST, std::int64_t first,
 // elements moved up are exactly those whose ranks the rule raises; which
 // input point stands at each position (ORIG) names them without a pass
 // over every rank. An ordered level costs one comparison per key.
-bool fit_for_the_back_scan(const double *A, std::int64_t IFIRST, std::int64_t first,
-                           std::int64_t ILAST) {
-  if (ILAST - IFIRST + 1 > MAXPTS) return false;  // ORIG holds a level
-  for (std::int64_t i = IFIRST; i <= ILAST; ++i)
+//
+// A NaN key is never moved (no key is greater than it), but once it
+// stands in the ordered part the back scan no longer finds the rule's
+// place for later keys: the rest of the range is then left to the front
+// scan, which takes up the very state the rule has reached there.
+bool ordered_prefix(const double *A, std::int64_t IFIRST, std::int64_t first) {
+  for (std::int64_t i = IFIRST; i < first; ++i)
     if (A[i - 1] != A[i - 1]) return false;
   for (std::int64_t i = IFIRST + 1; i < first; ++i)
     if (A[i - 2] > A[i - 1]) return false;
   return true;
+}
+
+// IPOS(IFIRST..ILAST) = their own positions, as the rule starts; the
+// back scan's ORIG (0-based from IFIRST) the same.
+void own_positions(std::int64_t IFIRST, std::int64_t ILAST, std::int64_t *IPOS,
+                   std::int64_t *ORIG) {
+  for (std::int64_t i = IFIRST; i <= ILAST; ++i) {
+    IPOS[i - 1] = i;
+    ORIG[i - IFIRST] = i;
+  }
 }
 
 void insert_from_the_back(double *A, std::int64_t IFIRST, std::int64_t first,
@@ -56,11 +69,20 @@ void insert_from_the_back(double *A, std::int64_t IFIRST, std::int64_t first,
   // of the key now at p.
   const std::int64_t lo = IFIRST - 1;
   std::int64_t ORIG_[MAXPTS];
+  own_positions(IFIRST, ILAST, IPOS, ORIG_);
   auto ORIG = [&ORIG_, lo](std::int64_t p) -> std::int64_t & { return ORIG_[p - lo]; };
-  for (std::int64_t p = lo; p < ILAST; ++p) ORIG(p) = p + 1;
-  for (std::int64_t i = first - 1; i < ILAST; ++i) {
+  std::int64_t i = first - 1;
+  if (i == lo) {
+    // The first key of the range has nothing before it and stays.
+    if (A[lo] != A[lo]) return insert_from_the_front(A, IFIRST, IFIRST + 1, ILAST, IPOS, MOVED);
+    ++i;
+  }
+  for (; i < ILAST; ++i) {
     const double v = A[i];
-    if (i == lo || !(A[i - 1] > v)) continue;
+    if (!(A[i - 1] > v)) {
+      if (v != v) return insert_from_the_front(A, IFIRST, i + 2, ILAST, IPOS, MOVED);
+      continue;
+    }
     std::int64_t p = i;
     do {
       A[p] = A[p - 1];
@@ -79,18 +101,17 @@ void insert_from_the_back(double *A, std::int64_t IFIRST, std::int64_t first,
 
 void RANKSORT(double *A, const std::int64_t &IFIRST, const std::int64_t &ISTART,
               const std::int64_t &ILAST, std::int64_t *IPOS, std::int64_t &MOVED) {
-  if (ILAST >= IFIRST)
-    for (std::int64_t i = IFIRST; i <= ILAST; ++i) IPOS[i - 1] = i;
-
   MOVED = 0;
   // Positions before IFIRST are outside the range: nothing can be inserted
   // in front of them, so insertion starts at IFIRST at the earliest.
   const std::int64_t first = ISTART > IFIRST ? ISTART : IFIRST;
+  // ORIG holds a level.
+  if (first <= ILAST && ILAST - IFIRST + 1 <= MAXPTS && ordered_prefix(A, IFIRST, first))
+    return insert_from_the_back(A, IFIRST, first, ILAST, IPOS, MOVED);
+  if (ILAST >= IFIRST)
+    for (std::int64_t i = IFIRST; i <= ILAST; ++i) IPOS[i - 1] = i;
   if (first > ILAST) return;
-  if (fit_for_the_back_scan(A, IFIRST, first, ILAST))
-    insert_from_the_back(A, IFIRST, first, ILAST, IPOS, MOVED);
-  else
-    insert_from_the_front(A, IFIRST, first, ILAST, IPOS, MOVED);
+  insert_from_the_front(A, IFIRST, first, ILAST, IPOS, MOVED);
 }
 
 }  // namespace vornel
