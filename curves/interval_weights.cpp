@@ -122,8 +122,8 @@ void weigh_intervals(std::int64_t k) {
     // Outside the main window the host needs the curve only roughly;
     // properties change fastest through the two-phase region.
     st.OUTSIDE[i / 2] = pairs::less(T0, wlo) | pairs::greater(T0, whi);
-    st.PHASE[i / 2] = pairs::equal(WCLS + i, TWO_PHASE) | pairs::equal(WCLS + i + 1, TWO_PHASE) |
-                      pairs::equal(WCLS + i, BUBBLE) | pairs::equal(WCLS + i + 1, DEW);
+    // The working curve gives every working position a class 1 to 5.
+    st.PHASE[i / 2] = pairs::equal_small(WCLS + i, TWO_PHASE, BUBBLE, WCLS + i + 1, TWO_PHASE, DEW);
     const Pair falls = pairs::greater(pairs::load(WY + i), ylimit) &
                        pairs::less(pairs::load(WY + i + 1), ylimit);
     y_falls |= pairs::bits(falls) << i;

@@ -48,12 +48,20 @@ inline double lane0(Pair a) { return _mm_cvtsd_f64(a.v); }
 inline double lane1(Pair a) { return _mm_cvtsd_f64(_mm_unpackhi_pd(a.v, a.v)); }
 // Lane i set when bit i of the mask's lanes is set: bit 0 lane 0.
 inline unsigned bits(Pair m) { return static_cast<unsigned>(_mm_movemask_pd(m.v)); }
-// Equal 64-bit integers, two at a time, as a mask.
-inline Pair equal(const std::int64_t *p, std::int64_t x) {
-  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-  const __m128i halves = _mm_cmpeq_epi32(a, _mm_set1_epi64x(x));
-  // Both 32-bit halves of a lane equal.
-  return {_mm_castsi128_pd(_mm_and_si128(halves, _mm_shuffle_epi32(halves, 0xb1)))};
+
+// Lane i set when a[i] is x or y, or b[i] is z or w, for 64-bit integers
+// that all lie in 0..2^31-1: within that range two values are equal
+// exactly when their low 32-bit halves are, so only those are compared.
+inline Pair equal_small(const std::int64_t *a, std::int64_t x, std::int64_t y,
+                        const std::int64_t *b, std::int64_t z, std::int64_t w) {
+  const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a));
+  const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b));
+  auto low = [](std::int64_t v) { return _mm_set1_epi32(static_cast<int>(v)); };
+  const __m128i m = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi32(va, low(x)), _mm_cmpeq_epi32(va, low(y))),
+      _mm_or_si128(_mm_cmpeq_epi32(vb, low(z)), _mm_cmpeq_epi32(vb, low(w))));
+  // The low half's answer into both halves of each lane.
+  return {_mm_castsi128_pd(_mm_shuffle_epi32(m, 0xa0))};
 }
 
 #else
@@ -88,7 +96,11 @@ inline Pair shifted(Pair a, Pair b) { return {a.hi, b.lo}; }
 inline double lane0(Pair a) { return a.lo; }
 inline double lane1(Pair a) { return a.hi; }
 inline unsigned bits(Pair m) { return (set(m.lo) ? 1u : 0u) | (set(m.hi) ? 2u : 0u); }
-inline Pair equal(const std::int64_t *p, std::int64_t x) { return {truth(p[0] == x), truth(p[1] == x)}; }
+inline Pair equal_small(const std::int64_t *a, std::int64_t x, std::int64_t y,
+                        const std::int64_t *b, std::int64_t z, std::int64_t w) {
+  return {truth(a[0] == x || a[0] == y || b[0] == z || b[0] == w),
+          truth(a[1] == x || a[1] == y || b[1] == z || b[1] == w)};
+}
 
 #endif
 
