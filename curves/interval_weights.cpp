@@ -13,6 +13,7 @@
 // three share sums and the weight sum are chains added one interval after
 // the other, the temperature and enthalpy chains side by side in the two
 // lanes of one pair.
+#include <array>
 #include <bit>
 
 #include "curves/pairs.h"
@@ -24,49 +25,27 @@ namespace {
 
 using pairs::Pair;
 
-// Per-interval values of the level being weighed, 0-based: element i
-// belongs to interval i + 1. Two slots past the last interval hold a pair
-// read at the end.
-struct Steps {
-  double CL[MAXPTS + 2];  // bend at point i + 1 times min(1, dT(i + 1)^2)
-  double AB[MAXPTS + 2];  // the same bend times min(1, dT(i)^2), for interval i
-  Pair OUTSIDE[MAXPTS / 2 + 1];  // per pair of intervals: first point outside the window
-  Pair PHASE[MAXPTS / 2 + 1];    // per pair: the interval touches the phase change
-};
-
-// Bit i set when working point i + 1 (1-based) is one of the bubble or dew
-// positions, within 1..NI.
-unsigned position_bit(std::int64_t pos, std::int64_t NI) {
-  return pos >= 1 && pos <= NI ? 1u << (pos - 1) : 0u;
-}
-
-// The bend amounts that the pass leaves in WC, from the amounts of the
-// measured points (bit i of `measured`: point i + 1 is an interior point
-// and no break point). The pass gives interval i (1-based) WC(i) = 0, then
-// CL(i) when its first point is measured, then at its second point either
-// AB(i + 1) when that point is measured (added twice when the first point
-// is not), or CLAST = CL(i) again when the first was measured and the
-// second is a break point or the end. So WC = X + Y with
+// The bend amounts that the pass leaves in WC for two intervals q, q + 1
+// (0-based), from the amounts at their points and whether those points are
+// measured (interior and no break point): `first` tells it for the first
+// point of each interval, `second` for the second; cl holds the amounts
+// that the first points give their intervals, ab those that the second
+// points give.
+//
+// The pass gives interval q WC = 0, then CL when its first point is
+// measured, then at its second point either AB when that point is measured
+// (added twice when the first point is not), or CLAST = CL again when the
+// first was measured and the second is a break point or the end. So
+// WC = X + Y with
 //   first and second measured:  CL + AB;   first only:  CL + CL;
 //   second only:  AB + AB (the pass's (0 + AB) + AB: an amount is a
 //   product of two values >= +0 or NaN, never -0.0, so 0 + AB is AB);
 //   neither:  0 + 0.
 // X is CL when the first point is measured, else AB when the second is,
 // else 0; Y is AB when the second is measured, else CL when the first is,
-// else 0. Returns the sum of WC in order.
-double bend_shares(const Steps &st, unsigned measured, std::int64_t NI, double *WC) {
-  double sC = -0.0;  // -0.0 + x is x for every x: the sum starts at WC(1)
-  for (std::int64_t i = 0; i < NI; i += 2) {
-    const Pair first = pairs::mask_of((measured >> i) & 3u);
-    const Pair second = pairs::mask_of((measured >> (i + 1)) & 3u);
-    const Pair cl = pairs::load(st.CL + i), ab = pairs::load(st.AB + i + 1);
-    const Pair from_second = second & ab, from_first = first & cl;
-    const Pair wc = pairs::select(first, cl, from_second) + pairs::select(second, ab, from_first);
-    pairs::store(WC + i, wc);
-    sC = sC + pairs::lane0(wc);
-    if (i + 1 < NI) sC = sC + pairs::lane1(wc);
-  }
-  return sC;
+// else 0.
+Pair bend_shares(Pair first, Pair second, Pair cl, Pair ab) {
+  return pairs::select(first, cl, second & ab) + pairs::select(second, ab, first & cl);
 }
 
 }  // namespace
@@ -86,13 +65,27 @@ void weigh_intervals(std::int64_t k) {
   const Pair TSPAN = pairs::both(S.TSPAN), HSCALE = pairs::both(S.HSCALE);
   const Pair wlo = pairs::both(S.TLO - 0.001), whi = pairs::both(S.THI + 0.001);
   const Pair ylimit = pairs::both(1.0e-6);
+  // The curve may kink at a bubble or dew point or where the second
+  // fraction vanishes; such a kink is real, not a sign of missing points.
+  // Working positions are small whole numbers, exact as doubles.
+  const Pair POSBUB = pairs::both(static_cast<double>(S.POSBUB(k)));
+  const Pair POSDEW = pairs::both(static_cast<double>(S.POSDEW(k)));
+  const Pair interior_low = pairs::both(1.0);
+  const Pair interior_high = pairs::both(static_cast<double>(NI) + 1.0);
+  const Pair two_points = pairs::both(2.0);
 
-  // Steps, the temperature and enthalpy shares with their sums, slopes,
-  // the bend at every interior point whether or not the pass measures it,
-  // the two factors' conditions, and where the second fraction falls.
-  Steps st;
+  // Per pair of intervals i, i + 1 (0-based): the steps, the temperature
+  // and enthalpy shares with their sums, the slopes, the bend at their
+  // first points whether or not the pass measures it, whether it does, the
+  // two factors' conditions, and where the second fraction falls. The
+  // pass's bend shares of a pair need the next pair's amounts and are
+  // formed one pair behind.
+  double OUTSIDE[MAXPTS + 2], PHASE[MAXPTS + 2];  // masks, a lane per interval
   Pair sums = pairs::both(-0.0);  // lane 0 the temperature share, lane 1 the enthalpy share
+  double sC = -0.0;               // -0.0 + x is x for every x: each sum starts at its first term
   Pair slope_before = pairs::both(0.0), dt2_before = pairs::both(0.0);
+  Pair cl_before = pairs::both(0.0), ab_before = pairs::both(0.0), measured_before = pairs::both(0.0);
+  Pair point = {pairs::load(std::array<double, 2>{1.0, 2.0}.data())};  // first points, 1-based
   unsigned y_falls = 0;  // bit i: WY(i + 1) > 1e-6 and WY(i + 2) < 1e-6
   for (std::int64_t i = 0; i < NI; i += 2) {
     const Pair T0 = pairs::load(WT + i), T1 = pairs::load(WT + i + 1);
@@ -114,34 +107,53 @@ void weigh_intervals(std::int64_t k) {
     const Pair r = pairs::min(s0, slope) / pairs::max(s0, slope);
     const Pair c0 = one - r;
     const Pair c = pairs::select(pairs::less(c0, hundredth), c0 * c0 / hundredth, c0);
-    pairs::store(st.CL + i, dt2 * c);
-    pairs::store(st.AB + i, d0 * c);
+    const Pair cl = dt2 * c, ab = d0 * c;
     slope_before = slope;
     dt2_before = dt2;
 
-    // Outside the main window the host needs the curve only roughly;
-    // properties change fastest through the two-phase region.
-    st.OUTSIDE[i / 2] = pairs::less(T0, wlo) | pairs::greater(T0, whi);
-    // The working curve gives every working position a class 1 to 5.
-    st.PHASE[i / 2] = pairs::equal_small(WCLS + i, TWO_PHASE, BUBBLE, WCLS + i + 1, TWO_PHASE, DEW);
+    // A bend is measured at an interior point that is no break point. The
+    // pass's POSY is the last point where the second fraction falls; at
+    // entry it holds its reset value 1000, which matches no point, so the
+    // break points are the bubble and dew positions and these.
     const Pair falls = pairs::greater(pairs::load(WY + i), ylimit) &
                        pairs::less(pairs::load(WY + i + 1), ylimit);
     y_falls |= pairs::bits(falls) << i;
-  }
-  st.AB[NI] = st.AB[NI + 1] = 0.0;  // read beside the last interval, never chosen
-  const unsigned within = (1u << NI) - 1u;
-  y_falls &= within;
+    const Pair breaks = falls | pairs::equal(point, POSBUB) | pairs::equal(point, POSDEW);
+    const Pair interior = pairs::greater(point, interior_low) & pairs::less(point, interior_high);
+    const Pair measured = pairs::and_not(interior, breaks);
+    point = point + two_points;
 
-  // The curve may kink at a bubble or dew point or where the second
-  // fraction vanishes; such a kink is real, not a sign of missing points.
-  // The pass's POSY is the last point where the second fraction falls; at
-  // entry it holds its reset value 1000, which matches no point, so the
-  // break points are exactly these.
+    if (i > 0) {
+      const Pair wc = bend_shares(measured_before, pairs::shifted(measured_before, measured),
+                                  cl_before, pairs::shifted(ab_before, ab));
+      pairs::store(WC + i - 2, wc);
+      sC = sC + pairs::lane0(wc);
+      sC = sC + pairs::lane1(wc);
+    }
+    cl_before = cl;
+    ab_before = ab;
+    measured_before = measured;
+
+    // Outside the main window the host needs the curve only roughly;
+    // properties change fastest through the two-phase region. The working
+    // curve gives every working position a class 1 to 5.
+    pairs::store(OUTSIDE + i, pairs::less(T0, wlo) | pairs::greater(T0, whi));
+    pairs::store(PHASE + i,
+                 pairs::equal_small(WCLS + i, TWO_PHASE, BUBBLE, WCLS + i + 1, TWO_PHASE, DEW));
+  }
+  {
+    // The last pair: no point past it is measured, and its ab is never
+    // chosen there.
+    const std::int64_t i = (NI - 1) & ~std::int64_t{1};
+    const Pair none = pairs::both(0.0);
+    const Pair wc = bend_shares(measured_before, pairs::shifted(measured_before, none), cl_before,
+                                pairs::shifted(ab_before, none));
+    pairs::store(WC + i, wc);
+    sC = sC + pairs::lane0(wc);
+    if (i + 1 < NI) sC = sC + pairs::lane1(wc);
+  }
+  y_falls &= (1u << NI) - 1u;
   if (y_falls != 0) S.POSY(k) = std::bit_width(y_falls);
-  const unsigned breaks =
-      y_falls | position_bit(S.POSBUB(k), NI) | position_bit(S.POSDEW(k), NI);
-  const unsigned measured = within & ~1u & ~breaks;
-  double sC = bend_shares(st, measured, NI, WC);
 
   // The three shares scaled to sum 1, as UNITSUM scales each; a share
   // whose sum is 0 stays as it is, which division by 1.0 does exactly.
@@ -159,8 +171,8 @@ void weigh_intervals(std::int64_t k) {
     pairs::store(WHN + i, whn);
     pairs::store(WC + i, wc);
     Pair w = wtn + whn + wc;
-    w = pairs::select(st.OUTSIDE[i / 2], fifth * w, w);
-    w = pairs::select(st.PHASE[i / 2], narrow ? zero : two * w, w);
+    w = pairs::select(pairs::load(OUTSIDE + i), fifth * w, w);
+    w = pairs::select(pairs::load(PHASE + i), narrow ? zero : two * w, w);
     pairs::store(W + i, w);
     SW = SW + pairs::lane0(w);
     if (i + 1 < NI) SW = SW + pairs::lane1(w);

@@ -35,6 +35,9 @@ inline Pair greater(Pair a, Pair b) { return {_mm_cmpgt_pd(a.v, b.v)}; }
 inline Pair not_equal(Pair a, Pair b) { return {_mm_cmpneq_pd(a.v, b.v)}; }
 inline Pair operator|(Pair a, Pair b) { return {_mm_or_pd(a.v, b.v)}; }
 inline Pair operator&(Pair a, Pair b) { return {_mm_and_pd(a.v, b.v)}; }
+// a and not b.
+inline Pair and_not(Pair a, Pair b) { return {_mm_andnot_pd(b.v, a.v)}; }
+inline Pair equal(Pair a, Pair b) { return {_mm_cmpeq_pd(a.v, b.v)}; }
 // a where the mask is set, b elsewhere.
 inline Pair select(Pair m, Pair a, Pair b) {
   return {_mm_or_pd(_mm_and_pd(m.v, a.v), _mm_andnot_pd(m.v, b.v))};
@@ -90,6 +93,8 @@ inline double bitwise(double a, double b, bool is_or) {
 inline Pair operator|(Pair a, Pair b) { return {bitwise(a.lo, b.lo, true), bitwise(a.hi, b.hi, true)}; }
 inline Pair operator&(Pair a, Pair b) { return {bitwise(a.lo, b.lo, false), bitwise(a.hi, b.hi, false)}; }
 inline Pair select(Pair m, Pair a, Pair b) { return {set(m.lo) ? a.lo : b.lo, set(m.hi) ? a.hi : b.hi}; }
+inline Pair and_not(Pair a, Pair b) { return select(b, both(0.0), a); }
+inline Pair equal(Pair a, Pair b) { return {truth(a.lo == b.lo), truth(a.hi == b.hi)}; }
 inline Pair low_lanes(Pair a, Pair b) { return {a.lo, b.lo}; }
 inline Pair high_lanes(Pair a, Pair b) { return {a.hi, b.hi}; }
 inline Pair shifted(Pair a, Pair b) { return {a.hi, b.lo}; }
@@ -103,16 +108,5 @@ inline Pair equal_small(const std::int64_t *a, std::int64_t x, std::int64_t y,
 }
 
 #endif
-
-// The mask whose lane i is set when bit i of b is: b in 0..3.
-inline Pair mask_of(unsigned b) {
-  alignas(16) static const std::uint64_t lanes[4][2] = {
-      {0, 0}, {~std::uint64_t{0}, 0}, {0, ~std::uint64_t{0}}, {~std::uint64_t{0}, ~std::uint64_t{0}}};
-#if defined(__SSE2__)
-  return {_mm_load_pd(reinterpret_cast<const double *>(lanes[b]))};
-#else
-  return {std::bit_cast<double>(lanes[b][0]), std::bit_cast<double>(lanes[b][1])};
-#endif
-}
 
 }  // namespace vornel::pairs
