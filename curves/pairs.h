@@ -6,7 +6,10 @@
 #pragma once
 
 #include <cstdint>
-#if defined(__SSE2__)
+// VORNEL_PORTABLE_LANES selects the plain form on any target, so that the
+// curve tests can compare it with the literal stages too.
+#if defined(__SSE2__) && !defined(VORNEL_PORTABLE_LANES)
+#define VORNEL_SSE2 1
 #include <emmintrin.h>
 #else
 #include <bit>
@@ -14,7 +17,7 @@
 
 namespace vornel::pairs {
 
-#if defined(__SSE2__)
+#if defined(VORNEL_SSE2)
 
 struct Pair {
   __m128d v;

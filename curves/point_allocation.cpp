@@ -4,10 +4,8 @@
 // 24 points, otherwise the last one that fell short.
 #include <cstdint>
 #include <limits>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
+#include "curves/pairs.h"  // VORNEL_SSE2
 #include "curves/state.h"
 
 namespace vornel {
@@ -83,7 +81,7 @@ constexpr double SMALL_BOUND = 1.0e8;
 // padded with an expected number that gives no point at any offset.
 constexpr double NO_POINT = -2.0;
 
-#if defined(__SSE2__)
+#if defined(VORNEL_SSE2)
 bool all_small(const double *E, std::int64_t pairs) {
   const __m128d lo = _mm_set1_pd(-SMALL_BOUND), hi = _mm_set1_pd(SMALL_BOUND);
   __m128d in = _mm_cmpeq_pd(lo, lo);
@@ -102,7 +100,7 @@ bool all_small(const double *E, std::int64_t pairs) {
 }
 #endif
 
-#if defined(__SSE2__)
+#if defined(VORNEL_SSE2)
 // Two intervals at a time: the sums E(i) + o and their truncations are
 // the same IEEE operations, lane by lane, as one interval at a time.
 std::int32_t count_at(const double *E, std::int64_t pairs, double o) {
