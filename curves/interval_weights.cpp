@@ -8,8 +8,11 @@
 // factor and share of two intervals is formed by one two-lane operation,
 // which is the IEEE operation of the rule on the same operands in each
 // lane; the bend pass's hand-over of amounts at break points becomes a
-// choice per interval from bit masks of the measured points (why it gives
-// the pass's sums is said at bend_shares). Every sum keeps its order: the
+// choice per interval from lane masks of the measured points (why it gives
+// the pass's sums is said at bend_shares). The rule's divisions by TSPAN,
+// HSCALE and the share sums stay divisions; a share whose sum is 0 is
+// divided by 1.0, which leaves every value, NaN and -0.0 included, as it
+// is, just as skipping the division does. Every sum keeps its order: the
 // three share sums and the weight sum are chains added one interval after
 // the other, the temperature and enthalpy chains side by side in the two
 // lanes of one pair.
