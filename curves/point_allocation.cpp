@@ -136,19 +136,30 @@ std::int64_t write_allocation(const double *E, std::int64_t NIW, double o, std::
 }
 
 // The first offset step whose sum reaches M, or LAST_STEP + 1 when none
-// does. Bounded expected numbers make every count, and so the sum, grow
+// does, and in sum the sum of the allocation that the ladder keeps. Bounded expected numbers make every count, and so the sum, grow
 // with the offset (a rounded sum grows with either operand and truncation
 // keeps the order), so the ladder stops at the first step of the rising
 // run of sums that reach M: stepping from any start to the edge of that
 // run finds the same step. The start only saves steps.
 std::int64_t first_step_reaching(const double *E, std::int64_t pairs, std::int64_t M,
-                                 std::int64_t kk) {
-  if (count_at(E, pairs, OFFSET(kk)) >= M) {
-    while (kk > FIRST_STEP && count_at(E, pairs, OFFSET(kk - 1)) >= M) --kk;
+                                 std::int64_t kk, std::int32_t &sum) {
+  std::int32_t at = count_at(E, pairs, OFFSET(kk));
+  if (at >= M) {
+    while (kk > FIRST_STEP) {
+      const std::int32_t below = count_at(E, pairs, OFFSET(kk - 1));
+      if (below < M) break;
+      --kk;
+      at = below;
+    }
+    sum = at;
     return kk;
   }
-  do ++kk;
-  while (kk <= LAST_STEP && count_at(E, pairs, OFFSET(kk)) < M);
+  // Past the last step, the sum is that of the last step.
+  while (++kk <= LAST_STEP) {
+    at = count_at(E, pairs, OFFSET(kk));
+    if (at >= M) break;
+  }
+  sum = at;
   return kk;
 }
 
@@ -176,19 +187,29 @@ void allocate_points(std::int64_t k) {
   // LASTOK is the step before the one whose sum reaches M (-100 when that
   // is the first step), or the last step when every step falls short.
   std::int64_t LASTOK = -100;  // no allocation has fallen short yet
-  std::int64_t SUM = 0;
   const std::int64_t pairs = (NIW + 1) / 2;
   if (NIW % 2 == 1) S.E(NIW + 1) = NO_POINT;
   if (all_small(E, pairs)) {
-    const std::int64_t kk = first_step_reaching(E, pairs, S.M, starting_step(NIW));
+    std::int32_t kept_sum = 0;
+    const std::int64_t kk = first_step_reaching(E, pairs, S.M, starting_step(NIW), kept_sum);
     S.KKHINT = kk;
     const std::int64_t kept = kk <= LAST_STEP ? kk : LAST_STEP;
     if (kk > FIRST_STEP) LASTOK = kk - 1;
-    SUM = write_allocation(E, NIW, OFFSET(kept), NADD);
-  } else {
-    SUM = climb_the_ladder(LASTOK);
+    // The fit is known from the sum alone (S + NW(k) > 24, written so that
+    // neither side can overflow), so only the allocation that stands is
+    // written: the kept one, NSAVE's, or none (NADD is all 0).
+    if (kept_sum > MAXPTS - S.NW(k)) {
+      if (LASTOK != -100) {
+        write_allocation(E, NIW, OFFSET(LASTOK), NADD);
+        for (std::int64_t i = 1; i <= NIW; ++i) S.NSAVE(i) = S.NADD(i);
+      }
+    } else {
+      write_allocation(E, NIW, OFFSET(kept), NADD);
+    }
+    return;
   }
 
+  const std::int64_t SUM = climb_the_ladder(LASTOK);
   // S + NW(k) > 24, written so that neither side can overflow. NSAVE, the
   // allocation of LASTOK, is needed only here; it is formed again from the
   // same expected numbers rather than kept from every short try.
