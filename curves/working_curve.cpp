@@ -80,13 +80,16 @@ void build_working_curve(const CurveArgs &A, std::int64_t k) {
     WX[p - 1] = X;
     WY[p - 1] = YIN[j];
     WIDX[p - 1] = OFF + j + 1;
-    std::int64_t cls = TWO_PHASE;
-    if (X < 1.0e-6) cls = LIQUID;
-    if (X > 0.999999) cls = VAPOUR;
-    if (p == POSBUB) cls = BUBBLE;
-    if (p == POSDEW) cls = DEW;
-    WCLS[p - 1] = cls;
+    // At most one of the two tests holds (neither for a NaN).
+    WCLS[p - 1] = TWO_PHASE - 2 * static_cast<std::int64_t>(X < 1.0e-6) +
+                  2 * static_cast<std::int64_t>(X > 0.999999);
   }
+  // The bubble and dew classes override the vapour fraction's, the dew
+  // point's last. The usable points fill positions LOWEXT + 1 to
+  // LOWEXT + NVAL, so a bubble or dew position among them names the point
+  // that the rule gives that class; any other position names none.
+  if (POSBUB > LOWEXT && POSBUB <= LOWEXT + NVAL) WCLS[POSBUB - 1] = BUBBLE;
+  if (POSDEW > LOWEXT && POSDEW <= LOWEXT + NVAL) WCLS[POSDEW - 1] = DEW;
 
   if (S.LOWEXT != 1 && S.HIGHEXT != 1) return;
 
