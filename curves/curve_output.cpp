@@ -1,6 +1,7 @@
 // Refined-curve output of one level: the working points with the new
 // points spread evenly in temperature inside their intervals, packed after
 // the levels already written.
+#include "curves/pairs.h"
 #include "curves/state.h"
 
 namespace vornel {
@@ -47,7 +48,19 @@ void write_level(const CurveArgs &A, std::int64_t k) {
     if (add <= 0) continue;
     const double h = (WT[i + 1] - T) / static_cast<double>(add + 1);
     const std::int64_t KNEW = new_point_class(WCLS[i]);
-    for (std::int64_t m = 1; m <= add; ++m) {
+    // Two new points at a time: m x h + T in each lane, m a small whole
+    // number and so exact as a double.
+    const pairs::Pair hh = pairs::both(h), TT = pairs::both(T), two = pairs::both(2.0);
+    pairs::Pair mm = pairs::low_lanes(pairs::both(1.0), two);
+    std::int64_t m = 1;
+    for (; m + 1 <= add; m += 2) {
+      pairs::store(TOUT + n, mm * hh + TT);
+      KOUT[n] = KNEW;
+      KOUT[n + 1] = KNEW;
+      n += 2;
+      mm = mm + two;
+    }
+    if (m <= add) {
       TOUT[n] = static_cast<double>(m) * h + T;
       KOUT[n] = KNEW;
       ++n;
