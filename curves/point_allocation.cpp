@@ -124,16 +124,28 @@ std::int32_t count_at(const double *E, std::int64_t pairs, double o) {
 }
 #endif
 
-// The allocation at offset o into NADD; returns its sum.
-std::int64_t write_allocation(const double *E, std::int64_t NIW, double o, std::int64_t *NADD) {
-  std::int32_t sum = 0;
+// The allocation at offset o into NADD(1..NIW). Two intervals at a time
+// it is count_at's arithmetic; the counts are never negative, so widening
+// them to 64 bits is a zero extension. A padding interval of an odd row
+// gets 0, which NADD(NIW + 1) holds already.
+#if defined(VORNEL_SSE2)
+void write_allocation(const double *E, std::int64_t NIW, double o, std::int64_t *NADD) {
+  const __m128d vo = _mm_set1_pd(o);
+  const __m128i zero = _mm_setzero_si128();
+  for (std::int64_t i = 0; i < NIW; i += 2) {
+    const __m128i n = _mm_cvttpd_epi32(_mm_add_pd(_mm_loadu_pd(E + i), vo));
+    const __m128i counts = _mm_and_si128(n, _mm_cmpgt_epi32(n, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(NADD + i), _mm_unpacklo_epi32(counts, zero));
+  }
+}
+#else
+void write_allocation(const double *E, std::int64_t NIW, double o, std::int64_t *NADD) {
   for (std::int64_t i = 0; i < NIW; ++i) {
     const std::int32_t n = static_cast<std::int32_t>(E[i] + o);
     NADD[i] = n > 0 ? n : 0;
-    sum += n > 0 ? n : 0;
   }
-  return sum;
 }
+#endif
 
 // The first offset step whose sum reaches M, or LAST_STEP + 1 when none
 // does, and in sum the sum of the allocation that the ladder keeps. Bounded expected numbers make every count, and so the sum, grow
