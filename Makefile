@@ -39,6 +39,7 @@ test: build asan win
 bench: build
 	@cmake --build build --target benchmarks -j$(JOBS)
 	@bash bench/run.sh build
+	@bash bench/instructions.sh build
 
 # Long fuzzing runs (FUZZ_SECONDS per target, 60 by default).
 fuzz: deps

@@ -1,6 +1,7 @@
 // Refined-curve output of one level: the working points with the new
 // points spread evenly in temperature inside their intervals, packed after
 // the levels already written.
+#include "curves/pairs.h"
 #include "curves/state.h"
 
 namespace vornel {
@@ -21,34 +22,61 @@ std::int64_t new_point_class(std::int64_t cls) {
 void write_level(const CurveArgs &A, std::int64_t k) {
   CurveStorage &S = CURVE_STORAGE;
   // A level without a working point writes nothing.
-  if (S.NW(k) <= 0) return;
-  const std::int64_t NI = S.NW(k) - 1;
+  const std::int64_t NWK = S.NW(k);
+  if (NWK <= 0) return;
+  const std::int64_t NI = NWK - 1;
+  const double *WT = S.WT.column(k);
+  const std::int64_t *WIDX = S.WIDX.column(k), *WCLS = S.WCLS.column(k);
+  const std::int64_t *NADD = &S.NADD(1);
+  // The level's points go to TOUT(NSTART + 1) onward; the host's arrays
+  // are written through pointers that nothing else in the loop writes.
   const std::int64_t NSTART = S.NPOS;
-  std::int64_t KNEW = 0;
+  double *TOUT = A.TOUT.p + NSTART;
+  std::int64_t *IOUT = A.IOUT.p + NSTART, *KOUT = A.KOUT.p + NSTART;
+  std::int64_t n = 0;  // NPOS - NSTART
 
-  for (std::int64_t i = 1; i <= NI; ++i) {
-    const double h = (S.WT(i + 1, k) - S.WT(i, k)) / static_cast<double>(S.NADD(i) + 1);
-    S.NPOS = S.NPOS + 1;
-    A.TOUT(S.NPOS) = S.WT(i, k);
-    A.IOUT(S.NPOS) = S.WIDX(i, k);
-    A.KOUT(S.NPOS) = S.WCLS(i, k);
-    KNEW = new_point_class(S.WCLS(i, k));
-    for (std::int64_t m = 1; m <= S.NADD(i); ++m) {
-      S.NPOS = S.NPOS + 1;
-      A.TOUT(S.NPOS) = static_cast<double>(m) * h + S.WT(i, k);
-      A.KOUT(S.NPOS) = KNEW;
+  // The step h and KNEW of an interval matter only to its new points, so
+  // they are formed only for an interval that gets some; the class of a
+  // high reach point is the KNEW of the last interval, formed at the end.
+  for (std::int64_t i = 0; i < NI; ++i) {
+    const double T = WT[i];
+    TOUT[n] = T;
+    IOUT[n] = WIDX[i];
+    KOUT[n] = WCLS[i];
+    ++n;
+    const std::int64_t add = NADD[i];
+    if (add <= 0) continue;
+    const double h = (WT[i + 1] - T) / static_cast<double>(add + 1);
+    const std::int64_t KNEW = new_point_class(WCLS[i]);
+    // Two new points at a time: m x h + T in each lane, m a small whole
+    // number and so exact as a double.
+    const pairs::Pair hh = pairs::both(h), TT = pairs::both(T), two = pairs::both(2.0);
+    pairs::Pair mm = pairs::low_lanes(pairs::both(1.0), two);
+    std::int64_t m = 1;
+    for (; m + 1 <= add; m += 2) {
+      pairs::store(TOUT + n, mm * hh + TT);
+      KOUT[n] = KNEW;
+      KOUT[n + 1] = KNEW;
+      n += 2;
+      mm = mm + two;
+    }
+    if (m <= add) {
+      TOUT[n] = static_cast<double>(m) * h + T;
+      KOUT[n] = KNEW;
+      ++n;
     }
   }
 
-  const std::int64_t NWK = S.NW(k);
-  S.NPOS = S.NPOS + 1;
-  A.TOUT(S.NPOS) = S.WT(NWK, k);
-  A.IOUT(S.NPOS) = S.WIDX(NWK, k);
+  TOUT[n] = WT[NI];
+  IOUT[n] = WIDX[NI];
   // A high reach point takes the class of the new points before it, the
-  // class the working curve gave it.
-  A.KOUT(S.NPOS) = S.WIDX(NWK, k) != 0 ? S.WCLS(NWK, k) : KNEW;
+  // class the working curve gave it; with no interval KNEW is still 0.
+  const std::int64_t KNEW = NI >= 1 ? new_point_class(WCLS[NI - 1]) : 0;
+  KOUT[n] = WIDX[NI] != 0 ? WCLS[NI] : KNEW;
+  ++n;
 
-  A.NOUT(k) = S.NPOS - NSTART;
+  S.NPOS = NSTART + n;
+  A.NOUT(k) = n;
 }
 
 }  // namespace vornel

@@ -15,45 +15,70 @@ std::int64_t local_position(std::int64_t j, std::int64_t n) {
   return j >= 1 && j <= n ? j : 0;
 }
 
+// The bubble and dew tests look at one point each, so they run before the
+// pass over the level; they set TBUB, HBUB, TDEW, HDEW and may set PHASEIN,
+// which nothing else in the pass reads. The dew test sees the bubble
+// temperature recorded so far: the bubble point's when it comes no later in
+// the list (at the same position the bubble test runs first), 0.0 otherwise.
+// The extents are kept in locals, as the pass runs, in the same order of
+// MIN and MAX, so a NaN enthalpy travels through them as it does point by
+// point.
 void scan_level(const CurveArgs &A, std::int64_t k) {
   CurveStorage &S = CURVE_STORAGE;
   const std::int64_t n = A.NPTS(k);
-  S.KBUB(k) = local_position(A.IBUB(k), n);
-  S.KDEW(k) = local_position(A.IDEW(k), n);
+  const std::int64_t KBUB = local_position(A.IBUB(k), n);
+  const std::int64_t KDEW = local_position(A.IDEW(k), n);
+  S.KBUB(k) = KBUB;
+  S.KDEW(k) = KDEW;
   if (n <= 0) return;
 
-  std::int64_t PHASEIN = 0, HASY = 0;
-  for (std::int64_t j = 1; j <= n; ++j) {
-    const std::int64_t g = S.OFF(k) + j;
-    const double T = A.TIN(g), H = A.HIN(g);
-    if (j == S.KBUB(k)) {
-      S.TBUB(k) = T;
-      S.HBUB(k) = H;
-      if (S.TLO2 - 0.001 <= T && T <= S.THI2 + 0.001) PHASEIN = 1;
+  const double *TIN = A.TIN.p + S.OFF(k), *HIN = A.HIN.p + S.OFF(k);
+  const double *XIN = A.XIN.p + S.OFF(k), *YIN = A.YIN.p + S.OFF(k);
+  bool PHASEIN = false, HASY = false;
+  if (KBUB != 0) {
+    const double T = TIN[KBUB - 1];
+    S.TBUB(k) = T;
+    S.HBUB(k) = HIN[KBUB - 1];
+    if (S.TLO2 - 0.001 <= T && T <= S.THI2 + 0.001) PHASEIN = true;
+  }
+  if (KDEW != 0) {
+    const double T = TIN[KDEW - 1];
+    S.TDEW(k) = T;
+    S.HDEW(k) = HIN[KDEW - 1];
+    const double TBUB = KBUB != 0 && KBUB <= KDEW ? S.TBUB(k) : 0.0;
+    if (T >= S.TLO2 - 0.001 && TBUB <= S.THI2 + 0.001) PHASEIN = true;
+  }
+
+  const double wlo = S.TLO - 0.001, whi = S.THI + 0.001;
+  double TMINW = S.TMINW(k), TMAXW = S.TMAXW(k), HMINW = S.HMINW(k), HMAXW = S.HMAXW(k);
+  double HMING = S.HMING, HMAXG = S.HMAXG, YMAX = S.YMAX;
+  for (std::int64_t j = 0; j < n; ++j) {
+    const double T = TIN[j];
+    if (wlo < T && T < whi) {
+      const double H = HIN[j];
+      TMINW = MIN(TMINW, T);
+      TMAXW = MAX(TMAXW, T);
+      HMINW = MIN(HMINW, H);
+      HMAXW = MAX(HMAXW, H);
+      HMING = MIN(HMING, H);
+      HMAXG = MAX(HMAXG, H);
     }
-    if (j == S.KDEW(k)) {
-      S.TDEW(k) = T;
-      S.HDEW(k) = H;
-      // TBUB(k) is what has been recorded so far: 0.0 when the bubble
-      // point comes later in the list or the level has none.
-      if (T >= S.TLO2 - 0.001 && S.TBUB(k) <= S.THI2 + 0.001) PHASEIN = 1;
-    }
-    if (S.TLO - 0.001 < T && T < S.THI + 0.001) {
-      S.TMINW(k) = MIN(S.TMINW(k), T);
-      S.TMAXW(k) = MAX(S.TMAXW(k), T);
-      S.HMINW(k) = MIN(S.HMINW(k), H);
-      S.HMAXW(k) = MAX(S.HMAXW(k), H);
-      S.HMING = MIN(S.HMING, H);
-      S.HMAXG = MAX(S.HMAXG, H);
-    }
-    if (1.0e-6 < A.XIN(g) && A.XIN(g) < 0.999999) PHASEIN = 1;
-    if (A.YIN(g) > 1.0e-6) {
-      HASY = 1;
-      S.YMAX = MAX(S.YMAX, A.YIN(g));
+    const double X = XIN[j], Y = YIN[j];
+    PHASEIN |= 1.0e-6 < X && X < 0.999999;
+    if (Y > 1.0e-6) {
+      HASY = true;
+      YMAX = MAX(YMAX, Y);
     }
   }
-  if (PHASEIN == 1) S.NPH = S.NPH + 1;
-  if (HASY == 1) S.NY = S.NY + 1;
+  S.TMINW(k) = TMINW;
+  S.TMAXW(k) = TMAXW;
+  S.HMINW(k) = HMINW;
+  S.HMAXW(k) = HMAXW;
+  S.HMING = HMING;
+  S.HMAXG = HMAXG;
+  S.YMAX = YMAX;
+  if (PHASEIN) S.NPH = S.NPH + 1;
+  if (HASY) S.NY = S.NY + 1;
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ extern "C" void QQPTHXCURVE(const int64_t *ICTL, const double *TWIN,
 
   screen_window(A);
   initialise_outputs(A);
-  reset_storage();
+  reset_for_call();
 
   // More levels or points than the working rows hold are refused the way a
   // negative level count is.

@@ -20,10 +20,12 @@ struct Row {
 };
 
 // MAXPTS working positions per level for every level, the position running
-// fastest: element (p, k) follows element (p - 1, k).
+// fastest: element (p, k) follows element (p - 1, k). Two slots past the
+// last column let a stage read a pair of positions at the end of any
+// column without leaving the row; no stage uses what they hold.
 template <class T>
 struct PointRows {
-  T v[MAXLEV * MAXPTS];
+  T v[MAXLEV * MAXPTS + 2];
   T &operator()(std::int64_t p, std::int64_t k) { return v[(k - 1) * MAXPTS + p - 1]; }
   const T &operator()(std::int64_t p, std::int64_t k) const {
     return v[(k - 1) * MAXPTS + p - 1];
@@ -90,6 +92,9 @@ struct CurveStorage {
   Row<double, MAXPTS> WTN, WHN, WC, W, E;
   std::int64_t NI, M, NIW;
   Row<std::int64_t, MAXPTS> NADD, NSAVE;
+  // Where the allocation's search of the next level starts; it saves
+  // steps and changes no result.
+  std::int64_t KKHINT;
 
   // Output positions filled so far in this call.
   std::int64_t NPOS;
@@ -105,6 +110,7 @@ extern CurveStorage CURVE_STORAGE;
 void screen_window(const CurveArgs &A);
 void initialise_outputs(const CurveArgs &A);
 void reset_storage();
+void reset_for_call();
 bool refused_counts(const CurveArgs &A);
 void compute_offsets(const CurveArgs &A);
 void scan_levels(const CurveArgs &A);

@@ -39,16 +39,25 @@ void screen_window(const CurveArgs &A) {
 }
 
 void initialise_outputs(const CurveArgs &A) {
-  std::fill_n(A.TOUT.p, MAXOUT, UNDEFINED);
+  double *TOUT = A.TOUT.p;
+  std::int64_t *IOUT = A.IOUT.p, *KOUT = A.KOUT.p;
+  // Eight slots a round: 120 is a multiple of 8, and the stores pair up.
+  for (std::int64_t i = 0; i < MAXOUT; i += 8)
+    for (std::int64_t j = 0; j < 8; ++j) {
+      TOUT[i + j] = UNDEFINED;
+      IOUT[i + j] = 0;
+      KOUT[i + j] = 0;
+    }
   std::fill_n(A.NOUT.p, MAXLEV, std::int64_t{0});
-  std::fill_n(A.IOUT.p, MAXOUT, std::int64_t{0});
-  std::fill_n(A.KOUT.p, MAXOUT, std::int64_t{0});
   // ISTAT(1) and ISTAT(3) are always set later; clearing them here too
   // costs nothing.
   std::fill_n(A.ISTAT.p, 10, std::int64_t{0});
 }
 
-void reset_storage() {
+namespace {
+
+// Everything but the point rows, to the values every call starts from.
+void reset_level_values() {
   CurveStorage &S = CURVE_STORAGE;
   S.OFF.fill(0);
   S.TBUB.fill(0.0);
@@ -68,24 +77,6 @@ void reset_storage() {
   S.POSDEW.fill(0);
   S.POSY.fill(1000);  // matches no working position
 
-  S.WH.fill(UNDEFINED);
-  S.WT.fill(UNDEFINED);
-  S.WX.fill(UNDEFINED);
-  S.WY.fill(UNDEFINED);
-  S.WIDX.fill(0);
-  S.WCLS.fill(0);
-  S.RANK.fill(0);
-
-  // The interval rows are rewritten for each level before they are read;
-  // clearing them as well keeps every call's storage identical at entry.
-  S.WTN.fill(0.0);
-  S.WHN.fill(0.0);
-  S.WC.fill(0.0);
-  S.W.fill(0.0);
-  S.E.fill(0.0);
-  S.NADD.fill(0);
-  S.NSAVE.fill(0);
-
   S.HMING = 1.0e20;
   S.HMAXG = -1.0e20;
   S.YMAX = 0.0;
@@ -97,9 +88,50 @@ void reset_storage() {
   S.DTHIGH = 10.0;
   S.NI = S.M = S.NIW = 0;
   S.NPOS = 0;
+  S.KKHINT = -100;  // no level allocated yet
   S.NLEV = 0;
   S.NTARGET = 0;
 }
+
+void reset_point_columns() {
+  CurveStorage &S = CURVE_STORAGE;
+  S.WH.fill(UNDEFINED);
+  S.WT.fill(UNDEFINED);
+  S.WX.fill(UNDEFINED);
+  S.WY.fill(UNDEFINED);
+  S.WIDX.fill(0);
+  S.WCLS.fill(0);
+}
+
+}  // namespace
+
+void reset_storage() {
+  CurveStorage &S = CURVE_STORAGE;
+  reset_level_values();
+  reset_point_columns();
+  S.RANK.fill(0);
+  S.NADD.fill(0);
+  S.NSAVE.fill(0);
+  // The interval rows are rewritten for each level before they are read;
+  // clearing them as well keeps every call's storage identical at entry.
+  S.WTN.fill(0.0);
+  S.WHN.fill(0.0);
+  S.WC.fill(0.0);
+  S.W.fill(0.0);
+  S.E.fill(0.0);
+}
+
+// The reset a call does: the per-level values, the call-wide values and
+// the scalars, the values that a stage reads before it writes them. The
+// point rows, RANK, NADD, NSAVE and the interval rows are not set back:
+// every position of them that a stage of a call reads has been written
+// earlier in the same call (the key row 1..NPTS(k) by the screening, RANK
+// 1..NPTS(k) by the sort, the working rows 1..NW(k) by the working curve,
+// NADD(1..24) at the start of each level's allocation, the interval rows
+// and NSAVE by the weights and the allocation of the level), so nothing an
+// earlier call left there can reach a result. The curve tests fill the
+// whole storage with rubbish before calls to show it.
+void reset_for_call() { reset_level_values(); }
 
 // The working rows hold 5 levels of 24 points; a call beyond that is
 // refused before any point is read. NPTS is read only for a level count

@@ -25,52 +25,71 @@ void build_working_curve(const CurveArgs &A, std::int64_t k) {
   CurveStorage &S = CURVE_STORAGE;
   const std::int64_t n = A.NPTS(k);
 
-  // Screened keys sort behind every real enthalpy.
-  S.NVAL(k) = 0;
-  for (std::int64_t i = 1; i <= n; ++i)
-    if (S.HKEY(i, k) < USABLE_KEY) S.NVAL(k) = i;
+  // Screened keys sort behind every real enthalpy: the highest usable
+  // position is the first one found from the back.
+  const double *HKEY = S.WH.column(k);
+  std::int64_t NVAL = n;
+  while (NVAL > 0 && !(HKEY[NVAL - 1] < USABLE_KEY)) --NVAL;
+  S.NVAL(k) = NVAL;
 
   // A level without a usable point has nothing for a reach point to
   // continue: it gets no working curve at all.
-  if (S.NVAL(k) == 0) {
-    S.LOWEXT = 0;
-    S.HIGHEXT = 0;
+  std::int64_t LOWEXT = S.LOWEXT, HIGHEXT = S.HIGHEXT;
+  if (NVAL == 0) {
+    LOWEXT = 0;
+    HIGHEXT = 0;
   }
   // The working column holds 24 positions; the high reach point yields
   // first.
-  if (S.NVAL(k) + S.LOWEXT + S.HIGHEXT > MAXPTS) S.HIGHEXT = 0;
-  if (S.NVAL(k) + S.LOWEXT + S.HIGHEXT > MAXPTS) S.LOWEXT = 0;
-  S.NW(k) = S.NVAL(k) + S.LOWEXT + S.HIGHEXT;
+  if (NVAL + LOWEXT + HIGHEXT > MAXPTS) HIGHEXT = 0;
+  if (NVAL + LOWEXT + HIGHEXT > MAXPTS) LOWEXT = 0;
+  S.LOWEXT = LOWEXT;
+  S.HIGHEXT = HIGHEXT;
+  S.NW(k) = NVAL + LOWEXT + HIGHEXT;
 
-  if (S.KBUB(k) != 0) S.POSBUB(k) = S.LOWEXT + S.RANK(S.KBUB(k));
-  if (S.KDEW(k) != 0) S.POSDEW(k) = S.LOWEXT + S.RANK(S.KDEW(k));
+  const std::int64_t *RANK = &S.RANK(1);
+  std::int64_t POSBUB = S.POSBUB(k), POSDEW = S.POSDEW(k);
+  if (S.KBUB(k) != 0) POSBUB = LOWEXT + RANK[S.KBUB(k) - 1];
+  if (S.KDEW(k) != 0) POSDEW = LOWEXT + RANK[S.KDEW(k) - 1];
+  S.POSBUB(k) = POSBUB;
+  S.POSDEW(k) = POSDEW;
 
-  for (std::int64_t j = 1; j <= n; ++j) {
-    const std::int64_t g = S.OFF(k) + j;
-    const std::int64_t p = S.LOWEXT + S.RANK(j);
-    if (S.RANK(j) > S.NVAL(k)) {
+  // The level's input rows and working column through locals: the stores
+  // below cannot then make the compiler read the level's values again.
+  const std::int64_t OFF = S.OFF(k);
+  const double *TIN = A.TIN.p + OFF, *HIN = A.HIN.p + OFF;
+  const double *XIN = A.XIN.p + OFF, *YIN = A.YIN.p + OFF;
+  double *WH = S.WH.column(k), *WT = S.WT.column(k), *WX = S.WX.column(k), *WY = S.WY.column(k);
+  std::int64_t *WIDX = S.WIDX.column(k), *WCLS = S.WCLS.column(k);
+  for (std::int64_t j = 0; j < n; ++j) {
+    const std::int64_t p = LOWEXT + RANK[j];  // 1-based working position
+    if (RANK[j] > NVAL) {
       // A screened point: its place past the usable points is cleared
       // (the high reach point may take it); past 24 there is no place.
       if (p <= MAXPTS) {
-        S.WH(p, k) = UNDEFINED;
-        S.WT(p, k) = UNDEFINED;
-        S.WX(p, k) = UNDEFINED;
-        S.WY(p, k) = UNDEFINED;
+        WH[p - 1] = UNDEFINED;
+        WT[p - 1] = UNDEFINED;
+        WX[p - 1] = UNDEFINED;
+        WY[p - 1] = UNDEFINED;
       }
       continue;
     }
-    S.WH(p, k) = A.HIN(g);
-    S.WT(p, k) = A.TIN(g);
-    S.WX(p, k) = A.XIN(g);
-    S.WY(p, k) = A.YIN(g);
-    S.WIDX(p, k) = g;
-    std::int64_t cls = TWO_PHASE;
-    if (A.XIN(g) < 1.0e-6) cls = LIQUID;
-    if (A.XIN(g) > 0.999999) cls = VAPOUR;
-    if (p == S.POSBUB(k)) cls = BUBBLE;
-    if (p == S.POSDEW(k)) cls = DEW;
-    S.WCLS(p, k) = cls;
+    const double X = XIN[j];
+    WH[p - 1] = HIN[j];
+    WT[p - 1] = TIN[j];
+    WX[p - 1] = X;
+    WY[p - 1] = YIN[j];
+    WIDX[p - 1] = OFF + j + 1;
+    // At most one of the two tests holds (neither for a NaN).
+    WCLS[p - 1] = TWO_PHASE - 2 * static_cast<std::int64_t>(X < 1.0e-6) +
+                  2 * static_cast<std::int64_t>(X > 0.999999);
   }
+  // The bubble and dew classes override the vapour fraction's, the dew
+  // point's last. The usable points fill positions LOWEXT + 1 to
+  // LOWEXT + NVAL, so a bubble or dew position among them names the point
+  // that the rule gives that class; any other position names none.
+  if (POSBUB > LOWEXT && POSBUB <= LOWEXT + NVAL) WCLS[POSBUB - 1] = BUBBLE;
+  if (POSDEW > LOWEXT && POSDEW <= LOWEXT + NVAL) WCLS[POSDEW - 1] = DEW;
 
   if (S.LOWEXT != 1 && S.HIGHEXT != 1) return;
 

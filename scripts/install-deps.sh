@@ -13,6 +13,7 @@ packages=(
   python3 python3-numpy python3-pytest python3-matplotlib python3-iapws
   python3-pandas python3-pip python3-setuptools python3-wheel python3-venv
   llvm-14 zip unzip
+  valgrind
 )
 
 missing=()

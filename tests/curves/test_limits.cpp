@@ -117,6 +117,9 @@ TEST(Limits, ReachPointsNeverTakeALevelPast24) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
+    // A call leaves the columns of levels it does not have as it found
+    // them: start from reset rows, so that a spill would show.
+    vornel::reset_storage();
     const Output out = run(make_input(24, c.win, {c.level}));
     EXPECT_EQ(S.NW(1), c.nw);
     EXPECT_EQ(S.LOWEXT, c.lowext);

@@ -1,0 +1,463 @@
+// The library's curve stages against their literal forms (literal_forms.cpp)
+// on many random and boundary inputs: the same output bits, and the same
+// working values wherever the later stages read them.
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "curves/ranksort.h"
+#include "curves/state.h"
+#include "curves/unitsum.h"
+#include "literal_forms.h"
+#include "vornel/vornel.h"
+
+namespace {
+
+using vornel::CurveStorage;
+using vornel::MAXLEV;
+using vornel::MAXOUT;
+using vornel::MAXPTS;
+
+const double NaN = std::numeric_limits<double>::quiet_NaN();
+const double INF = std::numeric_limits<double>::infinity();
+
+// Equal as bit patterns: NaN equals the same NaN, 0.0 differs from -0.0.
+bool same_bits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+// The same bits, except that any NaN equals any other. Which NaN an
+// operation on two NaNs yields depends on the order in which the compiler
+// puts the operands of a commutative operation, in the literal form too;
+// working values compare this way, the outputs bit for bit (a NaN never
+// reaches them: such a level's temperatures are copies and steps of
+// usable ones, and its counts 0).
+bool same_value(double a, double b) { return (a != a && b != b) || same_bits(a, b); }
+
+// ------------------------------------------------------------ random values
+
+struct Random {
+  std::mt19937_64 rng;
+  explicit Random(std::uint64_t seed) : rng(seed) {}
+
+  std::int64_t below(std::int64_t n) { return static_cast<std::int64_t>(rng() % n); }
+  bool one_in(std::int64_t n) { return below(n) == 0; }
+  double uniform(double lo, double hi) {
+    return lo + (hi - lo) * (static_cast<double>(rng() >> 11) * 0x1.0p-53);
+  }
+  // A value that breaks the usual assumptions, now and then.
+  double special() {
+    static const double values[] = {NaN,    -NaN,   INF,     -INF,   1.0e20, -1.0e20, 1.0e19,
+                                    2.0e30, 1.0e30, 0.0,     -0.0,   0.05,   0.1,     1.0e-20,
+                                    1.0e-6, 2.0e-6, 0.999999, 0.9999, 1.0,   1.0e300, -1.0e300};
+    return values[below(sizeof values / sizeof values[0])];
+  }
+};
+
+// ------------------------------------------------------------ whole calls
+
+struct Call {
+  std::int64_t ICTL[4] = {};
+  double TWIN[10] = {};
+  std::vector<std::int64_t> NPTS, IBUB, IDEW;
+  std::vector<double> TIN, HIN, XIN, YIN;
+};
+
+struct Result {
+  double TOUT[MAXOUT];
+  std::int64_t NOUT[MAXLEV], IOUT[MAXOUT], KOUT[MAXOUT], ISTAT[10];
+};
+
+// A flash table of a few levels: mostly well-behaved mixtures, with equal
+// keys, near-duplicates of the bubble and dew points, unsupplied, NaN and
+// infinite values, screened keys and counts at and beyond the limits mixed
+// in.
+Call random_call(Random &r) {
+  Call c;
+  const std::int64_t NLEV = r.one_in(40) ? r.below(9) - 2 : 1 + r.below(MAXLEV);
+  c.ICTL[0] = NLEV;
+  c.ICTL[1] = r.one_in(10) ? r.below(40) - 5 : 2 + r.below(23);
+  static const std::int64_t codes[] = {1, 3, 5, 2};
+  c.ICTL[2] = codes[r.below(4)];
+  c.ICTL[3] = r.one_in(2) ? c.ICTL[2] : codes[r.below(4)];
+  const double lo = r.uniform(250.0, 350.0);
+  c.TWIN[0] = lo;
+  c.TWIN[1] = r.one_in(8) ? lo + r.uniform(0.0, 1.5) : lo + r.uniform(20.0, 150.0);
+  if (r.one_in(3)) {
+    c.TWIN[2] = r.uniform(200.0, 500.0);
+    c.TWIN[4] = r.uniform(200.0, 500.0);
+  }
+  for (double &w : c.TWIN)
+    if (r.one_in(30)) w = r.special();
+
+  const std::int64_t levels = NLEV < 0 ? 0 : NLEV > MAXLEV ? MAXLEV : NLEV;
+  for (std::int64_t k = 0; k < levels; ++k) {
+    std::int64_t n = r.one_in(6) ? MAXPTS - r.below(3) : r.below(MAXPTS + 1);
+    if (r.one_in(60)) n = MAXPTS + 1;  // refused
+    if (r.one_in(60)) n = -1;          // refused
+    c.NPTS.push_back(n);
+    const std::int64_t m = n < 0 ? 0 : n;
+    const double tb = r.uniform(lo - 20.0, lo + 100.0);
+    const double td = r.one_in(5) ? tb + r.uniform(0.0, 0.2) : tb + r.uniform(0.0, 80.0);
+    const double step = r.uniform(0.5, 12.0);
+    const double slope = r.one_in(10) ? -r.uniform(1.0, 500.0) : r.uniform(1.0, 3000.0);
+    std::int64_t bub = 0, dew = 0;
+    for (std::int64_t j = 0; j < m; ++j) {
+      double T = lo - 30.0 + step * static_cast<double>(j) + (r.one_in(4) ? r.uniform(-8.0, 8.0) : 0.0);
+      double X = T <= tb ? 0.0 : T >= td ? 1.0 : (T - tb) / (td - tb);
+      double H = slope * T + 20000.0 * X;
+      double Y = r.one_in(5) ? r.uniform(0.0, 0.02) : 0.0;
+      if (bub == 0 && T >= tb && r.one_in(2)) bub = j + 1;
+      if (dew == 0 && T >= td && r.one_in(2)) dew = j + 1;
+      if (r.one_in(6) && j > 0) H = c.HIN.back();  // equal keys
+      if (r.one_in(8) && j > 0) {                   // near-duplicate of its predecessor
+        T = c.TIN.back() + r.uniform(-0.5, 0.5);
+        H = c.HIN.back() + r.uniform(-50.0, 50.0);
+      }
+      if (r.one_in(25)) T = r.special();
+      if (r.one_in(25)) H = r.special();
+      if (r.one_in(25)) X = r.special();
+      if (r.one_in(25)) Y = r.special();
+      c.TIN.push_back(T);
+      c.HIN.push_back(H);
+      c.XIN.push_back(X);
+      c.YIN.push_back(Y);
+    }
+    if (r.one_in(10)) bub = r.below(m + 3) - 1;
+    if (r.one_in(10)) dew = r.below(m + 3) - 1;
+    if (r.one_in(10)) std::swap(bub, dew);
+    c.IBUB.push_back(bub);
+    c.IDEW.push_back(dew);
+  }
+  // Arrays never empty, so that data() is a valid address.
+  c.NPTS.push_back(0), c.IBUB.push_back(0), c.IDEW.push_back(0);
+  c.TIN.push_back(0.0), c.HIN.push_back(0.0), c.XIN.push_back(0.0), c.YIN.push_back(0.0);
+  return c;
+}
+
+template <class F>
+Result run(F routine, const Call &c) {
+  Result out;
+  std::memset(&out, 0x5a, sizeof out);  // every output must be written
+  routine(c.ICTL, c.TWIN, c.NPTS.data(), c.IBUB.data(), c.IDEW.data(), nullptr, c.TIN.data(),
+          c.HIN.data(), c.XIN.data(), c.YIN.data(), out.TOUT, out.NOUT, out.IOUT, out.KOUT,
+          out.ISTAT);
+  return out;
+}
+
+// The working values of the levels that a call processed, which the later
+// stages and the output read.
+void expect_same_working_values(const Call &c, const CurveStorage &fast,
+                                const CurveStorage &lit) {
+  const std::int64_t NLEV = c.ICTL[0];
+  if (NLEV < 1 || NLEV > MAXLEV) return;
+  for (std::int64_t k = 1; k <= NLEV; ++k) {
+    if (c.NPTS[k - 1] < 0 || c.NPTS[k - 1] > MAXPTS) return;  // refused call
+  }
+  for (std::int64_t k = 1; k <= NLEV; ++k) {
+    SCOPED_TRACE(testing::Message() << "level " << k);
+    EXPECT_EQ(fast.NW(k), lit.NW(k));
+    EXPECT_EQ(fast.NVAL(k), lit.NVAL(k));
+    EXPECT_EQ(fast.POSBUB(k), lit.POSBUB(k));
+    EXPECT_EQ(fast.POSDEW(k), lit.POSDEW(k));
+    EXPECT_EQ(fast.POSY(k), lit.POSY(k));
+    EXPECT_EQ(fast.NARROW(k), lit.NARROW(k));
+    for (const auto row : {&CurveStorage::TBUB, &CurveStorage::TDEW, &CurveStorage::HBUB,
+                           &CurveStorage::HDEW, &CurveStorage::TMINW, &CurveStorage::TMAXW,
+                           &CurveStorage::HMINW, &CurveStorage::HMAXW})
+      EXPECT_TRUE(same_value((fast.*row)(k), (lit.*row)(k)));
+    for (std::int64_t p = 1; p <= lit.NW(k); ++p) {
+      SCOPED_TRACE(testing::Message() << "working position " << p);
+      EXPECT_TRUE(same_value(fast.WT(p, k), lit.WT(p, k)));
+      EXPECT_TRUE(same_value(fast.WH(p, k), lit.WH(p, k)));
+      EXPECT_TRUE(same_value(fast.WX(p, k), lit.WX(p, k)));
+      EXPECT_TRUE(same_value(fast.WY(p, k), lit.WY(p, k)));
+      EXPECT_EQ(fast.WIDX(p, k), lit.WIDX(p, k));
+      EXPECT_EQ(fast.WCLS(p, k), lit.WCLS(p, k));
+    }
+  }
+  // The interval rows hold the last level's values.
+  EXPECT_EQ(fast.NIW, lit.NIW);
+  EXPECT_EQ(fast.M, lit.M);
+  for (std::int64_t i = 1; i <= lit.NIW; ++i) {
+    SCOPED_TRACE(testing::Message() << "interval " << i);
+    EXPECT_TRUE(same_value(fast.WTN(i), lit.WTN(i)));
+    EXPECT_TRUE(same_value(fast.WHN(i), lit.WHN(i)));
+    EXPECT_TRUE(same_value(fast.WC(i), lit.WC(i)));
+    EXPECT_TRUE(same_value(fast.W(i), lit.W(i)));
+    EXPECT_TRUE(same_value(fast.E(i), lit.E(i)));
+  }
+  for (std::int64_t i = 1; i <= MAXPTS; ++i) EXPECT_EQ(fast.NADD(i), lit.NADD(i)) << i;
+  for (std::int64_t q = 1; q <= c.NPTS[NLEV - 1]; ++q) EXPECT_EQ(fast.RANK(q), lit.RANK(q));
+}
+
+void expect_same_result(const Call &c) {
+  const Result lit = run(vornel::literal::QQPTHXCURVE, c);
+  const Result fast = run(QQPTHXCURVE, c);
+  for (int i = 0; i < MAXOUT; ++i) {
+    ASSERT_TRUE(same_bits(fast.TOUT[i], lit.TOUT[i])) << "TOUT " << i + 1;
+    ASSERT_EQ(fast.IOUT[i], lit.IOUT[i]) << "IOUT " << i + 1;
+    ASSERT_EQ(fast.KOUT[i], lit.KOUT[i]) << "KOUT " << i + 1;
+  }
+  for (int k = 0; k < MAXLEV; ++k) ASSERT_EQ(fast.NOUT[k], lit.NOUT[k]) << "NOUT " << k + 1;
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(fast.ISTAT[i], lit.ISTAT[i]) << "ISTAT " << i + 1;
+  expect_same_working_values(c, vornel::CURVE_STORAGE, vornel::literal::STORAGE);
+}
+
+TEST(FastForms, WholeCallsAgreeWithTheLiteralStagesOnRandomTables) {
+  Random r(0x5eed10);
+  for (int trial = 0; trial < 20000; ++trial) {
+    SCOPED_TRACE(testing::Message() << "trial " << trial);
+    const Call c = random_call(r);
+    expect_same_result(c);
+    if (testing::Test::HasFailure()) return;
+  }
+}
+
+// Full levels, the largest targets and values that every stage treats
+// specially, one kind at a time, in every position of a full level.
+TEST(FastForms, WholeCallsAgreeAtTheLimits) {
+  Random r(24);
+  const double specials[] = {NaN, INF, -INF, 1.0e20, 2.0e30, 0.05, -0.0, 1.0e300};
+  for (const std::int64_t target : {std::int64_t{24}, std::int64_t{25}, std::int64_t{12},
+                                    std::int64_t{0}, std::int64_t{-3}}) {
+    for (int field = 0; field < 4; ++field) {
+      for (const double v : specials) {
+        for (std::int64_t at = 0; at < MAXPTS; at += 5) {
+          Call c;
+          c.ICTL[0] = MAXLEV;
+          c.ICTL[1] = target;
+          c.ICTL[2] = c.ICTL[3] = 3;
+          c.TWIN[0] = 300.0;
+          c.TWIN[1] = 400.0;
+          c.TWIN[2] = 250.0;
+          c.TWIN[4] = 450.0;
+          for (std::int64_t k = 0; k < MAXLEV; ++k) {
+            const std::int64_t n = k == 2 ? MAXPTS - 1 : MAXPTS;
+            c.NPTS.push_back(n);
+            c.IBUB.push_back(3 + k);
+            c.IDEW.push_back(k == 4 ? 3 + k : 18 - k);
+            for (std::int64_t j = 0; j < n; ++j) {
+              const double T = 290.0 + 5.0 * static_cast<double>(j) + r.uniform(0.0, 1.0);
+              double vals[4] = {T, 2000.0 * T + (j > 8 ? 30000.0 : 0.0),
+                                j < 3 + k ? 0.0 : j > 18 - k ? 1.0 : 0.5, j == 10 ? 0.01 : 0.0};
+              if (j == at) vals[field] = v;
+              if (j == at + 1 && field == 1) vals[1] = c.HIN.back();  // an equal key
+              c.TIN.push_back(vals[0]);
+              c.HIN.push_back(vals[1]);
+              c.XIN.push_back(vals[2]);
+              c.YIN.push_back(vals[3]);
+            }
+          }
+          SCOPED_TRACE(testing::Message() << "target " << target << " field " << field
+                                          << " value " << v << " at " << at);
+          expect_same_result(c);
+          if (testing::Test::HasFailure()) return;
+        }
+      }
+    }
+  }
+}
+
+// Calls in a row share the static storage: a smaller call after a larger
+// one, and the reverse, give what they give alone.
+TEST(FastForms, ConsecutiveCallsOfDifferentSizesAgree) {
+  Random r(77);
+  std::vector<Call> calls;
+  for (int i = 0; i < 200; ++i) calls.push_back(random_call(r));
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "call " << i);
+    expect_same_result(calls[i]);
+    expect_same_result(calls[(i * 7) % calls.size()]);
+    if (testing::Test::HasFailure()) return;
+  }
+}
+
+// A call resets only what its stages read before they write it; whatever
+// else the storage holds, from an earlier call or from nowhere, must not
+// reach a result. Each table runs once on a fully reset storage and again
+// on storage filled with a byte pattern (all NaN or -1, all zero, a
+// repeated byte) or with what a different call left behind.
+TEST(FastForms, ResultsDoNotDependOnWhatTheStorageHeld) {
+  Random r(1010);
+  CurveStorage &F = vornel::CURVE_STORAGE;
+  for (int trial = 0; trial < 4000; ++trial) {
+    SCOPED_TRACE(testing::Message() << "trial " << trial);
+    const Call c = random_call(r);
+    vornel::reset_storage();
+    const Result clean = run(QQPTHXCURVE, c);
+    const CurveStorage after_clean = F;
+
+    const int poison = static_cast<int>(r.below(4));
+    if (poison == 3) {
+      run(QQPTHXCURVE, random_call(r));
+    } else {
+      static const unsigned char bytes[] = {0xff, 0x00, 0x5a};
+      std::memset(static_cast<void *>(&F), bytes[poison], sizeof F);
+    }
+    const Result dirty = run(QQPTHXCURVE, c);
+    SCOPED_TRACE(testing::Message() << "poison " << poison);
+    for (int i = 0; i < MAXOUT; ++i) {
+      ASSERT_TRUE(same_bits(dirty.TOUT[i], clean.TOUT[i])) << "TOUT " << i + 1;
+      ASSERT_EQ(dirty.IOUT[i], clean.IOUT[i]) << "IOUT " << i + 1;
+      ASSERT_EQ(dirty.KOUT[i], clean.KOUT[i]) << "KOUT " << i + 1;
+    }
+    for (int k = 0; k < MAXLEV; ++k) ASSERT_EQ(dirty.NOUT[k], clean.NOUT[k]) << "NOUT " << k + 1;
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(dirty.ISTAT[i], clean.ISTAT[i]) << "ISTAT " << i + 1;
+    expect_same_working_values(c, F, after_clean);
+    if (testing::Test::HasFailure()) return;
+  }
+}
+
+// ------------------------------------------------------------ RANKSORT
+
+std::vector<double> random_keys(Random &r, std::int64_t n) {
+  std::vector<double> a(n);
+  const int style = static_cast<int>(r.below(4));
+  for (std::int64_t i = 0; i < n; ++i) {
+    switch (style) {
+      case 0: a[i] = static_cast<double>(r.below(5)); break;                  // many ties
+      case 1: a[i] = static_cast<double>(i) + (r.one_in(4) ? 1.0e20 : 0.0); break;  // screened
+      case 2: a[i] = r.uniform(-1.0e4, 1.0e4); break;
+      default: a[i] = static_cast<double>(n - i) * (r.one_in(3) ? 1.0 : -1.0); break;
+    }
+    if (r.one_in(12)) a[i] = r.special();
+  }
+  return a;
+}
+
+TEST(FastForms, RanksortAgreesWithTheFrontScanOnRandomRanges) {
+  Random r(99);
+  for (int trial = 0; trial < 20000; ++trial) {
+    const std::int64_t n = 1 + r.below(r.one_in(10) ? 40 : MAXPTS);
+    std::vector<double> a = random_keys(r, n);
+    std::int64_t IFIRST = r.one_in(4) ? 1 + r.below(n) : 1;
+    std::int64_t ILAST = r.one_in(4) ? r.below(n + 1) : n;
+    std::int64_t ISTART = r.one_in(3) ? IFIRST + r.below(4) - 1 : IFIRST;
+    if (ISTART < 1) ISTART = 1;
+    std::vector<double> b = a;
+    std::vector<std::int64_t> ipa(n, -7), ipb(n, -7);
+    std::int64_t ma = -5, mb = -5;
+    vornel::RANKSORT(a.data(), IFIRST, ISTART, ILAST, ipa.data(), ma);
+    vornel::literal::RANKSORT(b.data(), IFIRST, ISTART, ILAST, ipb.data(), mb);
+    SCOPED_TRACE(testing::Message() << "trial " << trial << " n " << n << " range " << IFIRST
+                                    << ".." << ISTART << ".." << ILAST);
+    for (std::int64_t i = 0; i < n; ++i) ASSERT_TRUE(same_bits(a[i], b[i])) << "A " << i + 1;
+    ASSERT_EQ(ipa, ipb);
+    ASSERT_EQ(ma, mb);
+  }
+}
+
+// ------------------------------------------------------------ weights
+
+// A working curve placed straight into both storages, and the interval
+// weights of both stages compared.
+TEST(FastForms, IntervalWeightsAgreeOnRandomWorkingCurves) {
+  Random r(314);
+  CurveStorage &F = vornel::CURVE_STORAGE;
+  CurveStorage &L = vornel::literal::STORAGE;
+  for (int trial = 0; trial < 20000; ++trial) {
+    vornel::reset_storage();
+    const std::int64_t k = 1 + r.below(MAXLEV);
+    const std::int64_t nw = r.below(MAXPTS + 1);
+    F.NW(k) = nw;
+    F.NTARGET = r.below(MAXPTS + 1);
+    F.TLO = r.uniform(250.0, 350.0);
+    F.THI = F.TLO + (r.one_in(5) ? 2.0 : r.uniform(2.0, 150.0));
+    F.TSPAN = F.THI - F.TLO;
+    F.HSCALE = r.one_in(10) ? r.special() : r.uniform(100.0, 1.0e5);
+    F.NARROW(k) = r.one_in(6) ? 1 : 0;
+    F.POSBUB(k) = r.below(nw + 2);
+    F.POSDEW(k) = r.one_in(3) ? F.POSBUB(k) : r.below(nw + 2);
+    double T = F.TLO - r.uniform(0.0, 30.0), H = r.uniform(0.0, 1.0e4);
+    for (std::int64_t p = 1; p <= nw; ++p) {
+      // Equal temperatures, equal enthalpies, steps below and above 1.
+      T += r.one_in(6) ? 0.0 : r.one_in(4) ? r.uniform(0.0, 1.0) : r.uniform(-3.0, 15.0);
+      H += r.one_in(6) ? 0.0 : r.uniform(-100.0, 3000.0);
+      F.WT(p, k) = r.one_in(40) ? r.special() : T;
+      F.WH(p, k) = r.one_in(40) ? r.special() : H;
+      F.WY(p, k) = r.one_in(3) ? r.uniform(0.0, 2.0e-6) : 0.0;
+      F.WCLS(p, k) = 1 + r.below(5);
+    }
+    L = F;
+    vornel::weigh_intervals(k);
+    vornel::literal::weigh_intervals(k);
+    SCOPED_TRACE(testing::Message() << "trial " << trial << " NW " << nw);
+    ASSERT_EQ(F.NI, L.NI);
+    ASSERT_EQ(F.M, L.M);
+    ASSERT_EQ(F.NIW, L.NIW);
+    ASSERT_EQ(F.POSY(k), L.POSY(k));
+    for (std::int64_t i = 1; i <= L.NIW; ++i) {
+      SCOPED_TRACE(testing::Message() << "interval " << i);
+      ASSERT_TRUE(same_value(F.WTN(i), L.WTN(i)));
+      ASSERT_TRUE(same_value(F.WHN(i), L.WHN(i)));
+      ASSERT_TRUE(same_value(F.WC(i), L.WC(i)));
+      ASSERT_TRUE(same_value(F.W(i), L.W(i)));
+      ASSERT_TRUE(same_value(F.E(i), L.E(i)));
+    }
+  }
+}
+
+TEST(FastForms, UnitsumAgreesOnRandomShares) {
+  Random r(2718);
+  for (int trial = 0; trial < 5000; ++trial) {
+    const std::int64_t n = r.below(MAXPTS + 2) - 1;
+    std::vector<double> a(MAXPTS + 1);
+    for (double &x : a) x = r.one_in(15) ? r.special() : r.one_in(5) ? 0.0 : r.uniform(-1.0, 3.0);
+    std::vector<double> b = a;
+    vornel::UNITSUM(n, a.data());
+    vornel::literal::UNITSUM(n, b.data());
+    for (std::size_t i = 0; i < a.size(); ++i) ASSERT_TRUE(same_bits(a[i], b[i])) << trial << " " << i;
+  }
+}
+
+// ------------------------------------------------------------ allocation
+
+// Expected numbers of every kind: ordinary shares of M + 1, values on and
+// next to whole numbers and offset steps, negatives, NaN, infinities, and
+// values near 2^63 where the truncation leaves the 64-bit range.
+double random_expected(Random &r, double mean) {
+  switch (r.below(8)) {
+    case 0: return static_cast<double>(r.below(5)) - static_cast<double>(r.below(20)) * 0.05;
+    case 1: return std::nextafter(static_cast<double>(r.below(4)) + 0.05 * static_cast<double>(r.below(21)), r.one_in(2) ? INF : -INF);
+    case 2: return r.special();
+    case 3: return r.uniform(-2.0, 0.5);
+    case 4: {
+      static const double big[] = {9.2233720368547758e18, 9.2233720368547748e18, 1.0e18,
+                                   4.0e18, 2147483647.0, 2147483648.5, 1.0e9, 1.0e8, -1.0e19};
+      return big[r.below(sizeof big / sizeof big[0])];
+    }
+    default: return r.uniform(0.0, 2.0 * mean);
+  }
+}
+
+TEST(FastForms, AllocationAgreesWithTheFullLadder) {
+  Random r(4242);
+  CurveStorage &F = vornel::CURVE_STORAGE;
+  CurveStorage &L = vornel::literal::STORAGE;
+  for (int trial = 0; trial < 50000; ++trial) {
+    vornel::reset_storage();
+    const std::int64_t k = 1 + r.below(MAXLEV);
+    F.NW(k) = r.below(MAXPTS + 1);
+    F.NIW = r.one_in(20) ? r.below(3) - 1 : r.below(MAXPTS);
+    F.M = r.one_in(10) ? r.below(30) - 3 : 1 + r.below(MAXPTS);
+    const bool odd = r.one_in(4);
+    for (std::int64_t i = 1; i <= F.NIW; ++i)
+      F.E(i) = odd ? random_expected(r, 1.0)
+                   : r.uniform(0.0, 2.0 * static_cast<double>(F.M + 1) / static_cast<double>(F.NIW));
+    L = F;
+    vornel::allocate_points(k);
+    vornel::literal::allocate_points(k);
+    SCOPED_TRACE(testing::Message() << "trial " << trial << " NIW " << F.NIW << " M " << F.M
+                                    << " NW " << F.NW(k));
+    for (std::int64_t i = 1; i <= MAXPTS; ++i) ASSERT_EQ(F.NADD(i), L.NADD(i)) << "NADD " << i;
+  }
+}
+
+}  // namespace
