@@ -12,6 +12,8 @@
 #include "tools/json_fields.h"
 #include "tools/levels.h"
 #include "tools/psf.h"
+#include "tools/psf_check.h"
+#include "tools/psf_show.h"
 #include "tools/tool.h"
 
 namespace vt = vornel::tool;
@@ -54,7 +56,7 @@ int main(int argc, char **argv) {
       ->check(CLI::Range(0, 24));
   curve->add_flag("--json", curve_json, "Print JSON");
 
-  auto *psf = app.add_subcommand("psf", "Write property files (UUWRITEPSF)");
+  auto *psf = app.add_subcommand("psf", "Write, check and show property files (UUWRITEPSF)");
   psf->require_subcommand(1);
   std::string sample_out;
   std::int64_t rows = 11;
@@ -65,6 +67,10 @@ int main(int argc, char **argv) {
   auto *write = psf->add_subcommand("write", "Write the blocks that a JSON file lists, in order");
   write->add_option("FILE", blocks_file, "Block list, JSON (see docs/cli.md)")->required();
   write->add_option("-o,--output", blocks_out, "Output property file")->required();
+  vt::CheckOptions check_options;
+  auto *check = vt::add_check_command(*psf, check_options);
+  vt::ShowOptions show_options;
+  auto *show = vt::add_show_command(*psf, show_options);
 
   std::string examples_dir, out_dir = "out";
   auto *demo = app.add_subcommand("demo", "Run the library on the bundled examples");
@@ -124,6 +130,10 @@ int main(int argc, char **argv) {
     } else if (*write) {
       const vt::PsfDocument doc = vt::parse_psf_document(vt::read_json_file(blocks_file), blocks_file);
       vt::write_blocks(doc, blocks_out);
+    } else if (*check) {
+      return vt::run_check(check_options);
+    } else if (*show) {
+      vt::run_show(show_options);
     } else if (*demo) {
       return vt::run_demo(examples_dir, out_dir);
     }

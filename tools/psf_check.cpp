@@ -1,0 +1,68 @@
+#include "tools/psf_check.h"
+
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/psf_read.h"
+#include "tools/tool.h"
+
+namespace vornel::tool {
+
+CLI::App *add_check_command(CLI::App &psf, CheckOptions &o) {
+  o.max_findings = psf::DEFAULT_FINDING_LIMIT;
+  auto *check = psf.add_subcommand("check", "Check property files against the format the library writes");
+  check->add_option("FILE", o.files, "Property files")->required();
+  check->add_flag("--json", o.json, "Print the findings as a JSON list");
+  check->add_option("--max-findings", o.max_findings, "Findings listed per file (0 = all)")
+      ->capture_default_str()
+      ->check(CLI::NonNegativeNumber);
+  return check;
+}
+
+int run_check(const CheckOptions &o) {
+  // Every file is read before anything is printed, so that an unreadable
+  // one leaves standard output empty rather than half a report.
+  std::vector<std::string> contents;
+  bool unreadable = false;
+  for (const std::string &f : o.files) {
+    try {
+      contents.push_back(psf::read_file_bytes(f, EXIT_USAGE));
+    } catch (const Failure &e) {
+      std::fprintf(stderr, "vornel: error: %s\n", e.what());
+      unreadable = true;
+    }
+  }
+  if (unreadable) return EXIT_USAGE;
+
+  std::vector<psf::Finding> findings;
+  std::int64_t records = 0, blocks = 0, faulty = 0;
+  for (std::size_t i = 0; i < o.files.size(); ++i) {
+    const psf::Reading r = psf::read_psf(o.files[i], contents[i], o.max_findings);
+    findings.insert(findings.end(), r.findings.begin(), r.findings.end());
+    records += r.records;
+    blocks += static_cast<std::int64_t>(r.blocks.size());
+    faulty += r.findings.empty() ? 0 : 1;
+  }
+
+  if (o.json) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const psf::Finding &f : findings)
+      list.push_back({{"file", f.file}, {"line", f.line}, {"column", f.column}, {"message", f.message}});
+    std::printf("%s\n", list.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
+  } else if (findings.empty()) {
+    std::printf("%zu %s, %lld records, %lld blocks: no findings\n", o.files.size(),
+                o.files.size() == 1 ? "file" : "files", static_cast<long long>(records),
+                static_cast<long long>(blocks));
+  } else {
+    for (const psf::Finding &f : findings)
+      std::printf("%s:%lld:%lld: %s\n", f.file.c_str(), static_cast<long long>(f.line),
+                  static_cast<long long>(f.column), f.message.c_str());
+    std::fprintf(stderr, "vornel: %zu %s in %lld of %zu %s\n", findings.size(),
+                 findings.size() == 1 ? "finding" : "findings", static_cast<long long>(faulty), o.files.size(),
+                 o.files.size() == 1 ? "file" : "files");
+  }
+  return findings.empty() ? 0 : 1;
+}
+
+}  // namespace vornel::tool
