@@ -292,7 +292,12 @@ std::optional<double> field_value(const char *text) {
   return w.front();
 }
 
-std::optional<double> scaled_field_value(const char *text, double x) {
+namespace {
+
+// A value v for which test(v, text) holds, searched from the field value x
+// of the text; see scaled_field_value.
+template <typename Test>
+std::optional<double> thousandfold(const char *text, double x, Test test) {
   const FieldText f = read_field(text);
   switch (f.form) {
     case Form::OVERFLOW: return -1.0e16;  // 0.001 times it is a whole number too wide for the field
@@ -307,7 +312,7 @@ std::optional<double> scaled_field_value(const char *text, double x) {
   const std::string thousand = decimal(f.q, f.form == Form::FIXED ? 3 - f.decimals : f.exponent - 4);
   if (const auto v = number(thousand)) {
     const double signed_v = f.negative ? -*v : *v;
-    if (writes_scaled(signed_v, text)) return signed_v;
+    if (test(signed_v, text)) return signed_v;
   }
   std::vector<double> w{x};
   for (int pass = 0; pass < 2; ++pass) {
@@ -315,8 +320,8 @@ std::optional<double> scaled_field_value(const char *text, double x) {
       for (double v0 : {x0 * 1000.0, x0 / SCALE}) {
         double up = v0, down = v0;
         for (int i = 0; i <= STEPS; ++i) {
-          if (writes_scaled(up, text)) return up;
-          if (writes_scaled(down, text)) return down;
+          if (test(up, text)) return up;
+          if (test(down, text)) return down;
           up = std::nextafter(up, HUGE_VAL);
           down = std::nextafter(down, -HUGE_VAL);
         }
@@ -326,6 +331,16 @@ std::optional<double> scaled_field_value(const char *text, double x) {
   }
   return std::nullopt;
 }
+
+}  // namespace
+
+std::optional<double> scaled_field_value(const char *text, double x) { return thousandfold(text, x, writes_scaled); }
+
+std::optional<double> product_field_value(const char *text, double x) {
+  return thousandfold(text, x, [](double v, const char *t) { return writes(v * SCALE, t); });
+}
+
+std::vector<double> field_witnesses(const char *text) { return witnesses(text, read_field(text), false); }
 
 std::string field_problem(const char *text) {
   const FieldText f = read_field(text);

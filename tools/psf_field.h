@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vornel::tool::psf {
 
@@ -48,6 +49,14 @@ std::optional<double> field_value(const char *text);
 // A value v that the writer turns into this text when v stands in a scaled
 // group (see scaled_rule_text); x is the text's field_value.
 std::optional<double> scaled_field_value(const char *text, double x);
+
+// A value v for which the rule turns 0.001 x v into this text, defined or
+// not: the difference that a kind-2 header scales without a test.
+std::optional<double> product_field_value(const char *text, double x);
+
+// Every witness that the search meets (numbers in fixed or scientific
+// notation only): the ends of the text's range of values lie among them.
+std::vector<double> field_witnesses(const char *text);
 
 // Why no value gives this text, and the text the rule gives for the value
 // it spells: one clause for a finding. Empty when the text is one the rule

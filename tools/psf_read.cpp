@@ -47,7 +47,7 @@ std::string code_text(int code) {
   return b;
 }
 
-std::string mark_word(char c) { return c == ' ' ? "a blank" : "'" + printable(std::string_view(&c, 1)) + "'"; }
+std::string mark_word(char c) { return "'" + printable(std::string_view(&c, 1)) + "'"; }
 
 struct Record {
   std::string_view text;
@@ -116,6 +116,64 @@ std::optional<Refusal> empty_fields(const Record &r, int from, const std::string
   return std::nullopt;
 }
 
+// Fields 3 and 4 of record 204: 0.001 x VALS(3), and 0.001 x (VALS(3) -
+// VALS(7)) when both are defined (undefined otherwise), the difference
+// scaled without a defined-value test. Finds the two values jointly: the
+// difference D ranges over the values that field 4 allows, and VALS(7) =
+// VALS(3) - D must itself be defined, which for large differences also
+// constrains VALS(3).
+bool difference_pair(const Record &r204, double &v3_out, double &v7_out) {
+  const std::string text3(r204.field(2), FIELD_WIDTH), text4(r204.field(3), FIELD_WIDTH);
+  const bool def3 = r204.defined(2), def4 = r204.defined(3);
+  if (!def4) {
+    const auto v3 = def3 ? scaled_field_value(r204.field(2), r204.value[2]) : UNDEFINED;
+    if (!v3) return false;
+    v3_out = *v3;
+    v7_out = UNDEFINED;
+    return true;
+  }
+  const Form form3 = read_field(r204.field(2)).form, form4 = read_field(r204.field(3)).form;
+  // Differences whose thousandth gives field 4.
+  std::vector<double> ds;
+  if (const auto d = product_field_value(r204.field(3), r204.value[3])) ds.push_back(*d);
+  for (double x : field_witnesses(r204.field(3))) ds.push_back(x * 1000.0);
+  if (form4 == Form::OVERFLOW)
+    for (double d : {-1.0e16, -1.0e19, -1.0e22, 1.0e16}) ds.push_back(d);
+  // Values of VALS(3) that give field 3, and for a wide field 3 some that
+  // leave a defined VALS(7) behind a difference.
+  std::vector<double> v3s;
+  if (!def3) {
+    v3s = {HIDDEN};
+  } else if (const auto v = scaled_field_value(r204.field(2), r204.value[2])) {
+    v3s.push_back(*v);
+  }
+  if (form3 == Form::OVERFLOW || form3 == Form::SCIENTIFIC)
+    for (double d : ds)
+      for (double v7 : {0.0, 1.0e15, -1.0e15}) v3s.push_back(d + v7);
+  for (double v3 : v3s) {
+    if (vornel::ISDEF(v3) == 0 || scaled_rule_text(v3) != text3) continue;
+    std::vector<double> v7s;
+    for (double d : ds) v7s.push_back(v3 - d);
+    v7s.push_back(1.0e15);
+    for (double v7 : v7s) {
+      // Nearest first, so that round values come back round.
+      double up = v7, down = v7;
+      for (int i = 0; i <= 3; ++i) {
+        for (double c : {up, down}) {
+          if (vornel::ISDEF(c) != 0 && rule_text(0.001 * (v3 - c)) == text4) {
+            v3_out = v3;
+            v7_out = c;
+            return true;
+          }
+        }
+        up = std::nextafter(up, HUGE_VAL);
+        down = std::nextafter(down, -HUGE_VAL);
+      }
+    }
+  }
+  return false;
+}
+
 std::optional<Refusal> decode_header(std::int64_t kind, const std::vector<const Record *> &recs,
                                      DecodedBlock &b) {
   const Record &first = *recs[1];
@@ -145,44 +203,7 @@ std::optional<Refusal> decode_header(std::int64_t kind, const std::vector<const 
     b.values[3] = r204.value[0];
     b.values[7] = r204.value[1];
     b.values[1] = r205.value[0];
-    // Field 3 is 0.001 x VALS(3), field 4 is 0.001 x (VALS(3) - VALS(7)),
-    // the latter undefined unless both are defined.
-    std::vector<double> v3s;
-    if (!r204.defined(2)) {
-      v3s = {UNDEFINED, HIDDEN};
-    } else if (const auto v = scaled_field_value(r204.field(2), r204.value[2])) {
-      v3s = {*v};
-    }
-    const std::string want = std::string(r204.field(3), FIELD_WIDTH);
-    bool found = false;
-    for (double v3 : v3s) {
-      b.values[2] = v3;
-      if (!r204.defined(3)) {
-        // An undefined field 3 comes from an undefined VALS(3) alone when
-        // field 4 is undefined too.
-        found = r204.defined(2) || v3 == UNDEFINED;
-        if (found) break;
-        continue;
-      }
-      if (vornel::ISDEF(v3) == 0) continue;
-      const auto d = scaled_field_value(r204.field(3), r204.value[3]);
-      if (!d) continue;
-      // Nearest first, so that round values come back round.
-      double up = v3 - *d, down = up;
-      for (int i = 0; i <= 3 && !found; ++i) {
-        for (double v7 : {up, down}) {
-          if (vornel::ISDEF(v7) != 0 && rule_text(0.001 * (v3 - v7)) == want) {
-            b.values[6] = v7;
-            found = true;
-            break;
-          }
-        }
-        up = std::nextafter(up, HUGE_VAL);
-        down = std::nextafter(down, -HUGE_VAL);
-      }
-      if (found) break;
-    }
-    if (!found)
+    if (!difference_pair(r204, b.values[2], b.values[6]))
       return Refusal{r204.line, field_column(3),
                      "fields 3 and 4 are 0.001 x VALS(3) and 0.001 x (VALS(3) - VALS(7)); no two values give "
                      "these texts"};
