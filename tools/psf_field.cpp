@@ -141,6 +141,7 @@ std::string quoted(const char *text, std::size_t n) {
 // What the rule does differently, from the layout of the text and the
 // layout of the rule's own text for the same number.
 std::string layout_difference(const FieldText &t, const FieldText &r) {
+  if (r.form == Form::UNDEFINED) return "the rule writes this value as undefined";
   if (t.form == Form::FIXED && r.form == Form::FIXED) {
     if (r.decimals == 0 && t.decimals > 0) return "a whole number is written with a point and no decimals";
     if (t.decimals != r.decimals)
