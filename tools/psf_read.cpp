@@ -38,6 +38,7 @@ constexpr double HIDDEN = 1.0e-17;
 // The unit on which blocks are written again for comparison.
 constexpr std::int32_t VERIFY_UNIT = 11;
 constexpr const char *MARKS = " ABC";
+constexpr const char *UNDEFINED_FIELD = "             *";
 
 int field_column(int f) { return static_cast<int>(LABEL) + 1 + FIELD_WIDTH * f; }
 
@@ -56,7 +57,7 @@ struct Record {
   // text (the undefined marker for an undefined field).
   double value[FIELDS] = {};
   const char *field(int f) const { return text.data() + LABEL + FIELD_WIDTH * f; }
-  bool defined(int f) const { return read_field(field(f)).form != Form::UNDEFINED; }
+  bool defined(int f) const { return std::memcmp(field(f), UNDEFINED_FIELD, FIELD_WIDTH) != 0; }
 };
 
 // What a failed decode says, and where.
