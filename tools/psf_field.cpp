@@ -26,8 +26,10 @@ constexpr double UNDEFINED = 1.0e-20;
 
 // The edges where the rule's choice of layout changes: its magnitude bands,
 // the whole-number tolerance, the defined-value bound and the 64-bit range
-// of the whole-number test. A witness near a threshold lies within a few
-// steps of one of them.
+// of the whole-number test. The values that give a text form a range cut
+// by these edges and by the ends of the text's rounding interval; a
+// witness lies within a few steps of one of them. Either set of anchors
+// alone finds every witness the tests know of; both are tried.
 constexpr double EDGES[] = {99999999999.0, 9999999999.0, 999999999.0, 99999999.0, 9999999.0,
                             999999.0,      99999.0,      9999.9,      999.9,      99.99,
                             9.999,         1.0e-6,       1.0e-10,     1.0e15,     9223372036854775808.0,

@@ -110,10 +110,14 @@ std::string join_lines(const std::vector<std::string> &records) {
   return s;
 }
 
-std::string sample_file() {
-  const Outcome r = run_tool({"psf", "sample"});
-  EXPECT_EQ(r.code, 0) << r.err;
-  return r.out;
+// The library's sample file, made once.
+const std::string &sample_file() {
+  static const std::string sample = [] {
+    const Outcome r = run_tool({"psf", "sample"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    return r.out;
+  }();
+  return sample;
 }
 
 // check, then show --json and write again: the file must be clean and come
