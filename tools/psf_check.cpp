@@ -1,6 +1,7 @@
 #include "tools/psf_check.h"
 
 #include <cstdio>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -16,7 +17,7 @@ CLI::App *add_check_command(CLI::App &psf, CheckOptions &o) {
   check->add_flag("--json", o.json, "Print the findings as a JSON list");
   check->add_option("--max-findings", o.max_findings, "Findings listed per file (0 = all)")
       ->capture_default_str()
-      ->check(CLI::NonNegativeNumber);
+      ->check(CLI::Range(std::int64_t{0}, std::numeric_limits<std::int64_t>::max()));
   return check;
 }
 
