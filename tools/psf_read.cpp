@@ -181,7 +181,7 @@ std::optional<Refusal> decode_header(std::int64_t kind, const std::vector<const 
   const auto n = header_count(first);
   if (!n)
     return Refusal{first.line, field_column(0),
-                   "field 1 holds the block's count, a whole number: " + rule_text(1.0) + " and the like"};
+                   "field 1 holds the block's count, a whole number (\"" + rule_text(4.0) + "\" for 4)"};
   b.n = *n;
   b.values.assign(10, UNDEFINED);
   if (kind == 3) {
