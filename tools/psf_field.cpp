@@ -48,7 +48,7 @@ bool writes_scaled(double v, const char *text) {
   return writes(x, text);
 }
 
-std::optional<double> number(const std::string &s) {
+std::optional<double> number(std::string_view s) {
   double x = 0.0;
   const char *b = s.data();
   const char *e = b + s.size();
@@ -58,13 +58,13 @@ std::optional<double> number(const std::string &s) {
   return x;
 }
 
-bool all_digits(const std::string &s) {
+bool all_digits(std::string_view s) {
   for (char c : s)
     if (c < '0' || c > '9') return false;
   return !s.empty();
 }
 
-std::uint64_t digits_value(const std::string &s) {
+std::uint64_t digits_value(std::string_view s) {
   std::uint64_t v = 0;
   for (char c : s) v = v * 10 + static_cast<std::uint64_t>(c - '0');
   return v;
@@ -73,8 +73,10 @@ std::uint64_t digits_value(const std::string &s) {
 // The decimal q x 10^e as text.
 std::string decimal(std::uint64_t q, int e) {
   char b[48];
-  std::snprintf(b, sizeof b, "%llue%d", static_cast<unsigned long long>(q), e);
-  return b;
+  char *end = std::to_chars(b, b + 24, q).ptr;
+  *end++ = 'e';
+  end = std::to_chars(end, b + sizeof b, e).ptr;
+  return std::string(b, end);
 }
 
 // Magnitudes around which a witness of the text may lie: the number it
@@ -186,30 +188,30 @@ std::string scaled_rule_text(double v) { return rule_text(vornel::ISDEF(v) != 0 
 
 FieldText read_field(const char *text) {
   FieldText f;
-  const std::string s(text, FIELD_WIDTH);
-  if (s == std::string(FIELD_WIDTH - 1, ' ') + "*") {
+  constexpr auto npos = std::string_view::npos;
+  const std::string_view s(text, FIELD_WIDTH);
+  if (s == "             *") {
     f.form = Form::UNDEFINED;
     return f;
   }
-  if (s == std::string(FIELD_WIDTH, '*')) {
+  if (s == "**************") {
     f.form = Form::OVERFLOW;
     return f;
   }
   const std::size_t start = s.find_first_not_of(' ');
-  if (start == std::string::npos) {
+  if (start == npos) {
     f.problem = "it is blank (an undefined field is 13 blanks and an asterisk)";
     return f;
   }
-  std::string token = s.substr(start);
+  const std::string_view token = s.substr(start);
   const std::size_t blank = token.find(' ');
-  if (blank != std::string::npos) {
+  if (blank != npos) {
     f.lenient = number(token.substr(0, blank));
-    f.problem = token.find_first_not_of(' ', blank) == std::string::npos
-                    ? "it is not right-aligned"
-                    : "it holds more than one item";
+    f.problem = token.find_first_not_of(' ', blank) == npos ? "it is not right-aligned"
+                                                            : "it holds more than one item";
     return f;
   }
-  if (token.find('*') != std::string::npos) {
+  if (token.find('*') != npos) {
     f.problem = "asterisks belong only to the undefined field (13 blanks and an asterisk) and the overflow "
                 "field (14 asterisks)";
     return f;
@@ -225,49 +227,51 @@ FieldText read_field(const char *text) {
 
   // The rule's own notations: -?D+.D* and -?0.DDDDDDD followed by E+dd,
   // E-dd, +ddd or -ddd.
-  std::string t = token;
-  bool neg = false;
-  if (!t.empty() && t[0] == '-') {
-    neg = true;
-    t = t.substr(1);
-  }
+  std::string_view t = token;
+  const bool neg = t[0] == '-';
+  if (neg) t.remove_prefix(1);
   const std::size_t point = t.find('.');
-  const std::size_t exp = t.find_first_of("E+-", point == std::string::npos ? 0 : point);
-  const std::string whole = t.substr(0, point);
-  const std::string frac =
-      point == std::string::npos ? "" : t.substr(point + 1, (exp == std::string::npos ? t.size() : exp) - point - 1);
-  std::string spelled = token;
-  if (exp != std::string::npos && t[exp] != 'E' && exp > 0) {
-    spelled = token.substr(0, token.size() - (t.size() - exp)) + "E" + t.substr(exp);
+  const std::size_t exp = t.find_first_of("E+-", point == npos ? 0 : point);
+  const std::string_view whole = t.substr(0, point);
+  const std::string_view frac =
+      point == npos ? std::string_view() : t.substr(point + 1, (exp == npos ? t.size() : exp) - point - 1);
+  if (exp != npos && t[exp] != 'E' && exp > 0) {
+    // 0.1234568+100: the number with its exponent letter put back.
+    std::string spelled(token.substr(0, token.size() - (t.size() - exp)));
+    spelled += 'E';
+    spelled += t.substr(exp);
+    f.lenient = number(spelled);
+  } else {
+    f.lenient = number(token);
   }
-  f.lenient = number(spelled);
   f.negative = neg;
 
   if (token[0] == '+') {
     f.problem = "the rule writes no plus sign";
-  } else if (point == std::string::npos || !all_digits(whole) || (!frac.empty() && !all_digits(frac))) {
-    f.problem = point == std::string::npos && all_digits(t) ? "a number without its decimal point"
-                                                             : "it is not a number in the rule's notation";
-  } else if (exp == std::string::npos) {
+  } else if (point == npos || !all_digits(whole) || (!frac.empty() && !all_digits(frac))) {
+    f.problem = point == npos && all_digits(t) ? "a number without its decimal point"
+                                               : "it is not a number in the rule's notation";
+  } else if (exp == npos) {
     f.form = Form::FIXED;
     f.decimals = static_cast<int>(frac.size());
-    f.q = digits_value(whole + frac);
     if (whole.size() > 1 && whole[0] == '0') {
       f.form = Form::MALFORMED;
       f.problem = "a leading zero";
     } else if (f.decimals > 10) {
       f.form = Form::MALFORMED;
       f.problem = "it has " + std::to_string(f.decimals) + " decimals; the rule writes at most 10";
+    } else {
+      f.q = digits_value(whole);
+      for (char c : frac) f.q = f.q * 10 + static_cast<std::uint64_t>(c - '0');
     }
   } else {
-    const std::string e = t.substr(exp);
+    const std::string_view e = t.substr(exp);
     const bool two = e.size() == 4 && e[0] == 'E' && (e[1] == '+' || e[1] == '-') && all_digits(e.substr(2));
     const bool three = e.size() == 4 && (e[0] == '+' || e[0] == '-') && all_digits(e.substr(1));
     if (whole == "0" && frac.size() == 7 && frac[0] != '0' && (two || three)) {
       f.form = Form::SCIENTIFIC;
       f.q = digits_value(frac);
-      const std::string digits = two ? e.substr(2) : e.substr(1);
-      const int k = static_cast<int>(digits_value(digits));
+      const int k = static_cast<int>(digits_value(two ? e.substr(2) : e.substr(1)));
       f.exponent = (two ? e[1] : e[0]) == '-' ? -k : k;
       if (two == (k >= 100)) {
         f.form = Form::MALFORMED;
