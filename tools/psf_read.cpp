@@ -30,7 +30,7 @@ constexpr std::size_t DATA_LENGTH = 88;
 constexpr std::size_t LABEL = 4;
 constexpr int FIELDS = 6;
 constexpr int MAX_RECORDS = 4;      // data records of a table group
-constexpr std::int64_t MAX_N = 24;  // values of a table group in a block list
+constexpr std::int64_t MAX_N = 24;  // values of a table group that are stored
 constexpr double UNDEFINED = 1.0e-20;
 // Defined, yet 0.001 times it is undefined: a value of a scaled group that
 // counts for the shown stretch of the block but shows as an undefined field.
@@ -265,6 +265,14 @@ bool table_layout(std::int64_t kind, int G, int R, const std::vector<std::vector
       stretch(first, last);
     }
   }
+  // Beyond 24 values a group keeps only its first 24, but every value of
+  // group 2 still counts for the stretch: a defined value past the stored
+  // ones can stretch it to four records.
+  if (N > MAX_N && R == MAX_RECORDS && first == J && J >= 1 && J + MAX_N <= N &&
+      records_shown(last - first + 1) < R) {
+    group2[J + MAX_N - 1] = 1.0;
+    stretch(first, last);
+  }
   return first == J && records_shown(last - first + 1) == R;
 }
 
@@ -297,6 +305,11 @@ std::optional<Refusal> decode_table(std::int64_t kind, int R, const std::vector<
   if (last_defined <= MAX_N) layouts.push_back({std::max<std::int64_t>(last_defined, 1), 1});
   for (std::int64_t N = 1; N <= MAX_N; ++N)
     for (std::int64_t J = 0; J <= N; ++J) layouts.push_back({N, J});
+  // Hosts may pass more than 24 values a group; only such a layout is left
+  // when a four-record block shows fewer than 18 values of group 2.
+  if (R == MAX_RECORDS)
+    for (std::int64_t N = MAX_N + 1; N <= 2 * MAX_N; ++N)
+      for (std::int64_t J = 1; J + MAX_N <= N; ++J) layouts.push_back({N, J});
   b.kind = kind;
   for (const auto &[N, J] : layouts) {
     if (!table_layout(kind, G, R, V, def, N, J, b.values)) continue;
@@ -305,7 +318,7 @@ std::optional<Refusal> decode_table(std::int64_t kind, int R, const std::vector<
   }
   return Refusal{recs[0]->line, 1,
                  "the writer makes no kind-" + std::to_string(kind) +
-                     " block with these records: the undefined fields fit no group length from 0 to 24"};
+                     " block with these records: the undefined fields fit no group length"};
 }
 
 // ------------------------------------------------------------ the walk

@@ -15,6 +15,7 @@ namespace {
 
 constexpr double SCALE = 0.001;  // the writer's factor for the scaled groups
 constexpr int SHOWN_FINDINGS = 10;
+constexpr std::int64_t MAX_GROUP_VALUES = 24;
 
 // The block's values as shown: the writer's input, or with --unscaled the
 // scaled table groups as the writer stored them (0.001 x value).
@@ -136,6 +137,12 @@ void run_show(const ShowOptions &o) {
   const std::string bytes = psf::read_file_bytes(o.file, EXIT_INPUT);
   const psf::Reading r = psf::read_psf(o.file, bytes, psf::DEFAULT_FINDING_LIMIT);
   if (!r.findings.empty()) refuse_unreadable(o.file, r);
+  // Such a block came from more than 24 values a group, of which the file
+  // holds 24: the rest cannot be shown, and a block list holds at most 24.
+  for (const psf::DecodedBlock &b : r.blocks)
+    if (psf::groups_of(b.kind) != 0 && b.n > MAX_GROUP_VALUES)
+      throw Failure(o.file + ": the block of line " + std::to_string(b.line) + " was written with " +
+                    "more than 24 values a group; the file holds only the first 24 of each");
   if (o.json)
     print_json(o.file, r, o.unscaled);
   else

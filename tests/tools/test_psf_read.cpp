@@ -23,6 +23,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "vornel/units.h"
+#include "vornel/vornel.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -236,6 +239,35 @@ TEST(PsfRoundTrip, RandomBlocksWrittenByTheWriterAreCleanAndComeBack) {
   }
 }
 
+// The writer takes more than 24 values a group and stores 24, yet every
+// value of group 2 counts for the shown stretch: values 1 to 10 and 30
+// defined give four records, of which the file shows only values 1 to 10
+// of group 2. No block list (n up to 24) writes that, but the file is the
+// writer's and must pass.
+TEST(PsfRoundTrip, GroupsLongerThanTwentyFourPassButAreNotShown) {
+  Scratch s;
+  const std::string path = (s / "long.psf").string();
+  const std::int64_t kind = 31, n = 30;
+  std::vector<double> vals(6 * n);
+  for (std::size_t i = 0; i < vals.size(); ++i) vals[i] = 1000.0 + static_cast<double>(i);
+  for (std::int64_t i = 10; i < 29; ++i) vals[static_cast<std::size_t>(n + i)] = VORNEL_UNDEFINED;
+  char name[VORNEL_NAME_LENGTH];
+  std::memset(name, ' ', sizeof name);
+  const std::int32_t unit = 20;
+  ASSERT_EQ(vornel_unit_open(unit, path.c_str(), 0), 0);
+  UUWRITEPSF(&kind, &unit, &n, vals.data(), name);
+  ASSERT_EQ(vornel_unit_close(unit), 0);
+  ASSERT_EQ(split_lines(slurp(path)).size(), 1u + 6 * 4);
+
+  const Outcome check = run_tool({"psf", "check", path});
+  EXPECT_EQ(check.code, 0) << check.out;
+  const Outcome show = run_tool({"psf", "show", path});
+  EXPECT_EQ(show.code, 1);
+  EXPECT_EQ(show.out, "");
+  EXPECT_NE(show.err.find("the block of line 1 was written with more than 24 values a group"), std::string::npos)
+      << show.err;
+}
+
 // ------------------------------------------------------ seeded faults
 
 std::string undefined_fields() {
@@ -284,7 +316,7 @@ const Fault FAULTS[] = {
      "the kind-31 table block ends after 5 of its 6 groups"},
     {"HeaderEndsEarly", [](auto &r) { r.erase(r.begin() + 3); }, "1:1",
      "the kind-2 header block ends after 2 of its 3 data records"},
-    {"SeparatorNotBlank", [](auto &r) { r[7] = "x"; }, "8:1", "a 1-character record is a separator and holds one blank"},
+    {"SeparatorNotBlank", [](auto &r) { r[7].assign(1, 'x'); }, "8:1", "a 1-character record is a separator and holds one blank"},
     {"HeaderFieldAlwaysUndefined", [](auto &r) { r[3].replace(18, 14, "            1."); }, "4:19",
      "field 2 of a 205 record is always undefined"},
     {"CountNotWhole", [](auto &r) { r[5].replace(4, 14, "  4.5000000000"); }, "6:5",
