@@ -1,25 +1,11 @@
 #include "tools/psf_check.h"
 
 #include <cstdio>
-#include <limits>
-
-#include <nlohmann/json.hpp>
 
 #include "tools/psf_read.h"
 #include "tools/tool.h"
 
 namespace vornel::tool {
-
-CLI::App *add_check_command(CLI::App &psf, CheckOptions &o) {
-  o.max_findings = psf::DEFAULT_FINDING_LIMIT;
-  auto *check = psf.add_subcommand("check", "Check property files against the format the library writes");
-  check->add_option("FILE", o.files, "Property files")->required();
-  check->add_flag("--json", o.json, "Print the findings as a JSON list");
-  check->add_option("--max-findings", o.max_findings, "Findings listed per file (0 = all)")
-      ->capture_default_str()
-      ->check(CLI::Range(std::int64_t{0}, std::numeric_limits<std::int64_t>::max()));
-  return check;
-}
 
 int run_check(const CheckOptions &o) {
   // Every file is read before anything is printed, so that an unreadable
@@ -47,10 +33,15 @@ int run_check(const CheckOptions &o) {
   }
 
   if (o.json) {
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (const psf::Finding &f : findings)
-      list.push_back({{"file", f.file}, {"line", f.line}, {"column", f.column}, {"message", f.message}});
-    std::printf("%s\n", list.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
+    std::string list = "[";
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+      const psf::Finding &f = findings[i];
+      list += std::string(i == 0 ? "\n" : ",\n") + "  {\"file\": " + psf::json_string(f.file) +
+              ", \"line\": " + std::to_string(f.line) + ", \"column\": " + std::to_string(f.column) +
+              ", \"message\": " + psf::json_string(f.message) + "}";
+    }
+    list += findings.empty() ? "]\n" : "\n]\n";
+    std::fputs(list.c_str(), stdout);
   } else if (findings.empty()) {
     std::printf("%zu %s, %lld records, %lld blocks: no findings\n", o.files.size(),
                 o.files.size() == 1 ? "file" : "files", static_cast<long long>(records),

@@ -7,17 +7,15 @@
 #include <string>
 #include <vector>
 
-#include <CLI/CLI.hpp>
+#include "tools/psf_read.h"
 
 namespace vornel::tool {
 
 struct CheckOptions {
   std::vector<std::string> files;
   bool json = false;
-  std::int64_t max_findings = 0;
+  std::int64_t max_findings = psf::DEFAULT_FINDING_LIMIT;  // findings listed per file, 0 = all
 };
-
-CLI::App *add_check_command(CLI::App &psf, CheckOptions &o);
 
 // Exit code: 0 no finding, 1 findings, 2 a file that cannot be read (then
 // nothing is printed on standard output).

@@ -8,6 +8,7 @@
 #include "tools/psf_read.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -645,6 +646,61 @@ bool scaled_group(std::int64_t kind, int g) {
 
 Reading read_psf(const std::string &file, const std::string &bytes, std::int64_t limit) {
   return Reader(file, limit).run(bytes);
+}
+
+namespace {
+
+// Length of the well-formed UTF-8 sequence at s[i], 0 when there is none.
+std::size_t utf8_length(const std::string &s, std::size_t i) {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = b(i);
+  std::size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+  if (n == 0 || i + n > s.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k)
+    if ((b(i + k) & 0xC0) != 0x80) return 0;
+  const unsigned char d = b(i + 1);
+  if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d > 0x9F) || (c == 0xF0 && d < 0x90) || (c == 0xF4 && d > 0x8F))
+    return 0;
+  return n;
+}
+
+}  // namespace
+
+std::string json_string(const std::string &s) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7F) {
+      char b[8];
+      std::snprintf(b, sizeof b, "\\u%04x", c);
+      out += b;
+    } else if (c >= 0x80) {
+      const std::size_t n = utf8_length(s, i);
+      out += n == 0 ? std::string("\\ufffd") : s.substr(i, n);
+      i += n == 0 ? 1 : n;
+      continue;
+    } else {
+      out += static_cast<char>(c);
+    }
+    ++i;
+  }
+  out += '"';
+  return out;
+}
+
+std::string json_number(double x) {
+  // Shortest digits that read back exactly, in positional notation for
+  // the magnitudes people write that way.
+  char b[64];
+  const double a = std::fabs(x);
+  const auto format = a == 0.0 || (a >= 1.0e-5 && a < 1.0e16) ? std::chars_format::fixed : std::chars_format::scientific;
+  const auto r = std::to_chars(b, b + sizeof b, x, format);
+  std::string t(b, r.ptr);
+  if (t.find_first_of(".e") == std::string::npos) t += ".0";
+  return t;
 }
 
 std::string read_file_bytes(const std::string &path, int exit_code) {

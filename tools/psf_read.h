@@ -48,6 +48,12 @@ int groups_of(std::int64_t kind);
 // Whether group g (1-based) of a table kind is multiplied by 0.001.
 bool scaled_group(std::int64_t kind, int g);
 
+// A string as JSON text (quoted, escaped; bytes that are not UTF-8 become
+// U+FFFD), and a finite real as the shortest JSON number that reads back
+// as the same double, always with a point or an exponent.
+std::string json_string(const std::string &s);
+std::string json_number(double x);
+
 // Reads a whole file; a missing, unreadable or directory path is a Failure
 // naming it, with the given exit code.
 std::string read_file_bytes(const std::string &path, int exit_code);

@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include <nlohmann/json.hpp>
-
 #include "frame/isdef.h"
 #include "tools/psf_field.h"
 #include "tools/psf_read.h"
@@ -39,7 +37,7 @@ std::string trimmed(const std::string &name) {
 }
 
 std::string json_value(double x) {
-  return vornel::ISDEF(x) == 0 ? "null" : nlohmann::json(x).dump();
+  return vornel::ISDEF(x) == 0 ? "null" : psf::json_number(x);
 }
 
 std::string text_value(double x) { return vornel::ISDEF(x) == 0 ? "null" : exact(x); }
@@ -79,9 +77,7 @@ void print_json(const std::string &file, const psf::Reading &r, bool unscaled) {
       if (std::isnan(b.values[i]) || std::isinf(b.values[i]))
         throw Failure(file + ": the block of line " + std::to_string(b.line) + ": value " + std::to_string(i + 1) +
                       " is " + exact(b.values[i]) + ", which a JSON block list cannot hold");
-  std::string out = "{\n  \"name\": " +
-                    nlohmann::json(name).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
-                    ",\n  \"blocks\": [";
+  std::string out = "{\n  \"name\": " + psf::json_string(name) + ",\n  \"blocks\": [";
   for (std::size_t k = 0; k < r.blocks.size(); ++k) {
     const psf::DecodedBlock &b = r.blocks[k];
     out += k == 0 ? "\n" : ",\n";
@@ -123,15 +119,6 @@ void print_text(const std::string &file, const psf::Reading &r, bool unscaled) {
 }
 
 }  // namespace
-
-CLI::App *add_show_command(CLI::App &psf, ShowOptions &o) {
-  auto *show = psf.add_subcommand("show", "Decode the blocks of a property file");
-  show->add_option("FILE", o.file, "Property file")->required();
-  show->add_flag("--json", o.json, "Print the block list that 'vornel psf write' reads");
-  show->add_flag("--unscaled", o.unscaled,
-                 "Show the scaled table groups as the file holds them (0.001 x value); not for 'psf write'");
-  return show;
-}
 
 void run_show(const ShowOptions &o) {
   const std::string bytes = psf::read_file_bytes(o.file, EXIT_INPUT);

@@ -6,8 +6,6 @@
 
 #include <string>
 
-#include <CLI/CLI.hpp>
-
 namespace vornel::tool {
 
 struct ShowOptions {
@@ -15,8 +13,6 @@ struct ShowOptions {
   bool json = false;
   bool unscaled = false;
 };
-
-CLI::App *add_show_command(CLI::App &psf, ShowOptions &o);
 
 // A file with any finding of `psf check` is refused (its findings on
 // standard error, exit 1), as is JSON for what a block list cannot hold.
