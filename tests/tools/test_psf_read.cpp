@@ -63,12 +63,13 @@ class Scratch {
   fs::path dir_;
 };
 
-Outcome run_tool(const std::vector<std::string> &args) {
+// Standard output goes to stdout_path when one is given (then out is empty).
+Outcome run_tool(const std::vector<std::string> &args, const char *stdout_path = nullptr) {
   Scratch io;
-  const fs::path out = io / "stdout", err = io / "stderr";
+  const fs::path out = stdout_path ? fs::path(stdout_path) : io / "stdout", err = io / "stderr";
   const pid_t pid = fork();
   if (pid == 0) {
-    const int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int fo = open(out.c_str(), O_WRONLY | O_CREAT | (stdout_path ? 0 : O_TRUNC), 0644);
     const int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(fo, 1);
     dup2(fe, 2);
@@ -85,7 +86,7 @@ Outcome run_tool(const std::vector<std::string> &args) {
   waitpid(pid, &status, 0);
   Outcome r;
   if (WIFEXITED(status)) r.code = WEXITSTATUS(status);
-  r.out = slurp(out);
+  if (!stdout_path) r.out = slurp(out);
   r.err = slurp(err);
   return r;
 }
@@ -557,6 +558,10 @@ TEST(BadInput, UnreadableFilesAreErrorsAndPrintNothing) {
     EXPECT_EQ(r.out, "") << c.message;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
+  // A report that cannot be written is an error, not a clean file.
+  const Outcome full = run_tool({"psf", "check", good}, "/dev/full");
+  EXPECT_EQ(full.code, 2);
+  EXPECT_NE(full.err.find("standard output: write failed"), std::string::npos) << full.err;
   const Outcome show = run_tool({"psf", "show", (s / "missing.psf").string()});
   EXPECT_EQ(show.code, 1);
   EXPECT_EQ(show.out, "");
