@@ -2,6 +2,7 @@
 // entry point the way a host program does and shows what came back.
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -12,6 +13,8 @@
 #include "tools/json_fields.h"
 #include "tools/levels.h"
 #include "tools/psf.h"
+#include "tools/psf_check.h"
+#include "tools/psf_show.h"
 #include "tools/tool.h"
 #include "vornel/vornel.hpp"
 
@@ -61,7 +64,7 @@ int main(int argc, char **argv) {
       ->check(CLI::Range(std::int64_t{0}, vornel::limits::max_target));
   curve->add_flag("--json", curve_json, "Print JSON");
 
-  auto *psf = app.add_subcommand("psf", "Write property files (UUWRITEPSF)");
+  auto *psf = app.add_subcommand("psf", "Write, check and show property files (UUWRITEPSF)");
   psf->require_subcommand(1);
   std::string sample_out;
   std::int64_t rows = 11;
@@ -72,6 +75,19 @@ int main(int argc, char **argv) {
   auto *write = psf->add_subcommand("write", "Write the blocks that a JSON file lists, in order");
   write->add_option("FILE", blocks_file, "Block list, JSON (see docs/cli.md)")->required();
   write->add_option("-o,--output", blocks_out, "Output property file")->required();
+  vt::CheckOptions checking;
+  auto *check = psf->add_subcommand("check", "Check property files against the format the library writes");
+  check->add_option("FILE", checking.files, "Property files")->required();
+  check->add_flag("--json", checking.json, "Print the findings as a JSON list");
+  check->add_option("--max-findings", checking.max_findings, "Findings listed per file (0 = all)")
+      ->capture_default_str()
+      ->check(CLI::Range(std::int64_t{0}, std::numeric_limits<std::int64_t>::max()));
+  vt::ShowOptions showing;
+  auto *show = psf->add_subcommand("show", "Decode the blocks of a property file");
+  show->add_option("FILE", showing.file, "Property file")->required();
+  show->add_flag("--json", showing.json, "Print the block list that 'vornel psf write' reads");
+  show->add_flag("--unscaled", showing.unscaled,
+                 "Show the scaled table groups as the file holds them (0.001 x value); not for 'psf write'");
 
   std::string examples_dir, out_dir = "out";
   auto *demo = app.add_subcommand("demo", "Run the library on the bundled examples");
@@ -133,6 +149,10 @@ int main(int argc, char **argv) {
     } else if (*write) {
       const vt::PsfDocument doc = vt::parse_psf_document(vt::read_json_file(blocks_file), blocks_file);
       vt::write_blocks(doc, blocks_out);
+    } else if (*check) {
+      return vt::run_check(checking);
+    } else if (*show) {
+      vt::run_show(showing);
     } else if (*demo) {
       return vt::run_demo(examples_dir, out_dir);
     }
