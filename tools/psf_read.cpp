@@ -74,7 +74,10 @@ void collect(void *ctx, const char *text, std::size_t length) {
   static_cast<std::vector<std::string> *>(ctx)->emplace_back(text, length);
 }
 
-// The records UUWRITEPSF writes for one block.
+// The records UUWRITEPSF writes for one block. This calls the routine itself
+// rather than the C++ layer: a file may hold blocks the layer refuses to
+// write (more than 24 values a group), and the check must reproduce what
+// the library writes for exactly those values.
 std::vector<std::string> rewrite(const DecodedBlock &b) {
   std::vector<std::string> out;
   char name[40];
