@@ -19,9 +19,9 @@ SCRIPT = REPO / "examples" / "water_host.py"
 
 
 def host_module():
-    spec = importlib.util.spec_from_file_location("water_host", SCRIPT)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("water_host", SCRIPT)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
