@@ -91,6 +91,20 @@ const StatusCase kStatusCases[] = {
      {Level{{{299.998, 1000.0, 0.0}, {310.0, 1100.0, 0.0}}, 1, 0}}, {300, 400, 0, 0}, 0, 0, 2},
     {"bubble point in the secondary window only",
      {Level{{{450.0, 1000.0, 0.0}, {310.0, 1100.0, 0.0}}, 1, 0}}, {300, 400, 420, 460}, 1, 0, 2},
+    {"bubble point exactly at THI2 + 0.001",
+     {Level{{{400.0 + 0.001, 1000.0, 0.0}, {310.0, 1100.0, 0.0}}, 1, 0}}, {300, 400, 0, 0}, 1, 0, 2},
+    {"bubble point just above THI2 + 0.001",
+     {Level{{{std::nextafter(400.0 + 0.001, 500.0), 1000.0, 0.0}, {310.0, 1100.0, 0.0}}, 1, 0}},
+     {300, 400, 0, 0}, 0, 0, 2},
+    // Below zero the dew test sees the bubble temperature still at its
+    // reset value 0.0: with THI2 = -0.001 that is exactly THI2 + 0.001, so
+    // every level's dew point shows a phase change (five levels: every
+    // per-level slot takes part); with THI2 = -0.0015 none does.
+    {"no bubble point, reset 0.0 exactly at THI2 + 0.001",
+     std::vector<Level>(5, Level{{{-2.0, 900.0, 1.0}, {-1.0, 1000.0, 1.0}}, 0, 2}),
+     {-3.0, -0.001, 0, 0}, 1, 0, 2},
+    {"no bubble point, reset 0.0 just above THI2 + 0.001",
+     {Level{{{-2.0, 900.0, 1.0}, {-1.0, 1000.0, 1.0}}, 0, 2}}, {-3.0, -0.0015, 0, 0}, 0, 0, 2},
 };
 
 TEST(LevelScan, StatusCodes) {
@@ -134,6 +148,20 @@ TEST(LevelScan, ExtentsAndScales) {
 
   run(make_input(12, {300, 305, 0, 0}, {liquid(301)}));
   EXPECT_EQ(S.DTCLOSE, 0.1);
+
+  // The reset extents 1e20 and -1e20 take part in the enthalpy extent of
+  // the whole call: in-window enthalpies beyond them stretch HSCALE from
+  // the reset value, ones just inside leave the extent 0 and HSCALE at
+  // 100 x TSPAN.
+  struct ResetCase {
+    double H, HSCALE;
+  };
+  for (const ResetCase &c : {ResetCase{9.995e19, 10000.0}, ResetCase{1.0005e20, 1.0005e20 - 1.0e20},
+                             ResetCase{-9.995e19, 10000.0}, ResetCase{-1.0005e20, -1.0e20 + 1.0005e20}}) {
+    SCOPED_TRACE(c.H);
+    run(make_input(12, {300, 400, 0, 0}, {Level{{{350.0, c.H, 0.0}}}}));
+    EXPECT_EQ(S.HSCALE, c.HSCALE);
+  }
 
   // No point inside the main window.
   run(make_input(12, {300, 400, 0, 0}, {liquid(500)}));
@@ -195,6 +223,10 @@ const KeyCase kKeyCases[] = {
     {"liquid stream keeps vapour fraction 1e-6", 1, 1, {340.0, 1200.0, 1.0e-6}, false},
     {"liquid stream drops a vapour point", 1, 1, {340.0, 1200.0, 1.0}, true},
     {"liquid stream drops vapour fraction 2e-6", 1, 1, {340.0, 1200.0, 2.0e-6}, true, true},
+    {"liquid stream drops vapour fraction just above 1e-6", 1, 1,
+     {340.0, 1200.0, std::nextafter(1.0e-6, 1.0)}, true, true},
+    {"vapour stream drops vapour fraction just below 0.999999", 5, 5,
+     {340.0, 1200.0, std::nextafter(0.999999, 0.0)}, true, true},
     {"vapour stream keeps vapour fraction 0.999999", 5, 5, {340.0, 1200.0, 0.999999}, false, true},
     {"vapour stream drops vapour fraction 0.9999", 5, 5, {340.0, 1200.0, 0.9999}, true, true},
     {"vapour stream drops a liquid point", 5, 5, {340.0, 1200.0, 0.0}, true},
@@ -261,6 +293,39 @@ TEST(PointScreening, NearDuplicatesOfBubbleAndDewPoints) {
   vornel::screen_points(A, 1);
   EXPECT_EQ(keys(1, 7),
             (std::vector<double>{1000.0, 1.0e20, 1060.0, 1000.0, 3000.0, 1.0e20, 1.0e20}));
+}
+
+// A level without a bubble (or dew) point keeps the reset values 0.0 and
+// 1e20 in the near-duplicate test. With in-window enthalpies down to -2e22,
+// DHCLOSE (2e20) exceeds 1e20, so the temperature alone decides: a probe
+// point within DTCLOSE = 1.0 of 0.0 is screened.
+TEST(PointScreening, ResetBubbleAndDewValuesInTheNearDuplicateTest) {
+  struct Case {
+    const char *what;
+    std::int64_t bub, dew;
+    double T;
+    bool screened;
+  };
+  const Case cases[] = {
+      {"no bubble point, probe inside", 0, 4, 0.9995, true},
+      {"no bubble point, probe outside", 0, 4, 1.0005, false},
+      {"no dew point, probe inside", 4, 0, 0.9995, true},
+      {"no dew point, probe outside", 4, 0, 1.0005, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const Input in = make_input(
+        12, {300, 400, 0, 0},
+        {Level{{{350.0, -2.0e22, 0.0}, {360.0, 1000.0, 0.0}, {c.T, 0.0, 0.0}, {380.0, 2000.0, 0.0}},
+               c.bub, c.dew}});
+    Output out;
+    const vornel::CurveArgs A = args_of(in, out);
+    run_until_scan(A);
+    ASSERT_EQ(S.DTCLOSE, 1.0);
+    ASSERT_GT(S.DHCLOSE, 1.0e20);
+    vornel::screen_points(A, 1);
+    EXPECT_EQ(S.HKEY(3, 1), c.screened ? 1.0e20 : 0.0);
+  }
 }
 
 // ------------------------------------------------------------ reach rules
@@ -368,6 +433,14 @@ TEST(WorkingCurve, SlopeOfTheReachPoints) {
   EXPECT_EQ(S.WT(1, 1), 340.0);
 }
 
+TEST(WorkingCurve, KeysBelow1e19AreUsable) {
+  for (const double H : {1.0e19, std::nextafter(1.0e19, 0.0)}) {
+    SCOPED_TRACE(H);
+    run(make_input(3, {300, 400, 0, 0}, {Level{{{310.0, 1000.0, 0.0}, {320.0, H, 0.0}, {330.0, 2000.0, 0.0}}}}));
+    EXPECT_EQ(S.NVAL(1), H < 1.0e19 ? 3 : 2);
+  }
+}
+
 TEST(WorkingCurve, BubbleAndDewClasses) {
   // Liquid at the bubble position is the bubble point; a point that is
   // both the bubble and the dew point is the dew point.
@@ -452,6 +525,28 @@ TEST(IntervalWeights, SmallBendsAreDampedQuadratically) {
   EXPECT_NEAR(c2, 0.0025, 1e-6);
 }
 
+TEST(IntervalWeights, DampingStartsBelowABendOfOneHundredth) {
+  // Slope 1 before point 2 and rho after it (c2 = 1 - rho), half of rho
+  // after point 3 (c3 = 0.5); unit steps before and after point 2, so that
+  // WC(1) : WC(3) = c2 : c3. A bend of exactly 0.01 cannot occur: 1 - r
+  // is exact for r in [0.5, 1] and no such difference equals 0.01.
+  struct Case {
+    double c;  // 1 - rho
+    bool damped;
+  };
+  for (const Case &c : {Case{0.009995, true}, Case{0.01 - 1e-9, true}, Case{0.010005, false},
+                        Case{0.01 + 1e-9, false}, Case{0.05, false}}) {
+    SCOPED_TRACE(c.c);
+    const double rho = 1.0 - c.c;
+    set_curve({300.0, 301.0, 302.0, 304.0}, {0.0, 1.0, 1.0 + 1.0 / rho, 1.0 + 1.0 / rho + 4.0 / rho},
+              {1, 1, 1, 1}, 10);
+    vornel::weigh_intervals(1);
+    const double c2 = S.WC(1) / S.WC(3) * 0.5;
+    const double want = c.damped ? c.c * c.c / 0.01 : c.c;
+    EXPECT_NEAR(c2, want, 1e-12 * want);
+  }
+}
+
 TEST(IntervalWeights, ShortStepTakesAQuarterOfTheBend) {
   // One bend at point 2; the step after it is 0.5: WC = (2c, 2 x 0.25 c).
   set_curve({300.0, 310.0, 310.5}, {1000.0, 1010.0, 1020.0}, {1, 1, 1}, 6);
@@ -514,6 +609,9 @@ TEST(IntervalWeights, NarrowPhaseChangeWeightsNothingAcrossIt) {
 TEST(IntervalWeights, NoWeightsWhenNoPointIsWanted) {
   for (std::int64_t target : {3, 2, 0}) {
     set_curve({300, 310, 330}, {1000, 1100, 1150}, {1, 1, 1}, target);
+    // The second fraction falls away after the first point: with no
+    // interval weighted, POSY is not set either.
+    S.WY(1, 1) = 0.02;
     vornel::weigh_intervals(1);
     EXPECT_EQ(S.NIW, 0);
     EXPECT_EQ(S.E(1), 0.0);
@@ -543,6 +641,7 @@ struct AllocCase {
 };
 
 const double BIG = 9.2233720368547748e18;  // the double just below 2^63
+const double TWO63 = 9.2233720368547758e18;
 
 const AllocCase kAllocCases[] = {
     {"worked example", {2.0, 2.0}, 3, 3, {2, 2}},
@@ -558,6 +657,13 @@ const AllocCase kAllocCases[] = {
     {"infinities give nothing", {INFINITY, -INFINITY}, 3, 3, {0, 0}},
     {"2^63 is beyond the range", {9.2233720368547758e18, 0.5}, 3, 3, {0, 1}},
     {"huge counts overfill without overflow", {BIG, BIG, BIG}, 3, 3, {0, 0, 0}},
+    {"the sum reaches M only from the offset 0.5 and overfills", {0.5}, 1, 24, {0}},
+    // An expected number beyond 2^63 gives 0 at every offset; the other
+    // interval then shows the ends of the ladder, -0.5 and 1.0.
+    {"every offset short: the last is 1.0", {TWO63, 0.02}, 3, 3, {0, 1}},
+    {"every offset short: none beyond 1.0", {TWO63, 0.98}, 5, 3, {0, 1}},
+    {"the first offset is -0.5", {TWO63, 2.46}, 1, 3, {0, 1}},
+    {"nothing falls short before -0.5", {TWO63, 2.5}, 2, 24, {0, 0}},
     {"a sum past the range overfills", {BIG, BIG}, 3, 3, {0, 0}},
 };
 
