@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build asan win demo test bench fuzz install clean
+.PHONY: all deps build asan win demo test bench fuzz install clean check-long mutants
 
 all: build
 
@@ -49,3 +49,12 @@ install: build
 
 clean:
 	rm -rf build build-asan build-win build-fuzz
+
+# Long runs, outside `make test`: every script of tests/long/ in turn.
+check-long: build
+	@set -e; for s in tests/long/*.sh; do echo "== $$s"; bash "$$s"; done
+
+# Mutation runner: lists every small change to the library that the quick
+# suites miss (MUTANT_ARGS, e.g. --jobs 4 curves/level_scan.cpp).
+mutants: deps
+	@bash tests/mutation/run.sh $(MUTANT_ARGS)

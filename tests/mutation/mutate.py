@@ -193,17 +193,17 @@ def source_files(entries, tree, default_tests):
     return files
 
 
-def equivalents():
-    """Keys of the mutants proved equivalent: FILE:LINE:COL: original ->
+def listed(name):
+    """Keys of the mutants listed in name: FILE:LINE:COL: original ->
     mutated | source line | reason. The line and column only help a reader;
     the file, the source line and the change identify the mutant, so an
     entry survives lines moving above it."""
     known = {}
-    for entry in read_list("equivalent.txt"):
+    for entry in read_list(name):
         parts = [p.strip() for p in entry.split(" | ")]
         m = re.match(r"^(\S+?):\d+:\d+: (.*?) -> (.*)$", parts[0])
         if len(parts) < 3 or not m:
-            sys.exit(f"equivalent.txt: cannot read entry: {entry}")
+            sys.exit(f"{name}: cannot read entry: {entry}")
         known[(m.group(1), parts[1], m.group(2), m.group(3))] = parts[2]
     return known
 
@@ -229,7 +229,9 @@ class Slot:
             return False, "timeout"
 
     def configure(self, areas):
-        ok, log = self.run(["cmake", "-S", self.src, "-B", self.build, "-DCMAKE_BUILD_TYPE=Release"], 600)
+        flags = (["-DCMAKE_BUILD_TYPE=Debug", "-DVORNEL_SANITIZE=ON"] if self.args.sanitize
+                 else ["-DCMAKE_BUILD_TYPE=Release"])
+        ok, log = self.run(["cmake", "-S", self.src, "-B", self.build, *flags], 600)
         if not ok:
             raise RuntimeError("configure failed:\n" + log)
         for area in areas:
@@ -262,7 +264,7 @@ class Slot:
     def quick_suites(self, area):
         ok, log = self.run(["ctest", "--test-dir", self.build, "-R", area.tests,
                             "--stop-on-failure", "--timeout", "120", "-Q"], 900)
-        if not ok or self.args.tables <= 0 or not area.differential:
+        if not ok or self.args.tables <= 0 or not area.differential or self.args.sanitize:
             return ok, log
         env = dict(os.environ, PYTHONDONTWRITEBYTECODE="1",
                    VORNEL_LIBRARY_PATH=f"{self.build}:{self.build}/units",
@@ -310,10 +312,14 @@ def main():
                     help="tables of the Python differential run per mutant (0: none)")
     ap.add_argument("--tests", default=r"^(test_curves.*|test_levels.*|test_fmtfield.*|test_uuwritepsf|limits_.*)$",
                     help="ctest regex of the quick suites for files given on the command line")
-    ap.add_argument("--filter", default=None, help="only mutants whose FILE:LINE matches this glob")
+    ap.add_argument("--filter", action="append", default=None,
+                    help="only mutants whose FILE:LINE matches this glob (repeatable)")
     ap.add_argument("--list", action="store_true", help="list the mutants and stop")
     ap.add_argument("--all", action="store_true", help="also run mutants listed as equivalent")
     ap.add_argument("--keep", action="store_true", help="keep the scratch copies")
+    ap.add_argument("--sanitize", action="store_true",
+                    help="build the scratch copies with the sanitizers (no Python run) and try the "
+                         "mutants of sanitizer.txt, or those that --filter selects")
     args = ap.parse_args()
     files = source_files(args.files or read_list("files.txt"), REPO, args.tests)
     texts = {}
@@ -321,20 +327,29 @@ def main():
         with open(os.path.join(REPO, rel), encoding="utf-8") as f:
             texts[rel] = f.read()
     every = [m for rel in files for m in mutants_of(rel, texts[rel])]
+    known = listed("equivalent.txt")
+    # Mutants that only the sanitizer build can catch (an access outside an
+    # array that the release build survives); `--sanitize` checks them.
+    caught = listed("sanitizer.txt")
+    # Entries that no mutant of the tree matches any more: the code moved on.
+    stale = [] if args.files else sorted((set(known) | set(caught)) - {m.key() for m in every})
     if args.filter:
-        every = [m for m in every if fnmatch.fnmatch(f"{m.path}:{m.line}", args.filter)]
-    known = equivalents()
+        every = [m for m in every if any(fnmatch.fnmatch(f"{m.path}:{m.line}", f) for f in args.filter)]
     if args.list:
         for m in every:
-            mark = "  [equivalent]" if m.key() in known else ""
+            mark = ("  [equivalent]" if m.key() in known else
+                    "  [sanitizers]" if m.key() in caught else "")
             print(f"{m.describe()}    | {m.source}{mark}")
         print(f"{len(every)} mutants in {len(files)} files", file=sys.stderr)
         return 0
 
-    todo = every if args.all else [m for m in every if m.key() not in known]
-    stale = sorted(set(known) - {m.key() for m in every})
+    if args.sanitize and not args.filter:
+        every = [m for m in every if m.key() in caught]
+    skip = {} if args.all or args.sanitize else {**known, **caught}
+    todo = [m for m in every if m.key() not in skip]
     jobs = max(1, min(args.jobs, 6, len(todo) or 1))
-    print(f"{len(every)} mutants in {len(files)} files, {len(every) - len(todo)} known equivalent; "
+    print(f"{len(every)} mutants in {len(files)} files, {len(every) - len(todo)} known equivalent "
+          f"or caught by the sanitizers; "
           f"running {len(todo)} in {jobs} scratch copies", file=sys.stderr)
 
     root = tempfile.mkdtemp(prefix="vornel-mutants-")
@@ -385,7 +400,7 @@ def main():
         print(f"{key[0]}: equivalent.txt entry matches no mutant any more: "
               f"{key[2]} -> {key[3]} | {key[1]}")
     print(f"{counts['killed']} killed, {counts['survived']} survived, {counts['not built']} did not build, "
-          f"{len(every) - len(todo)} known equivalent; {time.time() - started:.0f} s", file=sys.stderr)
+          f"{len(every) - len(todo)} skipped as listed; {time.time() - started:.0f} s", file=sys.stderr)
     return 1 if survivors or stale else 0
 
 

@@ -65,6 +65,9 @@ const Example EXAMPLES[] = {
     // counts.
     {2, 1, 2.50000000545, "  2.5000000055"},
     {2, 1, 2.5000000054499996, "  2.5000000054"},
+    // Scientific digits come from the whole expansion: the eighth digit
+    // of 3000000499999999.5 is a 4 followed by nines and a final 5.
+    {2, 1, -3000000499999999.5, "-0.3000000E+16"},
     {1, 1, 0.0009765625, "  0.000977~~~~"},
     // The tables differ at the fifth threshold: 999.5 is F10.3 but F14.8.
     {1, 1, 999.5, "   999.500~~~~"},
