@@ -262,8 +262,11 @@ class Slot:
         return self.run(["cmake", "--build", self.build, "-j1", "--target", *self.targets_of(area)], 900)
 
     def quick_suites(self, area):
+        # The suites take seconds; a mutant that loops forever is caught by
+        # the time limit, kept short so that it does not hold a copy long.
+        limit = "120" if self.args.sanitize else "30"
         ok, log = self.run(["ctest", "--test-dir", self.build, "-R", area.tests,
-                            "--stop-on-failure", "--timeout", "120", "-Q"], 900)
+                            "--stop-on-failure", "--timeout", limit, "-Q"], 900)
         if not ok or self.args.tables <= 0 or not area.differential or self.args.sanitize:
             return ok, log
         env = dict(os.environ, PYTHONDONTWRITEBYTECODE="1",
@@ -272,7 +275,7 @@ class Slot:
                    VORNEL_DIFF_TABLES=str(self.args.tables))
         return self.run(["/usr/bin/python3", "-m", "pytest", "-q", "-x", "-p", "no:cacheprovider",
                          os.path.join(self.src, "python", "tests", "test_differential.py")],
-                        600, env=env)
+                        120, env=env)
 
     def try_mutant(self, mut, original_text, area):
         path = os.path.join(self.src, mut.path)
