@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build asan win demo test bench fuzz install clean check-long mutants
+.PHONY: all deps build asan win demo test bench fuzz install clean
 
 all: build
 
@@ -49,6 +49,8 @@ install: build
 
 clean:
 	rm -rf build build-asan build-win build-fuzz
+
+.PHONY: check-long mutants
 
 # Long runs, outside `make test`: every script of tests/long/ in turn.
 check-long: build
