@@ -57,8 +57,14 @@ clean:
 dist: build win
 	@bash scripts/dist.sh all build build-win dist
 
-# Long runs, each tests/long/*.sh against the plain build (the power
-# function's ten-million-case differential run among them).
-.PHONY: check-long
+# Long runs, outside `make test`: every script of tests/long/ in turn,
+# given the plain build (the power function's ten-million-case run and the
+# million boundary-seeking tables against the Python model among them).
+.PHONY: check-long mutants
 check-long: build
-	@for t in tests/long/*.sh; do echo "== $$t"; bash "$$t" build || exit 1; done
+	@set -e; for s in tests/long/*.sh; do echo "== $$s"; bash "$$s" build; done
+
+# Mutation runner: lists every small change to the library that the quick
+# suites miss (MUTANT_ARGS, e.g. --jobs 4 curves/level_scan.cpp).
+mutants: deps
+	@bash tests/mutation/run.sh $(MUTANT_ARGS)

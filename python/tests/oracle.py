@@ -1,8 +1,11 @@
-"""An independent, plain-Python model of the curve refinement, written from
-the routine's description step by step (1-based arrays, the same order of
-operations, IEEE doubles). The tests hold the library to it on the worked
-examples and on random tables within the documented limits."""
+"""An independent, plain-Python model of the curve refinement and of the
+pressure levels, written from the routines' descriptions step by step
+(1-based arrays, the same order of operations, IEEE doubles). The tests hold
+the library to it on the worked examples, on random tables within the
+documented limits and on tables drawn next to every threshold."""
 import math
+
+from crpow import pow_cr
 
 UNDEF = 1.0e-20
 SCREENED = 1.0e20
@@ -166,6 +169,8 @@ def qqpthxcurve(ictl, twin, npts, ibub, idew, tin, hin, xin, yin):
     DHCLOSE = 0.01 * HSCALE
 
     NPOS = 0
+    # Kept for callers that skip tables the model leaves open; the model
+    # now follows the library wherever the description leaves a choice.
     qqpthxcurve.open_case = False
     for k in range(1, NLEV + 1):
         n = NP[k]
@@ -191,14 +196,18 @@ def qqpthxcurve(ictl, twin, npts, ibub, idew, tin, hin, xin, yin):
             LOWEXT = 1
         if TMAXW[k] + 10.0 < THI2:
             HIGHEXT = 1
-        if TMINW[k] > TMAXW[k] and (TREACH > 0.1 or TREACH > TMAXW[k] + 2.0):
-            # A reach target measured from a level with no in-window point
-            # lands near -1e20; the library declines it (a sound choice).
-            qqpthxcurve.open_case = True
-        if TREACH > 0.1 and TMINW[k] - 2.0 > TREACH:
-            LOWEXT, DTLOW = 1, TREACH - TMINW[k]
-        elif TREACH > TMAXW[k] + 2.0:
-            HIGHEXT, DTHIGH = 1, TREACH - TMAXW[k]
+        # Where the description leaves the outcome open, the model follows
+        # the library's documented choices (so that such tables are compared
+        # too): a level without an in-window point takes no reach target,
+        # whose distance would be measured from the reset extents (about
+        # -1e20); a level without a usable point gets no reach point; and
+        # reach points that would pass 24 working points are left out, the
+        # high one first.
+        if TMINW[k] <= TMAXW[k]:
+            if TREACH > 0.1 and TMINW[k] - 2.0 > TREACH:
+                LOWEXT, DTLOW = 1, TREACH - TMINW[k]
+            elif TREACH > TMAXW[k] + 2.0:
+                HIGHEXT, DTHIGH = 1, TREACH - TMAXW[k]
         RANK = [0] * 25
         ranksort(HK, 1, 1, n, RANK)
         # Working curve.
@@ -206,11 +215,13 @@ def qqpthxcurve(ictl, twin, npts, ibub, idew, tin, hin, xin, yin):
         for i in range(1, n + 1):
             if HK[i] < 1.0e19:
                 NVAL = i
+        if NVAL == 0:
+            LOWEXT = HIGHEXT = 0
+        if NVAL + LOWEXT + HIGHEXT > 24:
+            HIGHEXT = 0
+        if NVAL + LOWEXT + HIGHEXT > 24:
+            LOWEXT = 0
         NW = NVAL + LOWEXT + HIGHEXT
-        if NVAL == 0 and NW > 0 or NW > 24:
-            # Left open by the description: a reach point with nothing to
-            # copy, or more working points than a level holds.
-            qqpthxcurve.open_case = True
         POSBUB = LOWEXT + RANK[IB[k]] if IB[k] != 0 else 0
         POSDEW = LOWEXT + RANK[ID[k]] if ID[k] != 0 else 0
         WT = [UNDEF] * 26; WH = [UNDEF] * 26; WX = [UNDEF] * 26; WY = [UNDEF] * 26
@@ -350,3 +361,47 @@ def qqpthxcurve(ictl, twin, npts, ibub, idew, tin, hin, xin, yin):
         KOUT[NPOS] = WCLS[NW] if WIDX[NW] != 0 else KNEW
         NOUT[k] = NPOS - NSTART
     return out()
+
+
+# The power step of the pressure levels: correctly rounded, as the
+# library's own power function is, so the model owes nothing to the
+# platform's pow.
+def _pow(x, y):
+    return pow_cr(x, y)
+
+
+def qqpthxcurvepp(opt, p1, p2, p3, nlev):
+    """Returns (NLEV, PLEV[5]) as the library writes them. A fixed count
+    above five is capped at five, as the library does (the description
+    leaves it open)."""
+    PMAX = _max(_max(p1, p2), p3)
+    M12 = _max(p1, p2)
+    TOP = 1000000.0 if PMAX < 0.1 else PMAX
+    if M12 < 0.1:
+        TOP = TOP + 50000.0
+    if PMAX < 0.1:
+        LOW = 200000.0
+    else:
+        LOW = _max(0.95 * TOP, TOP - 50000.0)
+        for P in (p1, p2, p3):
+            if P > 0.1 and P < LOW:
+                LOW = P
+    R = LOW / TOP
+    G = _min(0.95, (0.2 * TOP) / 5000000.0 + 0.7)
+    if opt[0] == 1 and nlev != 0:
+        n = nlev
+    elif opt[0] == 1 or PMAX < 0.1:
+        n = 2
+    else:
+        G2 = G * G
+        G3 = G * G2
+        n = 5 if R < G3 else 4 if R < G2 else 3 if R < G else 2
+    if opt[1] > 0 and opt[1] < n:
+        n = opt[1]
+    n = min(n, 5)
+    F = _pow(R, 1.0 / float(n - 1)) if n >= 3 else R
+    PLEV = [UNDEF] * 6
+    PLEV[1] = TOP
+    for k in range(2, n + 1):
+        PLEV[k] = PLEV[k - 1] * F
+    return n, PLEV[1:]

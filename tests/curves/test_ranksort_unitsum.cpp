@@ -96,6 +96,7 @@ const double Inf = INFINITY;
 
 const SumCase kSumCases[] = {
     {"scaled to sum 1", 2, {1.0, 3.0}, {0.25, 0.75}},
+    {"one share becomes 1", 1, {4.0, 3.0}, {1.0, 3.0}},
     {"only the first n change", 2, {1.0, 1.0, 5.0}, {0.5, 0.5, 5.0}},
     {"n = 0 changes nothing", 0, {1.0, 3.0}, {1.0, 3.0}},
     {"negative n changes nothing", -3, {1.0, 3.0}, {1.0, 3.0}},

@@ -154,6 +154,22 @@ TEST(Routine, PhaseClassesAtBubbleDewAndReachPoints) {
   EXPECT_EQ(d.KOUT[7], 3);
 }
 
+// Five levels, so that every per-level slot is in use. Level 1's dew
+// temperature and its bubble point's enthalpy lie within 0.1 of each
+// other: numbers of different kinds, which the narrow test must never
+// compare. Level 1 keeps its bubble point at row 2.
+TEST(Routine, FiveLevelsKeepTheirOwnBubblePoints) {
+  std::vector<Level> levels = {Level{{{330.0, 100.0, 0.0}, {340.0, 350.05, 0.0}, {350.0, 2000.0, 1.0}}, 2, 3}};
+  for (int k = 0; k < 4; ++k) levels.push_back(Level{{{320.0, 1000.0, 0.0}, {340.0, 1400.0, 0.0}}});
+  const Output out = run(make_input(2, {300, 400, 0, 0}, levels));
+  ASSERT_EQ(out.NOUT[0], 5);
+  // Low reach point, liquid, bubble point, dew point, high reach point.
+  EXPECT_EQ((std::vector<std::int64_t>(out.KOUT.begin(), out.KOUT.begin() + 5)),
+            (std::vector<std::int64_t>{1, 1, 2, 4, 5}));
+  EXPECT_EQ((std::vector<std::int64_t>(out.IOUT.begin(), out.IOUT.begin() + 5)),
+            (std::vector<std::int64_t>{0, 1, 2, 3, 0}));
+}
+
 struct NoPointCase {
   const char *what;
   Input in;

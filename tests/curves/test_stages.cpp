@@ -18,6 +18,7 @@ using vornel::CURVE_STORAGE;
 const double NaN = std::nan("");
 
 vornel::CurveStorage &S = CURVE_STORAGE;
+const double ABOVE_TENTH = std::nextafter(0.1, 1.0);
 
 // ---------------------------------------------------------------- windows
 
@@ -37,6 +38,10 @@ const WindowCase kWindowCases[] = {
     {"TWIN(5) = 0.05: secondary is the main window", 300.0, 400.0, 350.0, 0.05, 300.0, 400.0, 300.0, 400.0, 350.0},
     {"absent reach target", 300.0, 400.0, 2.0e30, 320.0, 300.0, 400.0, 300.0, 400.0, U},
     {"1e30 itself is supplied", 300.0, 1.0e30, 0, 0, 300.0, 1.0e30, 300.0, 1.0e30, 0.0},
+    {"TWIN(3) exactly 0.1 is not supplied", 300.0, 400.0, 0.1, 320.0, 300.0, 400.0, 300.0, 400.0, 0.1},
+    {"TWIN(5) exactly 0.1 is not supplied", 300.0, 400.0, 350.0, 0.1, 300.0, 400.0, 300.0, 400.0, 350.0},
+    {"both just above 0.1 are supplied", 300.0, 400.0, ABOVE_TENTH, ABOVE_TENTH, 300.0, 400.0,
+     ABOVE_TENTH, ABOVE_TENTH, ABOVE_TENTH},
 };
 
 TEST(WindowScreening, Table) {
@@ -76,6 +81,13 @@ const StatusCase kStatusCases[] = {
     {"second fraction 0.003 in both levels", {with_y(320, 0.003), with_y(330, 0.003)}, {300, 400, 0, 0}, 0, 1, 2},
     {"second fraction 0.01 in both levels", {with_y(320, 0.01), with_y(330, 0.004)}, {300, 400, 0, 0}, 0, 1, 1},
     {"second fraction 1e-6 is none", {with_y(320, 1.0e-6)}, {300, 400, 0, 0}, 0, 0, 2},
+    {"second fraction just above 1e-6", {with_y(320, std::nextafter(1.0e-6, 1.0))}, {300, 400, 0, 0}, 0, 1, 2},
+    {"second fraction 0.005 in both levels is not above 0.005",
+     {with_y(320, 0.005), with_y(330, 0.005)}, {300, 400, 0, 0}, 0, 1, 2},
+    {"second fraction just above 0.005 in both levels",
+     {with_y(320, std::nextafter(0.005, 1.0)), with_y(330, 0.005)}, {300, 400, 0, 0}, 0, 1, 1},
+    {"second fraction just above 0.005 in one level of two",
+     {with_y(320, std::nextafter(0.005, 1.0)), liquid(320)}, {300, 400, 0, 0}, 0, 2, 0},
     {"two-phase level and vapour level", {two_phase(320), vapour(340)}, {300, 400, 0, 0}, 2, 0, 2},
     {"every level two-phase", {two_phase(320), two_phase(330)}, {300, 400, 0, 0}, 1, 0, 2},
     {"an empty level among two-phase levels", {two_phase(320), Level{}, two_phase(330)}, {300, 400, 0, 0}, 2, 0, 2},
@@ -88,9 +100,40 @@ const StatusCase kStatusCases[] = {
     {"bubble point exactly at TLO2 - 0.001",
      {Level{{{300.0 - 0.001, 1000.0, 0.0}, {310.0, 1100.0, 0.0}}, 1, 0}}, {300, 400, 0, 0}, 1, 0, 2},
     {"bubble point just below TLO2 - 0.001",
-     {Level{{{299.998, 1000.0, 0.0}, {310.0, 1100.0, 0.0}}, 1, 0}}, {300, 400, 0, 0}, 0, 0, 2},
+     {Level{{{std::nextafter(300.0 - 0.001, 0.0), 1000.0, 0.0}, {310.0, 1100.0, 0.0}}, 1, 0}},
+     {300, 400, 0, 0}, 0, 0, 2},
     {"bubble point in the secondary window only",
      {Level{{{450.0, 1000.0, 0.0}, {310.0, 1100.0, 0.0}}, 1, 0}}, {300, 400, 420, 460}, 1, 0, 2},
+    {"dew point exactly at TLO2 - 0.001",
+     {Level{{{300.0 - 0.001, 3000.0, 1.0}, {310.0, 3100.0, 1.0}}, 0, 1}}, {300, 400, 0, 0}, 1, 0, 2},
+    {"dew point just below TLO2 - 0.001",
+     {Level{{{std::nextafter(300.0 - 0.001, 0.0), 3000.0, 1.0}, {310.0, 3100.0, 1.0}}, 0, 1}},
+     {300, 400, 0, 0}, 0, 0, 2},
+    {"bubble point just above THI2 + 0.001 before an in-window dew point",
+     {Level{{{std::nextafter(400.0 + 0.001, 500.0), 1000.0, 0.0}, {350.0, 3000.0, 1.0}}, 1, 2}},
+     {300, 400, 0, 0}, 0, 0, 2},
+    {"vapour fraction 1e-6 is liquid", {Level{{{320.0, 1000.0, 0.0}, {340.0, 1400.0, 1.0e-6}}}},
+     {300, 400, 0, 0}, 0, 0, 2},
+    {"vapour fraction just above 1e-6 is two-phase",
+     {Level{{{320.0, 1000.0, 0.0}, {340.0, 1400.0, std::nextafter(1.0e-6, 1.0)}}}}, {300, 400, 0, 0}, 1, 0, 2},
+    {"vapour fraction 0.999999 is vapour", {Level{{{320.0, 1000.0, 1.0}, {340.0, 1400.0, 0.999999}}}},
+     {300, 400, 0, 0}, 0, 0, 2},
+    {"vapour fraction just below 0.999999 is two-phase",
+     {Level{{{320.0, 1000.0, 1.0}, {340.0, 1400.0, std::nextafter(0.999999, 0.0)}}}}, {300, 400, 0, 0}, 1, 0, 2},
+    {"bubble point exactly at THI2 + 0.001",
+     {Level{{{400.0 + 0.001, 1000.0, 0.0}, {310.0, 1100.0, 0.0}}, 1, 0}}, {300, 400, 0, 0}, 1, 0, 2},
+    {"bubble point just above THI2 + 0.001",
+     {Level{{{std::nextafter(400.0 + 0.001, 500.0), 1000.0, 0.0}, {310.0, 1100.0, 0.0}}, 1, 0}},
+     {300, 400, 0, 0}, 0, 0, 2},
+    // Below zero the dew test sees the bubble temperature still at its
+    // reset value 0.0: with THI2 = -0.001 that is exactly THI2 + 0.001, so
+    // every level's dew point shows a phase change (five levels: every
+    // per-level slot takes part); with THI2 = -0.0015 none does.
+    {"no bubble point, reset 0.0 exactly at THI2 + 0.001",
+     std::vector<Level>(5, Level{{{-2.0, 900.0, 1.0}, {-1.0, 1000.0, 1.0}}, 0, 2}),
+     {-3.0, -0.001, 0, 0}, 1, 0, 2},
+    {"no bubble point, reset 0.0 just above THI2 + 0.001",
+     {Level{{{-2.0, 900.0, 1.0}, {-1.0, 1000.0, 1.0}}, 0, 2}}, {-3.0, -0.0015, 0, 0}, 0, 0, 2},
 };
 
 TEST(LevelScan, StatusCodes) {
@@ -110,7 +153,10 @@ struct NarrowCase {
 };
 
 TEST(LevelScan, NarrowPhaseChange) {
-  const NarrowCase cases[] = {{350.0, 350.05, 1}, {350.0, 350.1, 0}, {0.9, 0.9, 0}, {350.05, 350.0, 1}};
+  const double above_one = std::nextafter(1.0, 2.0);
+  const NarrowCase cases[] = {{350.0, 350.05, 1},           {350.0, 350.1, 0},  {0.9, 0.9, 0},
+                              {350.05, 350.0, 1},           {350.0, 350.09995, 1},
+                              {1.0, 1.05, 0},               {above_one, above_one + 0.05, 1}};
   for (const NarrowCase &c : cases) {
     SCOPED_TRACE(c.tdew);
     run(make_input(12, {300, 400, 0, 0},
@@ -134,6 +180,32 @@ TEST(LevelScan, ExtentsAndScales) {
 
   run(make_input(12, {300, 305, 0, 0}, {liquid(301)}));
   EXPECT_EQ(S.DTCLOSE, 0.1);
+
+  // The main window widened by 0.001, strict on both sides.
+  struct EdgeCase {
+    double T;
+    bool inside;
+  };
+  for (const EdgeCase &c : {EdgeCase{400.0 + 0.001, false}, EdgeCase{std::nextafter(400.0 + 0.001, 0.0), true},
+                            EdgeCase{std::nextafter(300.0 - 0.001, 400.0), true}}) {
+    SCOPED_TRACE(c.T);
+    run(make_input(12, {300, 400, 0, 0}, {Level{{{350.0, 1000.0, 0.0}, {c.T, 2000.0, 0.0}}}}));
+    EXPECT_EQ(c.T > 350.0 ? S.TMAXW(1) : S.TMINW(1), c.inside ? c.T : 350.0);
+  }
+
+  // The reset extents 1e20 and -1e20 take part in the enthalpy extent of
+  // the whole call: in-window enthalpies beyond them stretch HSCALE from
+  // the reset value, ones just inside leave the extent 0 and HSCALE at
+  // 100 x TSPAN.
+  struct ResetCase {
+    double H, HSCALE;
+  };
+  for (const ResetCase &c : {ResetCase{9.995e19, 10000.0}, ResetCase{1.0005e20, 1.0005e20 - 1.0e20},
+                             ResetCase{-9.995e19, 10000.0}, ResetCase{-1.0005e20, -1.0e20 + 1.0005e20}}) {
+    SCOPED_TRACE(c.H);
+    run(make_input(12, {300, 400, 0, 0}, {Level{{{350.0, c.H, 0.0}}}}));
+    EXPECT_EQ(S.HSCALE, c.HSCALE);
+  }
 
   // No point inside the main window.
   run(make_input(12, {300, 400, 0, 0}, {liquid(500)}));
@@ -189,12 +261,18 @@ struct KeyCase {
 const KeyCase kKeyCases[] = {
     {"temperature 0.05", 3, 3, {0.05, 1200.0, 0.0}, true},
     {"temperature 0.1 is a temperature", 3, 3, {0.1, 1200.0, 0.0}, false},
+    {"temperature just below 0.1", 3, 3, {std::nextafter(0.1, 0.0), 1200.0, 0.0}, true},
+    {"temperature 1e30 is supplied", 3, 3, {1.0e30, 1200.0, 0.0}, false},
     {"temperature 2e30", 3, 3, {2.0e30, 1200.0, 0.0}, true},
     {"temperature NaN", 3, 3, {NaN, 1200.0, 0.0}, true},
     {"enthalpy NaN", 3, 3, {340.0, NaN, 0.0}, true},
     {"liquid stream keeps vapour fraction 1e-6", 1, 1, {340.0, 1200.0, 1.0e-6}, false},
     {"liquid stream drops a vapour point", 1, 1, {340.0, 1200.0, 1.0}, true},
     {"liquid stream drops vapour fraction 2e-6", 1, 1, {340.0, 1200.0, 2.0e-6}, true, true},
+    {"liquid stream drops vapour fraction just above 1e-6", 1, 1,
+     {340.0, 1200.0, std::nextafter(1.0e-6, 1.0)}, true, true},
+    {"vapour stream drops vapour fraction just below 0.999999", 5, 5,
+     {340.0, 1200.0, std::nextafter(0.999999, 0.0)}, true, true},
     {"vapour stream keeps vapour fraction 0.999999", 5, 5, {340.0, 1200.0, 0.999999}, false, true},
     {"vapour stream drops vapour fraction 0.9999", 5, 5, {340.0, 1200.0, 0.9999}, true, true},
     {"vapour stream drops a liquid point", 5, 5, {340.0, 1200.0, 0.0}, true},
@@ -242,6 +320,30 @@ TEST(PointScreening, NarrowPhaseChangeDropsTwoPhasePoints) {
   }
 }
 
+TEST(PointScreening, NarrowPhaseChangeFractionsAndPositions) {
+  // Bubble point 350.0 and dew point 350.05, one of them in row 1; the
+  // probe between them is dropped when its vapour fraction is two-phase.
+  struct Case {
+    bool dew_first;
+    double X;
+    bool screened;
+  };
+  const double above = std::nextafter(1.0e-6, 1.0), below = std::nextafter(0.999999, 0.0);
+  for (const Case &c : {Case{false, 0.5, true}, Case{true, 0.5, true}, Case{false, 1.0e-6, false},
+                        Case{false, above, true}, Case{false, 0.999999, false}, Case{false, below, true}}) {
+    SCOPED_TRACE(c.X);
+    const Pt bubble{350.0, 1000.0, 0.0}, dew{350.05, 3000.0, 1.0}, probe{350.02, 1500.0, c.X};
+    const Level lev = c.dew_first ? Level{{dew, probe, bubble}, 3, 1} : Level{{bubble, probe, dew}, 1, 3};
+    const Input in = make_input(12, {300, 400, 0, 0}, {lev});
+    Output out;
+    const vornel::CurveArgs A = args_of(in, out);
+    run_until_scan(A);
+    ASSERT_EQ(S.NARROW(1), 1);
+    vornel::screen_points(A, 1);
+    EXPECT_EQ(S.HKEY(2, 1), c.screened ? 1.0e20 : 1500.0);
+  }
+}
+
 TEST(PointScreening, NearDuplicatesOfBubbleAndDewPoints) {
   // Window 325 to 375: DTCLOSE = 0.5, DHCLOSE = 50.0.
   const Input in = make_input(12, {325, 375, 0, 0},
@@ -251,7 +353,12 @@ TEST(PointScreening, NearDuplicatesOfBubbleAndDewPoints) {
                                       {350.6, 1000.0, 0.0},
                                       {360.0, 3000.0, 1.0},
                                       {359.7, 2960.0, 1.0},
-                                      {349.7, 960.0, 0.0}},
+                                      {349.7, 960.0, 0.0},
+                                      // exactly DTCLOSE or DHCLOSE away: kept
+                                      {350.5, 1000.0, 0.0},
+                                      {350.3, 1050.0, 0.0},
+                                      {359.5, 3000.0, 1.0},
+                                      {359.7, 2950.0, 1.0}},
                                      1, 5}});
   Output out;
   const vornel::CurveArgs A = args_of(in, out);
@@ -259,8 +366,41 @@ TEST(PointScreening, NearDuplicatesOfBubbleAndDewPoints) {
   ASSERT_EQ(S.DTCLOSE, 0.5);
   ASSERT_EQ(S.DHCLOSE, 50.0);
   vornel::screen_points(A, 1);
-  EXPECT_EQ(keys(1, 7),
-            (std::vector<double>{1000.0, 1.0e20, 1060.0, 1000.0, 3000.0, 1.0e20, 1.0e20}));
+  EXPECT_EQ(keys(1, 11), (std::vector<double>{1000.0, 1.0e20, 1060.0, 1000.0, 3000.0, 1.0e20, 1.0e20,
+                                               1000.0, 1050.0, 3000.0, 2950.0}));
+}
+
+// A level without a bubble (or dew) point keeps the reset values 0.0 and
+// 1e20 in the near-duplicate test. With in-window enthalpies down to -2e22,
+// DHCLOSE (2e20) exceeds 1e20, so the temperature alone decides: a probe
+// point within DTCLOSE = 1.0 of 0.0 is screened.
+TEST(PointScreening, ResetBubbleAndDewValuesInTheNearDuplicateTest) {
+  struct Case {
+    const char *what;
+    std::int64_t bub, dew;
+    double T;
+    bool screened;
+  };
+  const Case cases[] = {
+      {"no bubble point, probe inside", 0, 4, 0.9995, true},
+      {"no bubble point, probe outside", 0, 4, 1.0005, false},
+      {"no dew point, probe inside", 4, 0, 0.9995, true},
+      {"no dew point, probe outside", 4, 0, 1.0005, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const Input in = make_input(
+        12, {300, 400, 0, 0},
+        {Level{{{350.0, -2.0e22, 0.0}, {360.0, 1000.0, 0.0}, {c.T, 0.0, 0.0}, {380.0, 2000.0, 0.0}},
+               c.bub, c.dew}});
+    Output out;
+    const vornel::CurveArgs A = args_of(in, out);
+    run_until_scan(A);
+    ASSERT_EQ(S.DTCLOSE, 1.0);
+    ASSERT_GT(S.DHCLOSE, 1.0e20);
+    vornel::screen_points(A, 1);
+    EXPECT_EQ(S.HKEY(3, 1), c.screened ? 1.0e20 : 0.0);
+  }
 }
 
 // ------------------------------------------------------------ reach rules
@@ -276,6 +416,13 @@ const ReachCase kReachCases[] = {
     {"secondary = main window, 10 short at both ends", 300, 400, 0, 320, 380, 1, 1, -10, 10},
     {"nothing to reach", 300, 400, 0, 305, 395, 0, 0, -10, 10},
     {"exactly 10.0 short reaches nothing", 300, 400, 0, 310, 390, 0, 0, -10, 10},
+    {"just over 10.0 short reaches", 300, 400, 0, 310.005, 389.995, 1, 1, -10, 10},
+    {"one in-window temperature still measures the reach target", 300, 400, 365, 350, 350, 1, 1, -10, 15},
+    {"reach target exactly 2.0 below", 300, 400, 303, 305, 395, 0, 0, -10, 10},
+    {"reach target just over 2.0 below", 300, 400, 302.999, 305, 395, 1, 0, 302.999 - 305.0, 10},
+    {"reach target just over 2.0 above", 300, 400, 397.001, 305, 395, 0, 1, -10, 397.001 - 395.0},
+    {"reach target just above 0.1 is a target below", 300, 400, ABOVE_TENTH, 305, 395, 1, 0,
+     ABOVE_TENTH - 305.0, 10},
     {"reach target below", 305, 395, 305, 320, 380, 1, 1, -15, 10},
     {"reach target above", 330, 390, 390, 330, 385, 0, 1, -10, 5},
     {"reach target within 2.0 below", 300, 400, 304, 305, 395, 0, 0, -10, 10},
@@ -354,6 +501,9 @@ TEST(WorkingCurve, SlopeOfTheReachPoints) {
   const SlopeCase cases[] = {
       {"ratio 3500 capped", {{350.0, 1000.0, 0.0}, {352.0, 8000.0, 0.0}}, 2000.0},
       {"infinite ratio capped", {{350.0, 1000.0, 0.0}, {350.0, 8000.0, 0.0}}, 2000.0},
+      {"ratio 2000 kept", {{350.0, 1000.0, 0.0}, {352.0, 5000.0, 0.0}}, 2000.0},
+      {"ratio 2001 capped", {{350.0, 1000.0, 0.0}, {352.0, 5002.0, 0.0}}, 2000.0},
+      {"ratio 1999 kept", {{350.0, 1000.0, 0.0}, {352.0, 4998.0, 0.0}}, 1999.0},
       {"no in-window point", {{500.0, 1000.0, 0.0}, {520.0, 8000.0, 0.0}}, 2.0},
   };
   for (const SlopeCase &c : cases) {
@@ -366,6 +516,31 @@ TEST(WorkingCurve, SlopeOfTheReachPoints) {
   run(make_input(4, {300, 400, 0, 0}, {Level{{{350.0, 1000.0, 0.0}}}}));
   EXPECT_TRUE(std::isnan(S.WH(1, 1)));
   EXPECT_EQ(S.WT(1, 1), 340.0);
+}
+
+TEST(WorkingCurve, KeysBelow1e19AreUsable) {
+  for (const double H : {1.0e19, std::nextafter(1.0e19, 0.0)}) {
+    SCOPED_TRACE(H);
+    run(make_input(3, {300, 400, 0, 0}, {Level{{{310.0, 1000.0, 0.0}, {320.0, H, 0.0}, {330.0, 2000.0, 0.0}}}}));
+    EXPECT_EQ(S.NVAL(1), H < 1.0e19 ? 3 : 2);
+  }
+}
+
+TEST(WorkingCurve, ClassesFromTheVapourFraction) {
+  struct Case {
+    double X;
+    std::int64_t cls;
+  };
+  for (const Case &c : {Case{std::nextafter(1.0e-6, 0.0), 1}, Case{1.0e-6, 3}, Case{0.999999, 3},
+                        Case{std::nextafter(0.999999, 1.0), 5}}) {
+    SCOPED_TRACE(c.X);
+    run(make_input(2, {300, 400, 0, 0}, {Level{{{320.0, 1000.0, c.X}, {340.0, 1400.0, 0.0}}}}));
+    ASSERT_EQ(S.LOWEXT, 1);
+    EXPECT_EQ(S.WCLS(2, 1), c.cls);
+    // The high reach point above the liquid point stays liquid.
+    ASSERT_EQ(S.NW(1), 4);
+    EXPECT_EQ(S.WCLS(4, 1), 1);
+  }
 }
 
 TEST(WorkingCurve, BubbleAndDewClasses) {
@@ -452,6 +627,28 @@ TEST(IntervalWeights, SmallBendsAreDampedQuadratically) {
   EXPECT_NEAR(c2, 0.0025, 1e-6);
 }
 
+TEST(IntervalWeights, DampingStartsBelowABendOfOneHundredth) {
+  // Slope 1 before point 2 and rho after it (c2 = 1 - rho), half of rho
+  // after point 3 (c3 = 0.5); unit steps before and after point 2, so that
+  // WC(1) : WC(3) = c2 : c3. A bend of exactly 0.01 cannot occur: 1 - r
+  // is exact for r in [0.5, 1] and no such difference equals 0.01.
+  struct Case {
+    double c;  // 1 - rho
+    bool damped;
+  };
+  for (const Case &c : {Case{0.009995, true}, Case{0.01 - 1e-9, true}, Case{0.010005, false},
+                        Case{0.01 + 1e-9, false}, Case{0.05, false}}) {
+    SCOPED_TRACE(c.c);
+    const double rho = 1.0 - c.c;
+    set_curve({300.0, 301.0, 302.0, 304.0}, {0.0, 1.0, 1.0 + 1.0 / rho, 1.0 + 1.0 / rho + 4.0 / rho},
+              {1, 1, 1, 1}, 10);
+    vornel::weigh_intervals(1);
+    const double c2 = S.WC(1) / S.WC(3) * 0.5;
+    const double want = c.damped ? c.c * c.c / 0.01 : c.c;
+    EXPECT_NEAR(c2, want, 1e-12 * want);
+  }
+}
+
 TEST(IntervalWeights, ShortStepTakesAQuarterOfTheBend) {
   // One bend at point 2; the step after it is 0.5: WC = (2c, 2 x 0.25 c).
   set_curve({300.0, 310.0, 310.5}, {1000.0, 1010.0, 1020.0}, {1, 1, 1}, 6);
@@ -477,6 +674,11 @@ TEST(IntervalWeights, TemperatureShareCappedAtOne) {
   vornel::weigh_intervals(1);
   EXPECT_EQ(S.WTN(1), 0.2 / (0.2 + 1.0));
   EXPECT_EQ(S.WTN(2), 1.0 / (0.2 + 1.0));
+  // The first share is capped too.
+  set_curve({300.0, 470.0, 490.0}, {1000.0, 1100.0, 1200.0}, {1, 1, 1}, 6, 300.0, 400.0);
+  vornel::weigh_intervals(1);
+  EXPECT_EQ(S.WTN(1), 1.0 / (1.0 + 0.2));
+  EXPECT_EQ(S.WTN(2), 0.2 / (1.0 + 0.2));
 }
 
 TEST(IntervalWeights, OutsideTheWindowCountsLess) {
@@ -491,6 +693,69 @@ TEST(IntervalWeights, OutsideTheWindowCountsLess) {
   vornel::weigh_intervals(1);
   EXPECT_NEAR(S.W(1), 0.5, 1e-12);
   EXPECT_NEAR(S.W(2), 0.5, 1e-12);
+}
+
+TEST(IntervalWeights, WindowWidenedByAThousandth) {
+  // Two equal intervals of a straight line; the first starts at the probe
+  // temperature, on or just beyond TLO - 0.001 or THI + 0.001 (window 300
+  // to 400). Outside, its weight is a fifth of the other's.
+  struct Case {
+    double T;
+    bool outside;
+  };
+  const double lo = 300.0 - 0.001, hi = 400.0 + 0.001;
+  for (const Case &c : {Case{lo, false}, Case{std::nextafter(lo, 0.0), true}, Case{hi, false},
+                        Case{std::nextafter(hi, 1000.0), true}}) {
+    SCOPED_TRACE(c.T);
+    const double T2 = c.T < 350.0 ? 310.0 : 390.0;
+    set_curve({c.T, T2, T2 + (T2 - c.T)}, {1000.0, 1100.0, 1200.0}, {1, 1, 1}, 6, 300.0, 400.0);
+    vornel::weigh_intervals(1);
+    EXPECT_EQ(S.W(1) == S.W(2), !c.outside);
+    if (c.outside) {
+      EXPECT_NEAR(S.W(1) / S.W(2), 0.2, 1e-12);
+    }
+  }
+}
+
+TEST(IntervalWeights, PhaseChangeCountsDouble) {
+  // A straight line with equal steps: before the factors every interval
+  // weighs the same, so each doubled one ends at twice the others.
+  struct Case {
+    std::vector<std::int64_t> cls;
+    std::vector<bool> doubled;
+  };
+  const Case cases[] = {
+      {{1, 3, 5, 5}, {true, true, false}},   // into and out of the two-phase region
+      {{1, 2, 5, 5}, {false, true, false}},  // from the bubble point
+      {{1, 1, 4, 5}, {false, true, false}},  // to the dew point
+      {{5, 4, 2, 1}, {true, false, true}},   // to a dew point, from a bubble point
+  };
+  for (const Case &c : cases) {
+    set_curve({300.0, 310.0, 320.0, 330.0}, {1000.0, 1100.0, 1200.0, 1300.0}, c.cls, 10);
+    vornel::weigh_intervals(1);
+    double single = 0.0;
+    for (std::size_t i = 0; i < 3; ++i)
+      if (!c.doubled[i]) single = S.W(static_cast<std::int64_t>(i) + 1);
+    for (std::size_t i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i + 1);
+      const double w = S.W(static_cast<std::int64_t>(i) + 1);
+      if (single == 0.0) {
+        EXPECT_NEAR(w, 1.0 / 3.0, 1e-15);
+      } else {
+        EXPECT_EQ(w, c.doubled[i] ? 2.0 * single : single);
+      }
+    }
+  }
+}
+
+TEST(IntervalWeights, BendSharesFollowTheStepsBesideThem) {
+  // Slopes 0.1, 0.05 and 1.0: bends c2 = 0.5 and c3 = 0.95. Steps 1, 0.5
+  // and 1: WC before scaling = (2 c2, 0.25 c2 + 0.25 c3, 2 c3).
+  set_curve({300.0, 301.0, 301.5, 302.5}, {1000.0, 1010.0, 1020.0, 1021.0}, {1, 1, 1, 1}, 10);
+  vornel::weigh_intervals(1);
+  const double c2 = 1.0 - 0.05 / 0.1, c3 = 1.0 - 0.05 / 1.0;
+  EXPECT_NEAR(S.WC(2) / S.WC(1), (0.25 * c2 + 0.25 * c3) / (2.0 * c2), 1e-12);
+  EXPECT_NEAR(S.WC(3) / S.WC(1), (2.0 * c3) / (2.0 * c2), 1e-12);
 }
 
 TEST(IntervalWeights, NarrowPhaseChangeWeightsNothingAcrossIt) {
@@ -511,13 +776,46 @@ TEST(IntervalWeights, NarrowPhaseChangeWeightsNothingAcrossIt) {
   EXPECT_NEAR(S.W(1), 0.25, 1e-15);
 }
 
+TEST(IntervalWeights, OnePointWantedWeighsEveryInterval) {
+  set_curve({300, 310, 330}, {1000, 1100, 1150}, {1, 1, 1}, 4);
+  // A weight left past this level's intervals takes no part in the sum.
+  S.W(3) = 5.0;
+  vornel::weigh_intervals(1);
+  EXPECT_EQ(S.M, 1);
+  EXPECT_EQ(S.NIW, 2);
+  EXPECT_NEAR(S.W(1) + S.W(2), 1.0, 1e-15);
+}
+
 TEST(IntervalWeights, NoWeightsWhenNoPointIsWanted) {
   for (std::int64_t target : {3, 2, 0}) {
     set_curve({300, 310, 330}, {1000, 1100, 1150}, {1, 1, 1}, target);
+    // The second fraction falls away after the first point: with no
+    // interval weighted, POSY is not set either.
+    S.WY(1, 1) = 0.02;
     vornel::weigh_intervals(1);
     EXPECT_EQ(S.NIW, 0);
     EXPECT_EQ(S.E(1), 0.0);
     EXPECT_EQ(S.POSY(1), 1000);
+  }
+}
+
+TEST(IntervalWeights, SecondFractionFallsBelow1e6) {
+  // POSY is the last p with WY(p) > 1e-6 and WY(p + 1) < 1e-6, both strict.
+  struct Case {
+    std::vector<double> wy;
+    std::int64_t posy;
+  };
+  const double above = std::nextafter(1.0e-6, 1.0), below = std::nextafter(1.0e-6, 0.0);
+  const Case cases[] = {
+      {{0.0, above, below, 0.0}, 2}, {{0.0, 1.0e-6, 0.0, 0.0}, 1000},
+      {{0.0, 0.02, 1.0e-6, 0.0}, 1000}, {{0.02, 0.01, 0.01, 0.0}, 3},
+  };
+  for (const Case &c : cases) {
+    set_curve({300.0, 310.0, 320.0, 340.0, 350.0}, {1000.0, 1100.0, 1300.0, 1350.0, 1500.0},
+              {1, 1, 1, 1, 1}, 10);
+    for (std::size_t p = 0; p < c.wy.size(); ++p) S.WY(static_cast<std::int64_t>(p) + 1, 1) = c.wy[p];
+    vornel::weigh_intervals(1);
+    EXPECT_EQ(S.POSY(1), c.posy);
   }
 }
 
@@ -543,6 +841,7 @@ struct AllocCase {
 };
 
 const double BIG = 9.2233720368547748e18;  // the double just below 2^63
+const double TWO63 = 9.2233720368547758e18;
 
 const AllocCase kAllocCases[] = {
     {"worked example", {2.0, 2.0}, 3, 3, {2, 2}},
@@ -558,6 +857,13 @@ const AllocCase kAllocCases[] = {
     {"infinities give nothing", {INFINITY, -INFINITY}, 3, 3, {0, 0}},
     {"2^63 is beyond the range", {9.2233720368547758e18, 0.5}, 3, 3, {0, 1}},
     {"huge counts overfill without overflow", {BIG, BIG, BIG}, 3, 3, {0, 0, 0}},
+    {"the sum reaches M only from the offset 0.5 and overfills", {0.5}, 1, 24, {0}},
+    // An expected number beyond 2^63 gives 0 at every offset; the other
+    // interval then shows the ends of the ladder, -0.5 and 1.0.
+    {"every offset short: the last is 1.0", {TWO63, 0.02}, 3, 3, {0, 1}},
+    {"every offset short: none beyond 1.0", {TWO63, 0.98}, 5, 3, {0, 1}},
+    {"the first offset is -0.5", {TWO63, 2.46}, 1, 3, {0, 1}},
+    {"nothing falls short before -0.5", {TWO63, 2.5}, 2, 24, {0, 0}},
     {"a sum past the range overfills", {BIG, BIG}, 3, 3, {0, 0}},
 };
 

@@ -49,6 +49,21 @@ const Case kCases[] = {
      {1e6, 562341, 316228, 177828, 100000}, false},
     {"fixed count 9 with limit 7", 1, 7, 1e6, 1e5, 0, 9, 5,
      {1e6, 562341, 316228, 177828, 100000}, false},
+    // Boundaries of the supplied test, the bottom rule and the limit.
+    {"P1 just below 0.1 is not supplied", 0, 0, std::nextafter(0.1, 0.0), 0, 0, 0, 2,
+     {1050000.0, 200000.0}, true},
+    {"P2 exactly 0.1 never pulls the bottom down", 0, 0, 1e6, 0.1, 0, 0, 2,
+     {1e6, 950000.0}, true},
+    {"P2 just above 0.1 pulls it down", 0, 0, 1e6, std::nextafter(0.1, 1.0), 0, 0, 5,
+     {1e6, 17782.8, 316.228, 5.62341, 0.1}, false},
+    {"top above 1e6: bottom 50000 below it", 0, 0, 2e6, 0, 0, 0, 2,
+     {2e6, 2e6 * (1950000.0 / 2e6)}, true},
+    {"top below 1e6: bottom 0.95 of it", 0, 0, 500000.0, 0, 0, 0, 2,
+     {500000.0, 500000.0 * ((0.95 * 500000.0) / 500000.0)}, true},
+    {"only P3 below 1e6 - 50000", 0, 0, 0, 0, 800000.0, 0, 2,
+     {850000.0, 850000.0 * (800000.0 / 850000.0)}, true},
+    {"mode 7 is automatic, limit 3 still applies", 7, 3, 1e6, 1e5, 0, 0, 3,
+     {1e6, 316228, 100000}, false},
 };
 
 bool same_to_six_figures(double got, double want) {
@@ -78,6 +93,56 @@ TEST(PressureLevels, Table) {
       }
     }
     for (int g : {0, 1, 7, 8}) EXPECT_EQ(guarded[g], -7.0) << "guard " << g;
+  }
+}
+
+// The level count next to each of its comparisons: the bottom is chosen
+// so that R = LOW / TOP is exactly G, G^2 or G^3 (R equal to a bound gives
+// the smaller count), or one ulp below. Only the count and the top level
+// are checked here, so no case rests on the last bit of the power function.
+struct RatioCase {
+  const char *what;
+  double top;
+  int power;  // R next to G^power
+  int ulps;   // 0: R exactly on it; -1: one ulp below
+  std::int64_t nlev;
+};
+
+const RatioCase kRatioCases[] = {
+    {"R = G", 1e6, 1, 0, 2},          {"R just below G", 1e6, 1, -1, 3},
+    {"R = G^2", 1e6, 2, 0, 3},        {"R just below G^2", 1e6, 2, -1, 4},
+    {"R = G^3", 1e6, 3, 0, 4},        {"R just below G^3", 1e6, 3, -1, 5},
+    {"G capped at 0.95: R = G", 1e7, 1, 0, 2},
+    {"G capped at 0.95: R just below G", 1e7, 1, -1, 3},
+    {"top 300000: R = G^3", 300000.0, 3, 0, 4},
+    {"top 300000: R just below G^3", 300000.0, 3, -1, 5},
+};
+
+// A bottom pressure whose ratio to top is exactly ratio moved by ulps.
+double bottom_for(double top, double ratio, int ulps) {
+  double want = ratio;
+  for (int i = 0; i > ulps; --i) want = std::nextafter(want, 0.0);
+  double low = want * top;
+  for (int i = 0; i < 8 && low / top != want; ++i)
+    low = std::nextafter(low, low / top < want ? 1e300 : 0.0);
+  return low / top == want ? low : -1.0;
+}
+
+TEST(PressureLevels, CountNextToEachBound) {
+  for (const RatioCase &c : kRatioCases) {
+    SCOPED_TRACE(c.what);
+    const double G = std::fmin(0.95, (0.2 * c.top) / 5000000.0 + 0.7);
+    const double bound = c.power == 1 ? G : c.power == 2 ? G * G : G * (G * G);
+    const double low = bottom_for(c.top, bound, c.ulps);
+    ASSERT_GT(low, 0.0) << "no bottom gives this ratio exactly";
+    const std::int64_t opt[2] = {0, 0};
+    const double p3 = 0.0;
+    std::int64_t nlev = 0;
+    double plev[5];
+    QQPTHXCURVEPP(opt, &c.top, &low, &p3, &nlev, plev);
+    EXPECT_EQ(nlev, c.nlev);
+    EXPECT_EQ(plev[0], c.top);
+    EXPECT_TRUE(same_to_six_figures(plev[nlev - 1], low)) << plev[nlev - 1];
   }
 }
 

@@ -60,6 +60,14 @@ const Example EXAMPLES[] = {
     {2, 1, 0.00048828125, "  0.0004882813"},
     {2, 1, -0.00048828125, " -0.0004882813"},
     {2, 1, 12345678901.5, "  12345678902."},
+    // The decimal tie 2.50000000545 lies between two doubles: the one
+    // above it rounds up, the one below down, so every significand bit
+    // counts.
+    {2, 1, 2.50000000545, "  2.5000000055"},
+    {2, 1, 2.5000000054499996, "  2.5000000054"},
+    // Scientific digits come from the whole expansion: the eighth digit
+    // of 3000000499999999.5 is a 4 followed by nines and a final 5.
+    {2, 1, -3000000499999999.5, "-0.3000000E+16"},
     {1, 1, 0.0009765625, "  0.000977~~~~"},
     // The tables differ at the fifth threshold: 999.5 is F10.3 but F14.8.
     {1, 1, 999.5, "   999.500~~~~"},
