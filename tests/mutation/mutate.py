@@ -350,7 +350,7 @@ def main():
         every = [m for m in every if m.key() in caught]
     skip = {} if args.all or args.sanitize else {**known, **caught}
     todo = [m for m in every if m.key() not in skip]
-    jobs = max(1, min(args.jobs, 6, len(todo) or 1))
+    jobs = max(1, min(args.jobs, len(todo) or 1))
     print(f"{len(every)} mutants in {len(files)} files, {len(every) - len(todo)} known equivalent "
           f"or caught by the sanitizers; "
           f"running {len(todo)} in {jobs} scratch copies", file=sys.stderr)
