@@ -49,12 +49,16 @@ void write_level(const CurveArgs &A, std::int64_t k) {
     const double h = (WT[i + 1] - T) / static_cast<double>(add + 1);
     const std::int64_t KNEW = new_point_class(WCLS[i]);
     // Two new points at a time: m x h + T in each lane, m a small whole
-    // number and so exact as a double.
+    // number and so exact as a double. A new point repeats no input point;
+    // its IOUT is written here, as the routine initialises the output
+    // points only past the last level.
     const pairs::Pair hh = pairs::both(h), TT = pairs::both(T), two = pairs::both(2.0);
     pairs::Pair mm = pairs::low_lanes(pairs::both(1.0), two);
     std::int64_t m = 1;
     for (; m + 1 <= add; m += 2) {
       pairs::store(TOUT + n, mm * hh + TT);
+      IOUT[n] = 0;
+      IOUT[n + 1] = 0;
       KOUT[n] = KNEW;
       KOUT[n + 1] = KNEW;
       n += 2;
@@ -62,6 +66,7 @@ void write_level(const CurveArgs &A, std::int64_t k) {
     }
     if (m <= add) {
       TOUT[n] = static_cast<double>(m) * h + T;
+      IOUT[n] = 0;
       KOUT[n] = KNEW;
       ++n;
     }
