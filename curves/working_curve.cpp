@@ -80,9 +80,10 @@ void build_working_curve(const CurveArgs &A, std::int64_t k) {
     WX[p - 1] = X;
     WY[p - 1] = YIN[j];
     WIDX[p - 1] = OFF + j + 1;
-    // At most one of the two tests holds (neither for a NaN).
-    WCLS[p - 1] = TWO_PHASE - 2 * static_cast<std::int64_t>(X < 1.0e-6) +
-                  2 * static_cast<std::int64_t>(X > 0.999999);
+    std::int64_t cls = TWO_PHASE;
+    if (X < 1.0e-6) cls = LIQUID;
+    if (X > 0.999999) cls = VAPOUR;
+    WCLS[p - 1] = cls;
   }
   // The bubble and dew classes override the vapour fraction's, the dew
   // point's last. The usable points fill positions LOWEXT + 1 to
