@@ -54,6 +54,10 @@ inline double lane0(Pair a) { return _mm_cvtsd_f64(a.v); }
 inline double lane1(Pair a) { return _mm_cvtsd_f64(_mm_unpackhi_pd(a.v, a.v)); }
 // Lane i set when bit i of the mask's lanes is set: bit 0 lane 0.
 inline unsigned bits(Pair m) { return static_cast<unsigned>(_mm_movemask_pd(m.v)); }
+// Two 64-bit integers set to 0 by one store.
+inline void store_zeros(std::int64_t *p) {
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(p), _mm_setzero_si128());
+}
 
 // Lane i set when a[i] is x or y, or b[i] is z or w, for 64-bit integers
 // that all lie in 0..2^31-1: within that range two values are equal
@@ -104,6 +108,7 @@ inline Pair shifted(Pair a, Pair b) { return {a.hi, b.lo}; }
 inline double lane0(Pair a) { return a.lo; }
 inline double lane1(Pair a) { return a.hi; }
 inline unsigned bits(Pair m) { return (set(m.lo) ? 1u : 0u) | (set(m.hi) ? 2u : 0u); }
+inline void store_zeros(std::int64_t *p) { p[0] = 0, p[1] = 0; }
 inline Pair equal_small(const std::int64_t *a, std::int64_t x, std::int64_t y,
                         const std::int64_t *b, std::int64_t z, std::int64_t w) {
   return {truth(a[0] == x || a[0] == y || b[0] == z || b[0] == w),

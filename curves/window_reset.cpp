@@ -2,6 +2,7 @@
 // storage: everything a call does before it looks at a single point.
 #include <algorithm>
 
+#include "curves/pairs.h"
 #include "curves/state.h"
 #include "frame/ordered.h"
 
@@ -48,17 +49,20 @@ void initialise_status(const CurveArgs &A) {
 void initialise_points_from(const CurveArgs &A, std::int64_t first) {
   double *TOUT = A.TOUT.p;
   std::int64_t *IOUT = A.IOUT.p, *KOUT = A.KOUT.p;
-  auto clear = [&](std::int64_t i) {
+  std::int64_t i = first;
+  for (; i < MAXOUT && i % 8 != 0; ++i) {
     TOUT[i] = UNDEFINED;
     IOUT[i] = 0;
     KOUT[i] = 0;
-  };
-  // One slot at a time up to a multiple of 8, then eight slots a round:
-  // 120 is a multiple of 8, and the stores pair up.
-  std::int64_t i = first;
-  for (; i < MAXOUT && i % 8 != 0; ++i) clear(i);
+  }
+  // Eight slots a round from there, two a store: 120 is a multiple of 8.
+  const pairs::Pair undefined = pairs::both(UNDEFINED);
   for (; i < MAXOUT; i += 8)
-    for (std::int64_t j = 0; j < 8; ++j) clear(i + j);
+    for (std::int64_t j = i; j < i + 8; j += 2) {
+      pairs::store(TOUT + j, undefined);
+      pairs::store_zeros(IOUT + j);
+      pairs::store_zeros(KOUT + j);
+    }
 }
 
 void initialise_outputs(const CurveArgs &A) {
