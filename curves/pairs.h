@@ -5,6 +5,7 @@
 // is a pair whose lanes are all ones (true) or all zeros (false).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 // VORNEL_PORTABLE_LANES selects the plain form on any target, so that the
 // curve tests can compare it with the literal stages too.
@@ -41,6 +42,8 @@ inline Pair operator&(Pair a, Pair b) { return {_mm_and_pd(a.v, b.v)}; }
 // a and not b.
 inline Pair and_not(Pair a, Pair b) { return {_mm_andnot_pd(b.v, a.v)}; }
 inline Pair equal(Pair a, Pair b) { return {_mm_cmpeq_pd(a.v, b.v)}; }
+// |a| in each lane: the sign bit cleared, as std::fabs does.
+inline Pair abs(Pair a) { return {_mm_andnot_pd(_mm_set1_pd(-0.0), a.v)}; }
 // a where the mask is set, b elsewhere.
 inline Pair select(Pair m, Pair a, Pair b) {
   return {_mm_or_pd(_mm_and_pd(m.v, a.v), _mm_andnot_pd(m.v, b.v))};
@@ -102,6 +105,7 @@ inline Pair operator&(Pair a, Pair b) { return {bitwise(a.lo, b.lo, false), bitw
 inline Pair select(Pair m, Pair a, Pair b) { return {set(m.lo) ? a.lo : b.lo, set(m.hi) ? a.hi : b.hi}; }
 inline Pair and_not(Pair a, Pair b) { return select(b, both(0.0), a); }
 inline Pair equal(Pair a, Pair b) { return {truth(a.lo == b.lo), truth(a.hi == b.hi)}; }
+inline Pair abs(Pair a) { return {std::fabs(a.lo), std::fabs(a.hi)}; }
 inline Pair low_lanes(Pair a, Pair b) { return {a.lo, b.lo}; }
 inline Pair high_lanes(Pair a, Pair b) { return {a.hi, b.hi}; }
 inline Pair shifted(Pair a, Pair b) { return {a.hi, b.lo}; }

@@ -3,6 +3,7 @@
 // rules for the ends of the working curve, and the sort of the keys.
 #include <cmath>
 
+#include "curves/pairs.h"
 #include "curves/ranksort.h"
 #include "curves/state.h"
 
@@ -17,6 +18,8 @@ void screen_points(const CurveArgs &A, std::int64_t k) {
   // Between the bubble and dew point of a pure component the two-phase
   // points add nothing.
   const bool narrow = S.NARROW(k) == 1 && S.KBUB(k) > 0 && S.KDEW(k) > 0;
+  const pairs::Pair T_BUB_DEW = pairs::low_lanes(pairs::both(S.TBUB(k)), pairs::both(S.TDEW(k)));
+  const pairs::Pair DTCLOSE = pairs::both(S.DTCLOSE);
 
   for (std::int64_t j = 1; j <= A.NPTS(k); ++j) {
     const std::int64_t g = S.OFF(k) + j;
@@ -35,9 +38,13 @@ void screen_points(const CurveArgs &A, std::int64_t k) {
     // A point all but on top of the bubble or dew point only adds a
     // vanishing interval next to it. Without a bubble (dew) point the
     // reset values 0.0 and 1e20 match no usable point.
-    if (j != S.KBUB(k) && j != S.KDEW(k) &&
-        ((std::fabs(T - S.TBUB(k)) < S.DTCLOSE && std::fabs(H - S.HBUB(k)) < S.DHCLOSE) ||
-         (std::fabs(T - S.TDEW(k)) < S.DTCLOSE && std::fabs(H - S.HDEW(k)) < S.DHCLOSE)))
+    // The two temperature tests in the lanes of one pair (the same
+    // subtraction, absolute value and comparison in each lane); the
+    // enthalpy test follows only for a lane that holds.
+    const unsigned near_T = pairs::bits(pairs::less(pairs::abs(pairs::both(T) - T_BUB_DEW), DTCLOSE));
+    if (near_T != 0 && j != S.KBUB(k) && j != S.KDEW(k) &&
+        (((near_T & 1u) != 0 && std::fabs(H - S.HBUB(k)) < S.DHCLOSE) ||
+         ((near_T & 2u) != 0 && std::fabs(H - S.HDEW(k)) < S.DHCLOSE)))
       screened = true;
     if (screened) S.HKEY(j, k) = SCREENED;
   }
