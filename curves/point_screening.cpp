@@ -32,9 +32,12 @@ void screen_points(const CurveArgs &A, std::int64_t k) {
     // A NaN temperature or enthalpy passes every test above and would
     // break the ordering of the keys: it is no temperature either.
     if (std::isnan(T) || std::isnan(H)) screened = true;
-    if (one_phase && ((ICTL3 == 1 && X > 1.0e-6) || (ICTL3 == 5 && X < 0.999999)))
-      screened = true;
-    if (narrow && 1.0e-6 < X && X < 0.999999) screened = true;
+    // Most levels have neither rule: one test passes over both.
+    if (one_phase || narrow) {
+      if (one_phase && ((ICTL3 == 1 && X > 1.0e-6) || (ICTL3 == 5 && X < 0.999999)))
+        screened = true;
+      if (narrow && 1.0e-6 < X && X < 0.999999) screened = true;
+    }
     // A point all but on top of the bubble or dew point only adds a
     // vanishing interval next to it. Without a bubble (dew) point the
     // reset values 0.0 and 1e20 match no usable point.
