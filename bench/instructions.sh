@@ -4,7 +4,9 @@
 # benchmark tables: bench/instructions.sh [BUILD_DIR]
 #
 # INSTR_CALLS calls per case (default 200). INSTR_STAGES=1 adds each
-# stage's inclusive share per call.
+# stage's inclusive share per call; the stages are functions of their own
+# only in a build configured with -DVORNEL_CURVES_ONE_UNIT=OFF (the default
+# build inlines them into the routine), which counts a little more.
 set -euo pipefail
 build=${1:-build}
 calls=${INSTR_CALLS:-200}

@@ -64,7 +64,9 @@ void scan_level(const CurveArgs &A, std::int64_t k) {
       HMAXG = MAX(HMAXG, H);
     }
     const double X = XIN[j], Y = YIN[j];
-    PHASEIN |= 1.0e-6 < X && X < 0.999999;
+    // Once the level shows a phase change, another two-phase point adds
+    // nothing to it.
+    if (!PHASEIN) PHASEIN = 1.0e-6 < X && X < 0.999999;
     if (Y > 1.0e-6) {
       HASY = true;
       YMAX = MAX(YMAX, Y);

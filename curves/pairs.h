@@ -5,6 +5,7 @@
 // is a pair whose lanes are all ones (true) or all zeros (false).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 // VORNEL_PORTABLE_LANES selects the plain form on any target, so that the
 // curve tests can compare it with the literal stages too.
@@ -41,6 +42,8 @@ inline Pair operator&(Pair a, Pair b) { return {_mm_and_pd(a.v, b.v)}; }
 // a and not b.
 inline Pair and_not(Pair a, Pair b) { return {_mm_andnot_pd(b.v, a.v)}; }
 inline Pair equal(Pair a, Pair b) { return {_mm_cmpeq_pd(a.v, b.v)}; }
+// |a| in each lane: the sign bit cleared, as std::fabs does.
+inline Pair abs(Pair a) { return {_mm_andnot_pd(_mm_set1_pd(-0.0), a.v)}; }
 // a where the mask is set, b elsewhere.
 inline Pair select(Pair m, Pair a, Pair b) {
   return {_mm_or_pd(_mm_and_pd(m.v, a.v), _mm_andnot_pd(m.v, b.v))};
@@ -54,6 +57,10 @@ inline double lane0(Pair a) { return _mm_cvtsd_f64(a.v); }
 inline double lane1(Pair a) { return _mm_cvtsd_f64(_mm_unpackhi_pd(a.v, a.v)); }
 // Lane i set when bit i of the mask's lanes is set: bit 0 lane 0.
 inline unsigned bits(Pair m) { return static_cast<unsigned>(_mm_movemask_pd(m.v)); }
+// Two 64-bit integers set to 0 by one store.
+inline void store_zeros(std::int64_t *p) {
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(p), _mm_setzero_si128());
+}
 
 // Lane i set when a[i] is x or y, or b[i] is z or w, for 64-bit integers
 // that all lie in 0..2^31-1: within that range two values are equal
@@ -98,12 +105,14 @@ inline Pair operator&(Pair a, Pair b) { return {bitwise(a.lo, b.lo, false), bitw
 inline Pair select(Pair m, Pair a, Pair b) { return {set(m.lo) ? a.lo : b.lo, set(m.hi) ? a.hi : b.hi}; }
 inline Pair and_not(Pair a, Pair b) { return select(b, both(0.0), a); }
 inline Pair equal(Pair a, Pair b) { return {truth(a.lo == b.lo), truth(a.hi == b.hi)}; }
+inline Pair abs(Pair a) { return {std::fabs(a.lo), std::fabs(a.hi)}; }
 inline Pair low_lanes(Pair a, Pair b) { return {a.lo, b.lo}; }
 inline Pair high_lanes(Pair a, Pair b) { return {a.hi, b.hi}; }
 inline Pair shifted(Pair a, Pair b) { return {a.hi, b.lo}; }
 inline double lane0(Pair a) { return a.lo; }
 inline double lane1(Pair a) { return a.hi; }
 inline unsigned bits(Pair m) { return (set(m.lo) ? 1u : 0u) | (set(m.hi) ? 2u : 0u); }
+inline void store_zeros(std::int64_t *p) { p[0] = 0, p[1] = 0; }
 inline Pair equal_small(const std::int64_t *a, std::int64_t x, std::int64_t y,
                         const std::int64_t *b, std::int64_t z, std::int64_t w) {
   return {truth(a[0] == x || a[0] == y || b[0] == z || b[0] == w),

@@ -3,6 +3,7 @@
 // rules for the ends of the working curve, and the sort of the keys.
 #include <cmath>
 
+#include "curves/pairs.h"
 #include "curves/ranksort.h"
 #include "curves/state.h"
 
@@ -17,6 +18,8 @@ void screen_points(const CurveArgs &A, std::int64_t k) {
   // Between the bubble and dew point of a pure component the two-phase
   // points add nothing.
   const bool narrow = S.NARROW(k) == 1 && S.KBUB(k) > 0 && S.KDEW(k) > 0;
+  const pairs::Pair T_BUB_DEW = pairs::low_lanes(pairs::both(S.TBUB(k)), pairs::both(S.TDEW(k)));
+  const pairs::Pair DTCLOSE = pairs::both(S.DTCLOSE);
 
   for (std::int64_t j = 1; j <= A.NPTS(k); ++j) {
     const std::int64_t g = S.OFF(k) + j;
@@ -29,15 +32,22 @@ void screen_points(const CurveArgs &A, std::int64_t k) {
     // A NaN temperature or enthalpy passes every test above and would
     // break the ordering of the keys: it is no temperature either.
     if (std::isnan(T) || std::isnan(H)) screened = true;
-    if (one_phase && ((ICTL3 == 1 && X > 1.0e-6) || (ICTL3 == 5 && X < 0.999999)))
-      screened = true;
-    if (narrow && 1.0e-6 < X && X < 0.999999) screened = true;
+    // Most levels have neither rule: one test passes over both.
+    if (one_phase || narrow) {
+      if (one_phase && ((ICTL3 == 1 && X > 1.0e-6) || (ICTL3 == 5 && X < 0.999999)))
+        screened = true;
+      if (narrow && 1.0e-6 < X && X < 0.999999) screened = true;
+    }
     // A point all but on top of the bubble or dew point only adds a
     // vanishing interval next to it. Without a bubble (dew) point the
     // reset values 0.0 and 1e20 match no usable point.
-    if (j != S.KBUB(k) && j != S.KDEW(k) &&
-        ((std::fabs(T - S.TBUB(k)) < S.DTCLOSE && std::fabs(H - S.HBUB(k)) < S.DHCLOSE) ||
-         (std::fabs(T - S.TDEW(k)) < S.DTCLOSE && std::fabs(H - S.HDEW(k)) < S.DHCLOSE)))
+    // The two temperature tests in the lanes of one pair (the same
+    // subtraction, absolute value and comparison in each lane); the
+    // enthalpy test follows only for a lane that holds.
+    const unsigned near_T = pairs::bits(pairs::less(pairs::abs(pairs::both(T) - T_BUB_DEW), DTCLOSE));
+    if (near_T != 0 && j != S.KBUB(k) && j != S.KDEW(k) &&
+        (((near_T & 1u) != 0 && std::fabs(H - S.HBUB(k)) < S.DHCLOSE) ||
+         ((near_T & 2u) != 0 && std::fabs(H - S.HDEW(k)) < S.DHCLOSE)))
       screened = true;
     if (screened) S.HKEY(j, k) = SCREENED;
   }

@@ -8,7 +8,10 @@
 #include "curves/state.h"
 #include "vornel/vornel.h"
 
-extern "C" void QQPTHXCURVE(const int64_t *ICTL, const double *TWIN,
+// The stages are compiled in one unit with this routine (curves/CMakeLists.txt)
+// and inlined into it: that saves the calls and lets the compiler keep a
+// level's values in registers from one stage to the next.
+extern "C" [[gnu::flatten]] void QQPTHXCURVE(const int64_t *ICTL, const double *TWIN,
                             const int64_t *NPTS, const int64_t *IBUB,
                             const int64_t *IDEW, const void * /*UNUSED*/,
                             const double *TIN, const double *HIN,
@@ -21,12 +24,18 @@ extern "C" void QQPTHXCURVE(const int64_t *ICTL, const double *TWIN,
   CurveStorage &S = CURVE_STORAGE;
 
   screen_window(A);
-  initialise_outputs(A);
+  // The output points are initialised last, only where no level wrote:
+  // nothing in between reads them, and the levels write every field of
+  // the positions they fill, so the host sees what initialising them
+  // first and writing the levels over them leaves (the arguments are
+  // separate arrays, as every argument of the routine is).
+  initialise_status(A);
   reset_for_call();
 
   // More levels or points than the working rows hold are refused the way a
   // negative level count is.
   if (refused_counts(A)) {
+    initialise_points_from(A, 0);
     A.ISTAT(1) = 0;
     A.ISTAT(3) = 2;
     return;
@@ -48,4 +57,5 @@ extern "C" void QQPTHXCURVE(const int64_t *ICTL, const double *TWIN,
     allocate_points(k);
     write_level(A, k);
   }
+  initialise_points_from(A, S.NPOS);
 }

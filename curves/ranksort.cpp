@@ -79,6 +79,9 @@ void insert_from_the_back(double *A, std::int64_t IFIRST, std::int64_t first,
   }
   for (; i < ILAST; ++i) {
     const double v = A[i];
+    // A key at or above the one before it stays: one test for an ordered
+    // level. It fails for a NaN key too, which no key is greater than.
+    if (v >= A[i - 1]) continue;
     if (!(A[i - 1] > v)) {
       if (v != v) return insert_from_the_front(A, IFIRST, i + 2, ILAST, IPOS, MOVED);
       continue;

@@ -109,6 +109,10 @@ extern CurveStorage CURVE_STORAGE;
 // and writes CURVE_STORAGE.
 void screen_window(const CurveArgs &A);
 void initialise_outputs(const CurveArgs &A);
+// initialise_outputs in two parts: the counts and status codes, and the
+// output points from position first + 1 (0-based first) to 120.
+void initialise_status(const CurveArgs &A);
+void initialise_points_from(const CurveArgs &A, std::int64_t first);
 void reset_storage();
 void reset_for_call();
 bool refused_counts(const CurveArgs &A);

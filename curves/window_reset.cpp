@@ -2,6 +2,7 @@
 // storage: everything a call does before it looks at a single point.
 #include <algorithm>
 
+#include "curves/pairs.h"
 #include "curves/state.h"
 #include "frame/ordered.h"
 
@@ -38,20 +39,35 @@ void screen_window(const CurveArgs &A) {
   S.TREACH = t3;
 }
 
-void initialise_outputs(const CurveArgs &A) {
-  double *TOUT = A.TOUT.p;
-  std::int64_t *IOUT = A.IOUT.p, *KOUT = A.KOUT.p;
-  // Eight slots a round: 120 is a multiple of 8, and the stores pair up.
-  for (std::int64_t i = 0; i < MAXOUT; i += 8)
-    for (std::int64_t j = 0; j < 8; ++j) {
-      TOUT[i + j] = UNDEFINED;
-      IOUT[i + j] = 0;
-      KOUT[i + j] = 0;
-    }
+void initialise_status(const CurveArgs &A) {
   std::fill_n(A.NOUT.p, MAXLEV, std::int64_t{0});
   // ISTAT(1) and ISTAT(3) are always set later; clearing them here too
   // costs nothing.
   std::fill_n(A.ISTAT.p, 10, std::int64_t{0});
+}
+
+void initialise_points_from(const CurveArgs &A, std::int64_t first) {
+  double *TOUT = A.TOUT.p;
+  std::int64_t *IOUT = A.IOUT.p, *KOUT = A.KOUT.p;
+  std::int64_t i = first;
+  for (; i < MAXOUT && i % 8 != 0; ++i) {
+    TOUT[i] = UNDEFINED;
+    IOUT[i] = 0;
+    KOUT[i] = 0;
+  }
+  // Eight slots a round from there, two a store: 120 is a multiple of 8.
+  const pairs::Pair undefined = pairs::both(UNDEFINED);
+  for (; i < MAXOUT; i += 8)
+    for (std::int64_t j = i; j < i + 8; j += 2) {
+      pairs::store(TOUT + j, undefined);
+      pairs::store_zeros(IOUT + j);
+      pairs::store_zeros(KOUT + j);
+    }
+}
+
+void initialise_outputs(const CurveArgs &A) {
+  initialise_status(A);
+  initialise_points_from(A, 0);
 }
 
 namespace {

@@ -59,31 +59,35 @@ void build_working_curve(const CurveArgs &A, std::int64_t k) {
   const std::int64_t OFF = S.OFF(k);
   const double *TIN = A.TIN.p + OFF, *HIN = A.HIN.p + OFF;
   const double *XIN = A.XIN.p + OFF, *YIN = A.YIN.p + OFF;
-  double *WH = S.WH.column(k), *WT = S.WT.column(k), *WX = S.WX.column(k), *WY = S.WY.column(k);
-  std::int64_t *WIDX = S.WIDX.column(k), *WCLS = S.WCLS.column(k);
+  // Every working row through one index into the storage, (k - 1) x 24 +
+  // p - 1, so that the rows share one base address.
+  const std::int64_t column = (k - 1) * MAXPTS - 1;
   for (std::int64_t j = 0; j < n; ++j) {
     const std::int64_t p = LOWEXT + RANK[j];  // 1-based working position
+    const std::int64_t c = column + p;
     if (RANK[j] > NVAL) {
       // A screened point: its place past the usable points is cleared
       // (the high reach point may take it); past 24 there is no place.
       if (p <= MAXPTS) {
-        WH[p - 1] = UNDEFINED;
-        WT[p - 1] = UNDEFINED;
-        WX[p - 1] = UNDEFINED;
-        WY[p - 1] = UNDEFINED;
+        S.WH.v[c] = UNDEFINED;
+        S.WT.v[c] = UNDEFINED;
+        S.WX.v[c] = UNDEFINED;
+        S.WY.v[c] = UNDEFINED;
       }
       continue;
     }
     const double X = XIN[j];
-    WH[p - 1] = HIN[j];
-    WT[p - 1] = TIN[j];
-    WX[p - 1] = X;
-    WY[p - 1] = YIN[j];
-    WIDX[p - 1] = OFF + j + 1;
-    // At most one of the two tests holds (neither for a NaN).
-    WCLS[p - 1] = TWO_PHASE - 2 * static_cast<std::int64_t>(X < 1.0e-6) +
-                  2 * static_cast<std::int64_t>(X > 0.999999);
+    S.WH.v[c] = HIN[j];
+    S.WT.v[c] = TIN[j];
+    S.WX.v[c] = X;
+    S.WY.v[c] = YIN[j];
+    S.WIDX.v[c] = OFF + j + 1;
+    std::int64_t cls = TWO_PHASE;
+    if (X < 1.0e-6) cls = LIQUID;
+    if (X > 0.999999) cls = VAPOUR;
+    S.WCLS.v[c] = cls;
   }
+  std::int64_t *WCLS = S.WCLS.column(k);
   // The bubble and dew classes override the vapour fraction's, the dew
   // point's last. The usable points fill positions LOWEXT + 1 to
   // LOWEXT + NVAL, so a bubble or dew position among them names the point

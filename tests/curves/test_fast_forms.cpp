@@ -265,6 +265,45 @@ TEST(FastForms, WholeCallsAgreeAtTheLimits) {
   }
 }
 
+// The nearness rule at its edges: points whose temperature lies exactly
+// DTCLOSE from the bubble or dew temperature, one step of the last bit
+// inside or outside, on either side, with enthalpies near and far, and
+// bubble and dew points that are NaN, infinite or -0.0. Window 300 to 400,
+// so DTCLOSE = 1.0.
+TEST(FastForms, NearnessRuleAgreesAtItsEdges) {
+  const double TB = 350.0, TD = 357.0;
+  const double offsets[] = {0.0,  1.0, -1.0, std::nextafter(1.0, 0.0), -std::nextafter(1.0, 0.0),
+                            std::nextafter(1.0, 2.0), -std::nextafter(1.0, 2.0), -0.0};
+  const double ends[] = {TB, NaN, INF, -0.0};
+  for (const double tb : ends) {
+    for (const double dh : {0.0, 1.0, 1.0e6}) {
+      Call c;
+      c.ICTL[0] = 1;
+      c.ICTL[1] = 24;
+      c.ICTL[2] = c.ICTL[3] = 3;
+      c.TWIN[0] = 300.0;
+      c.TWIN[1] = 400.0;
+      // Bubble point first, dew point second, then probes around both.
+      c.TIN = {tb, TD};
+      c.HIN = {20000.0, 27000.0};
+      for (const double around : {TB, TD})
+        for (const double o : offsets) {
+          c.TIN.push_back(around + o);
+          c.HIN.push_back((around == TB ? 20000.0 : 27000.0) + dh);
+        }
+      const std::int64_t n = static_cast<std::int64_t>(c.TIN.size());
+      c.XIN.assign(n, 0.0);
+      c.YIN.assign(n, 0.0);
+      c.NPTS = {n};
+      c.IBUB = {1};
+      c.IDEW = {2};
+      SCOPED_TRACE(testing::Message() << "bubble temperature " << tb << " enthalpy step " << dh);
+      expect_same_result(c);
+      if (testing::Test::HasFailure()) return;
+    }
+  }
+}
+
 // Calls in a row share the static storage: a smaller call after a larger
 // one, and the reverse, give what they give alone.
 TEST(FastForms, ConsecutiveCallsOfDifferentSizesAgree) {
