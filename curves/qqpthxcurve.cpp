@@ -24,18 +24,14 @@ extern "C" [[gnu::flatten]] void QQPTHXCURVE(const int64_t *ICTL, const double *
   CurveStorage &S = CURVE_STORAGE;
 
   screen_window(A);
-  // The output points are initialised last, only where no level wrote:
-  // nothing in between reads them, and the levels write every field of
-  // the positions they fill, so the host sees what initialising them
-  // first and writing the levels over them leaves (the arguments are
-  // separate arrays, as every argument of the routine is).
-  initialise_status(A);
+  // Every output is initialised before a single point is read, whatever
+  // the call goes on to do.
+  initialise_outputs(A);
   reset_for_call();
 
   // More levels or points than the working rows hold are refused the way a
   // negative level count is.
   if (refused_counts(A)) {
-    initialise_points_from(A, 0);
     A.ISTAT(1) = 0;
     A.ISTAT(3) = 2;
     return;
@@ -57,5 +53,4 @@ extern "C" [[gnu::flatten]] void QQPTHXCURVE(const int64_t *ICTL, const double *
     allocate_points(k);
     write_level(A, k);
   }
-  initialise_points_from(A, S.NPOS);
 }
