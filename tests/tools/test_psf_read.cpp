@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/tools/tool_process.h"
 #include "vornel/units.h"
 #include "vornel/vornel.h"
 
@@ -30,76 +31,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-  int code = -1;  // exit status, -1 when killed by a signal
-  std::string out, err;
-};
-
-std::string slurp(const fs::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void spit(const fs::path &p, const std::string &text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
-
-class Scratch {
- public:
-  Scratch() {
-    std::string tmpl = (fs::temp_directory_path() / "vornel-psf-read-XXXXXX").string();
-    dir_ = mkdtemp(tmpl.data());
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  fs::path operator/(const std::string &name) const { return dir_ / name; }
-
- private:
-  fs::path dir_;
-};
-
-// Standard output goes to stdout_path when one is given (then out is empty).
-Outcome run_tool(const std::vector<std::string> &args, const char *stdout_path = nullptr) {
-  Scratch io;
-  const fs::path out = stdout_path ? fs::path(stdout_path) : io / "stdout", err = io / "stderr";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int fo = open(out.c_str(), O_WRONLY | O_CREAT | (stdout_path ? 0 : O_TRUNC), 0644);
-    const int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(fo, 1);
-    dup2(fe, 2);
-    std::vector<char *> argv;
-    std::string tool = VORNEL_TOOL;
-    argv.push_back(tool.data());
-    std::vector<std::string> copy = args;
-    for (auto &a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(tool.c_str(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  Outcome r;
-  if (WIFEXITED(status)) r.code = WEXITSTATUS(status);
-  if (!stdout_path) r.out = slurp(out);
-  r.err = slurp(err);
-  return r;
-}
-
-void expect_golden(const std::string &text, const std::string &name) {
-  const fs::path golden = fs::path(VORNEL_GOLDEN) / name;
-  if (std::getenv("VORNEL_UPDATE_GOLDEN") != nullptr) {
-    spit(golden, text);
-    return;
-  }
-  ASSERT_TRUE(fs::exists(golden)) << golden << " is missing";
-  EXPECT_EQ(text, slurp(golden)) << "output differs from " << golden;
-}
+using namespace tool_process;
 
 std::vector<std::string> split_lines(const std::string &text) {
   std::vector<std::string> v;
@@ -559,7 +491,7 @@ TEST(BadInput, UnreadableFilesAreErrorsAndPrintNothing) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
   // A report that cannot be written is an error, not a clean file.
-  const Outcome full = run_tool({"psf", "check", good}, "/dev/full");
+  const Outcome full = run_tool({"psf", "check", good}, RunOptions{{}, "/dev/full"});
   EXPECT_EQ(full.code, 2);
   EXPECT_NE(full.err.find("standard output: write failed"), std::string::npos) << full.err;
   const Outcome show = run_tool({"psf", "show", (s / "missing.psf").string()});

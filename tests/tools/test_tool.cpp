@@ -1,100 +1,20 @@
-// The vornel tool run as a separate process, the way a user runs it.
-// Golden files are rewritten with VORNEL_UPDATE_GOLDEN=1 in the environment
-// (only ever from the real library routines).
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// The vornel tool's subcommands, run as a user runs them: golden output,
+// curve invariants, refused inputs.
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/tools/tool_process.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-  int code = -1;        // exit status, -1 when killed by a signal
-  int signal = 0;
-  std::string out, err;
-};
-
-std::string slurp(const fs::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void spit(const fs::path &p, const std::string &text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
-
-// A scratch directory per test, removed afterwards.
-class Scratch {
- public:
-  Scratch() {
-    std::string tmpl = (fs::temp_directory_path() / "vornel-tool-XXXXXX").string();
-    dir_ = mkdtemp(tmpl.data());
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  const fs::path &dir() const { return dir_; }
-  fs::path operator/(const std::string &name) const { return dir_ / name; }
-
- private:
-  fs::path dir_;
-};
-
-Outcome run_tool(const std::vector<std::string> &args, const fs::path &cwd = {}) {
-  Scratch io;
-  const fs::path out = io / "stdout", err = io / "stderr";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
-    const int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(fo, 1);
-    dup2(fe, 2);
-    std::vector<char *> argv;
-    std::string tool = VORNEL_TOOL;
-    argv.push_back(tool.data());
-    std::vector<std::string> copy = args;
-    for (auto &a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(tool.c_str(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  Outcome r;
-  if (WIFEXITED(status)) r.code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
-  r.out = slurp(out);
-  r.err = slurp(err);
-  return r;
-}
-
-// Compares text with a golden file, or rewrites the file on request.
-void expect_golden(const std::string &text, const std::string &name) {
-  const fs::path golden = fs::path(VORNEL_GOLDEN) / name;
-  if (std::getenv("VORNEL_UPDATE_GOLDEN") != nullptr) {
-    spit(golden, text);
-    return;
-  }
-  ASSERT_TRUE(fs::exists(golden)) << golden << " is missing";
-  EXPECT_EQ(text, slurp(golden)) << "output differs from " << golden;
-}
+using namespace tool_process;
 
 std::string example(const std::string &name) { return std::string(VORNEL_EXAMPLES) + "/" + name; }
 
@@ -301,7 +221,7 @@ TEST(Psf, WriteListedBlocks) {
 
 TEST(Demo, RunsOnTheBundledExamples) {
   Scratch s;
-  const Outcome r = run_tool({"demo", "--examples", VORNEL_EXAMPLES}, s.dir());
+  const Outcome r = run_tool({"demo", "--examples", VORNEL_EXAMPLES}, RunOptions{s.dir(), nullptr});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_NE(r.out.find("5 levels: 1000000.0 562341.3 316227.8 177827.9 100000.0 Pa"), std::string::npos)
@@ -316,7 +236,7 @@ TEST(Demo, RunsOnTheBundledExamples) {
 
 TEST(Demo, FindsTheExamplesWithoutBeingTold) {
   Scratch s;
-  const Outcome r = run_tool({"demo", "--out", (s / "elsewhere").string()}, s.dir());
+  const Outcome r = run_tool({"demo", "--out", (s / "elsewhere").string()}, RunOptions{s.dir(), nullptr});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(fs::exists(s / "elsewhere" / "sample.psf"));
 }

@@ -1,0 +1,107 @@
+// The vornel tool run as a separate process, the way a user runs it, and
+// the scratch files and golden files its tests share. Golden files are
+// rewritten with VORNEL_UPDATE_GOLDEN=1 in the environment (only ever from
+// the real library routines).
+#pragma once
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace tool_process {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int code = -1;  // exit status, -1 when killed by a signal
+  int signal = 0;
+  std::string out, err;
+};
+
+inline std::string slurp(const fs::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void spit(const fs::path &p, const std::string &text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+// A scratch directory, removed afterwards.
+class Scratch {
+ public:
+  Scratch() {
+    std::string tmpl = (fs::temp_directory_path() / "vornel-tool-XXXXXX").string();
+    dir_ = mkdtemp(tmpl.data());
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  Scratch(const Scratch &) = delete;
+  Scratch &operator=(const Scratch &) = delete;
+  const fs::path &dir() const { return dir_; }
+  fs::path operator/(const std::string &name) const { return dir_ / name; }
+
+ private:
+  fs::path dir_;
+};
+
+struct RunOptions {
+  fs::path cwd;                    // the tool's working directory, when given
+  const char *stdout_path = nullptr;  // standard output goes there (then out is empty)
+};
+
+inline Outcome run_tool(const std::vector<std::string> &args, const RunOptions &o = {}) {
+  Scratch io;
+  const fs::path out = o.stdout_path ? fs::path(o.stdout_path) : io / "stdout", err = io / "stderr";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (!o.cwd.empty() && chdir(o.cwd.c_str()) != 0) _exit(127);
+    const int fo = open(out.c_str(), O_WRONLY | O_CREAT | (o.stdout_path ? 0 : O_TRUNC), 0644);
+    const int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fo, 1);
+    dup2(fe, 2);
+    std::vector<char *> argv;
+    std::string tool = VORNEL_TOOL;
+    argv.push_back(tool.data());
+    std::vector<std::string> copy = args;
+    for (auto &a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(tool.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  Outcome r;
+  if (WIFEXITED(status)) r.code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+  if (!o.stdout_path) r.out = slurp(out);
+  r.err = slurp(err);
+  return r;
+}
+
+// Compares text with a golden file, or rewrites the file on request.
+inline void expect_golden(const std::string &text, const std::string &name) {
+  const fs::path golden = fs::path(VORNEL_GOLDEN) / name;
+  if (std::getenv("VORNEL_UPDATE_GOLDEN") != nullptr) {
+    spit(golden, text);
+    return;
+  }
+  ASSERT_TRUE(fs::exists(golden)) << golden << " is missing";
+  EXPECT_EQ(text, slurp(golden)) << "output differs from " << golden;
+}
+
+}  // namespace tool_process
