@@ -72,10 +72,10 @@ std::int64_t climb_the_ladder(std::int64_t &LASTOK) {
 
 // ------------------------------------------------ bounded expected numbers
 
-// Within this bound every E(i) + o lies far inside the 32-bit range, so its
-// truncation to 32 bits is the 64-bit truncation, and a sum of 24 counts
-// cannot overflow either.
-constexpr double SMALL_BOUND = 1.0e8;
+// Within this bound every E(i) + o (|o| <= 1) lies far inside the 32-bit
+// range, so its truncation to 32 bits is the 64-bit truncation, and a sum
+// of 24 counts, at most 24 x (5e7 + 1) < 2^31, cannot overflow either.
+constexpr double SMALL_BOUND = 5.0e7;
 
 // The passes below run over pairs of intervals; a row of odd length is
 // padded with an expected number that gives no point at any offset.
