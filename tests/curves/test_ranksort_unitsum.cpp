@@ -12,6 +12,8 @@
 
 namespace {
 
+const double NaN = std::nan("");
+
 struct SortCase {
   const char *what;
   std::vector<double> keys;
@@ -31,6 +33,9 @@ const SortCase kSortCases[] = {
     {"sub-range leaves the rest alone", {9.0, 3.0, 2.0, 0.0}, 2, 2, 3, {9.0, 2.0, 3.0, 0.0}, {-1, 3, 2, -1}, 1},
     {"ILAST below ISTART sorts nothing", {3.0, 2.0, 1.0}, 1, 3, 2, {3.0, 2.0, 1.0}, {1, 2, -1}, 0},
     {"empty range writes nothing", {3.0, 2.0}, 1, 1, 0, {3.0, 2.0}, {-1, -1}, 0},
+    // The part before ISTART is not trusted to be in order: a NaN there is
+    // passed over by the search from the front, which still finds 3.0.
+    {"NaN in the part before ISTART", {3.0, NaN, 2.0}, 1, 3, 3, {2.0, 3.0, NaN}, {2, 3, 1}, 1},
 };
 
 TEST(Ranksort, Table) {
@@ -40,7 +45,9 @@ TEST(Ranksort, Table) {
     std::vector<std::int64_t> ipos(a.size(), -1);
     std::int64_t moved = -5;
     vornel::RANKSORT(a.data(), c.ifirst, c.istart, c.ilast, ipos.data(), moved);
-    EXPECT_EQ(a, c.sorted);
+    ASSERT_EQ(a.size(), c.sorted.size());
+    for (std::size_t i = 0; i < a.size(); ++i)  // a NaN key stands for itself
+      EXPECT_TRUE(a[i] == c.sorted[i] || (std::isnan(a[i]) && std::isnan(c.sorted[i]))) << i;
     EXPECT_EQ(ipos, c.ipos);
     EXPECT_EQ(moved, c.moved);
   }
@@ -91,7 +98,6 @@ struct SumCase {
   std::vector<double> x, want;  // want NaN matches NaN
 };
 
-const double NaN = std::nan("");
 const double Inf = INFINITY;
 
 const SumCase kSumCases[] = {

@@ -43,6 +43,26 @@ TEST(Routine, WorkedExampleOfWeightsAllocationAndOutput) {
   EXPECT_EQ(S.NADD(2), 2);
 }
 
+TEST(Routine, TemperatureStepsThatCancelKeepTheirShares) {
+  // Steps of +10 and -10 in temperature (TSPAN 30): shares 1/3 and -1/3
+  // whose sum is exactly 0, so they are not scaled. With the enthalpy and
+  // bend shares (1/2 each) the weights are 4/3 and 2/3 of SW = 2, and
+  // M + 1 = 3 gives expected numbers 2 and 1 that are whole: any change to
+  // the temperature shares, however small, moves the allocation (2, 1).
+  const Output out = run(make_input(
+      5, {290, 320, 0, 0},
+      {Level{{{300.0, 1000.0, 0.0}, {310.0, 1100.0, 0.0}, {300.0, 1200.0, 0.0}}}}));
+  const double h1 = (310.0 - 300.0) / 3.0, h2 = (300.0 - 310.0) / 2.0;
+  const double want[6] = {300.0, 1.0 * h1 + 300.0, 2.0 * h1 + 300.0, 310.0, 1.0 * h2 + 310.0, 300.0};
+  const std::int64_t iout[6] = {1, 0, 0, 2, 0, 3};
+  ASSERT_EQ(out.NOUT[0], 6);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(out.TOUT[i], want[i]) << i;
+    EXPECT_EQ(out.IOUT[i], iout[i]) << i;
+    EXPECT_EQ(out.KOUT[i], 1) << i;
+  }
+}
+
 TEST(Routine, WorkedExampleOfScreeningEndToEnd) {
   // Six points: a near-duplicate of the bubble point and a point without
   // temperature are screened; the dew point (360, 3000) sorts after the
