@@ -28,24 +28,28 @@ run() {
   shift
   bash "$wine_run" "$exe" "$@" >"$scratch/$name" 2>"$scratch/$name.err"
   status=$?
+  last=$name
 }
 
+# What the last run wrote to standard error, for a failure message.
+said() { tr -d '\r' <"$scratch/$last.err"; }
+
 run version --version
-[ $status -eq 0 ] || fail "--version exits with $status"
+[ $status -eq 0 ] || fail "--version exits with $status: $(said)"
 got=$(tr -d '\r' <"$scratch/version")
 [ "$got" = "vornel $version" ] || fail "--version prints '$got', expected 'vornel $version'"
 
 run levels levels 1e6 1e5
-[ $status -eq 0 ] || fail "levels exits with $status"
+[ $status -eq 0 ] || fail "levels exits with $status: $(said)"
 tr -d '\r' <"$scratch/levels" | cmp -s - "$levels_golden" ||
   fail "levels 1e6 1e5 differs from the Linux output: $(tr -d '\r' <"$scratch/levels" | diff - "$levels_golden")"
 
 # The same file through a file unit and through unit 6, standard output.
 run sample-file psf sample -o "$scratch/sample.psf"
-[ $status -eq 0 ] || fail "psf sample -o exits with $status"
+[ $status -eq 0 ] || fail "psf sample -o exits with $status: $(said)"
 cmp "$scratch/sample.psf" "$sample_golden" || fail "psf sample -o differs from the Linux file"
 run sample-stdout psf sample
-[ $status -eq 0 ] || fail "psf sample exits with $status"
+[ $status -eq 0 ] || fail "psf sample exits with $status: $(said)"
 cmp "$scratch/sample-stdout" "$sample_golden" || fail "psf sample to standard output differs from the Linux file"
 
 # Exit statuses reach the caller: 2 for a usage error, 1 for a bad input.
