@@ -7,13 +7,14 @@
 // instruction and never a library call.
 //
 //   y = 0.5     sqrt(R) itself, correctly rounded by definition.
-//   y = 0.25    the fourth root. sqrt(sqrt(R)) is within one unit of it;
-//               a residual in double-double says which neighbour is the
-//               nearest, and when it is too close to call, an integer
-//               comparison of the midpoint's fourth power with R decides.
+//   y = 0.25    the fourth root: a quadratic from a table gives 26 bits, its
+//               residual against R (exact products of 26-bit halves) a
+//               series for the rest, to 2^-74 relative; when that is too
+//               close to call, an integer comparison of the midpoint's
+//               fourth power with R decides.
 //   y = 1/3     the double nearest 1/3 is 1/3 - 1/(3 * 2^54), so
 //               R^y = cbrt(R) * exp(-L / (3 * 2^54)) with L = ln R: a cube
-//               root in double-double times a correction of at most 64
+//               root found the same way, times a correction of at most 64
 //               units. When the rounding test cannot decide, the midpoint M
 //               is compared with R^y through R * exp(-L / 2^54) against M^3,
 //               in integers with the correction to about 2^-96 relative.
@@ -24,6 +25,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <array>
 #include <initializer_list>
 
 namespace vornel {
@@ -220,7 +222,157 @@ Wide fourth_power(std::uint64_t v) {
   return mul(s, s);
 }
 
+// ---- first approximations from a table ----
+
+// The significand f in [1, 2) falls in one of 128 intervals by its top
+// seven fraction bits; each interval's centre f_i carries 1 / f_i, its cube
+// root, its fourth root and its logarithm, so that a root of f is the
+// node's root times a short series in t = (f - f_i) / f_i, |t| <= 2^-8.
+// The entries are computed by the compiler from + - x / alone, each within
+// a few units of 2^-52 of its value (Newton's iteration has converged long
+// before its last pass, the logarithm's series is cut below 2^-60): the
+// first approximations need 2^-30 of them, so their last bits do not matter
+// and a different compiler's last bit could not change a result either.
+struct Node {
+  double centre, inv, cube_root, fourth_root, log;
+};
+
+constexpr double newton_root(double x, int n) {  // x^(1/n), x in [1, 8]
+  double y = 1.0;
+  for (int i = 0; i < 12; ++i) {
+    double p = 1.0;
+    for (int j = 1; j < n; ++j) p = p * y;
+    y = y - (p * y - x) / (static_cast<double>(n) * p);
+  }
+  return y;
+}
+
+constexpr double log_of(double x) {  // x in [1, 2]: 2 atanh((x - 1) / (x + 1))
+  const double t = (x - 1.0) / (x + 1.0);
+  double sum = 0.0, power = t;
+  for (int j = 0; j < 24; ++j) {
+    sum = sum + power / static_cast<double>(2 * j + 1);
+    power = power * t * t;
+  }
+  return 2.0 * sum;
+}
+
+constexpr int NODE_BITS = 7;
+
+constexpr std::array<Node, 128> make_nodes() {
+  std::array<Node, 128> nodes{};
+  for (int i = 0; i < 128; ++i) {
+    const double f = static_cast<double>(257 + 2 * i) * 0x1p-8;
+    nodes[i] = {f, 1.0 / f, newton_root(f, 3), newton_root(f, 4), log_of(f)};
+  }
+  return nodes;
+}
+
+constexpr std::array<Node, 128> NODES = make_nodes();
+
+// cbrt(2^r (f_i + s)) = x + s A + s^2 B + ..., for the cube root's first
+// approximation straight from s = f - f_i, |s| <= 2^-8: the quadratic of
+// the series in t = s / f_i with the node's cube root and 2^(r/3) folded
+// in, one row a binade of m.
+struct Quadratic {
+  double x, A, B;
+};
+
+constexpr std::array<Quadratic, 3 * 128> make_cube_quadratics() {
+  std::array<Quadratic, 3 * 128> q{};
+  for (int r = 0; r < 3; ++r)
+    for (int i = 0; i < 128; ++i) {
+      const Node &n = NODES[i];
+      const double x = n.cube_root * newton_root(static_cast<double>(1 << r), 3);
+      q[128 * r + i] = {x, x * n.inv / 3.0, -x * n.inv * n.inv / 9.0};
+    }
+  return q;
+}
+
+constexpr std::array<Quadratic, 3 * 128> CUBE_QUADRATICS = make_cube_quadratics();
+// 2^(r/4): the roots of the power of two left in m.
+constexpr double FOURTH_ROOT_OF_TWO_TO[4] = {1.0, newton_root(2.0, 4), newton_root(4.0, 4),
+                                             newton_root(8.0, 4)};
+
+// x with its significand cut to its top 26 bits: the square of such a
+// number, and its product with another, are exact in a double.
+double top26(double x) { return from_bits(bits_of(x) & ~((std::uint64_t{1} << 27) - 1)); }
+
+// R = m * 2^(d k), m = f * 2^r in [1, 2^d), f = a * 2^-52 in [1, 2).
+struct Reduced {
+  Significand s;
+  int k, r;
+  double m;
+};
+
+Reduced reduced(double R, int d) {
+  Reduced q{};
+  q.s = significand_of(R);
+  q.k = floor_div(q.s.e, d);
+  q.r = q.s.e - d * q.k;
+  q.m = scaled_significand(q.s.a, q.r);
+  return q;
+}
+
+// The value is c + delta, c with 26 significant bits and |delta| below
+// 2^-22 c.
+struct Estimate {
+  double c, delta;
+};
+
+// The nearest double to c + delta when no midpoint lies within margin of
+// it: RN is monotone, so if both ends of the interval round alike, every
+// value inside does. The margin must cover the error of the estimate and
+// the rounding of delta +- margin (below 2^-77 c).
+bool rounds_alike(const Estimate &x, double margin, double &nearest) {
+  const double high = x.c + (x.delta + margin), low = x.c + (x.delta - margin);
+  nearest = high;
+  return high == low;
+}
+
+// The nearest double z to c + delta, and the side of z on which the value
+// lies (up: at or above z), for the slow decisions.
+struct Candidate {
+  double z;
+  bool up;
+};
+
+Candidate candidate_of(const Estimate &x) {
+  const DD s = fast_two_sum(x.c, x.delta);
+  return {s.hi, s.lo >= 0.0};
+}
+
 // ---- the fourth root ----
+
+// m^(1/4) for m in [1, 16):
+//  - the node's root times 1 + t/4 - 3t^2/32: the series' next term is
+//    below 7/128 2^-24 = 2^-28.1, the roundings below 2^-49, so with the
+//    cut to 26 bits (less than 2^-25) |c / m^(1/4) - 1| < 1.13 2^-25;
+//  - c^4 = (h + l)^2 with h the top 26 bits of c^2 (exact) and l the rest,
+//    so h^2, 2hl and l^2 are exact; m - h^2 is exact (Sterbenz), the two
+//    further subtractions round at 2^-53 of |m - c^4|, and with 1 / m the
+//    ratio d0 = (m - c^4) / m, |d0| < 2^-22.8, carries 4.01 2^-53 of itself;
+//  - m^(1/4) = c (1 - d0)^(-1/4) = c (1 + d0/4 + 5 d0^2/32 + 15 d0^3/128
+//    + ...), the first term left out below 0.1 d0^4 < 2^-94;
+//  - so z is within 2^-75.8 (the error of d0) + 2^-76.8 (its own
+//    roundings) and c z within a further 2^-77.8 of m^(1/4) / c - 1.
+// With the rounding of delta +- margin the bound is 2^-74.8 c < 2^-73.8
+// (c < 2); the test allows 2^-73.
+Estimate fourth_root_estimate(const Reduced &q) {
+  const int i = static_cast<int>((q.s.a & FRACTION) >> (52 - NODE_BITS));
+  const Node &node = NODES[i];
+  const double inv_m = 1.0 / q.m;
+  const double t = (scaled_significand(q.s.a, 0) - node.centre) * node.inv;
+  const double root = node.fourth_root * FOURTH_ROOT_OF_TWO_TO[q.r];
+  const double rt = root * t;
+  const double c = top26((root + rt * 0.25) - rt * (t * 0.09375));
+  const double c2 = c * c;
+  const double h = top26(c2), l = c2 - h;
+  const double residual = (q.m - h * h) - (2.0 * h + l) * l;
+  const double d0 = residual * inv_m;
+  const double z = d0 * 0.25 + (d0 * d0) * (0.15625 + d0 * 0.1171875);
+  return {c, c * z};
+}
 
 struct FourthRoot {
   int k;            // R = m * 2^(4k)
@@ -243,38 +395,43 @@ FourthRoot fourth_root_start(double R) {
 
 // ---- the power 1/3 - 1/(3 * 2^54) ----
 
-// A cube root of m in [1, 8) to within 2^-50 relative: a cubic on the
-// binade of m (relative error below 1.1e-4) and two Newton steps, each of
-// which squares the relative error (1.2e-8, then 1.4e-16 and the
-// roundings of the last step, below 2^-51.5).
-double cube_root_estimate(double m, int r) {
-  static const double BINADE_ROOT[3] = {1.0, 0x1.428a2f98d728bp+0, 0x1.965fea53d6e3dp+0};
-  static const double BINADE_SCALE[3] = {1.0, 0.5, 0.25};
-  const double m0 = m * BINADE_SCALE[r];
-  const double start =
-      0x1.1c90a1fb89621p-1 +
-      m0 * (0x1.296213a52f130p-1 + m0 * (-0x1.44f0d2e840622p-3 + m0 * 0x1.6ae260afe54dfp-6));
-  double y = start * BINADE_ROOT[r];
-  for (int i = 0; i < 2; ++i) y = y - (y * y * y - m) / (3.0 * (y * y));
-  return y;
-}
-
-// ln R to within 2^-41 absolute, from the exponent and the significand
-// moved into [sqrt(1/2), sqrt(2)): ln n = 2 atanh((n - 1) / (n + 1)), eight
-// terms for |(n - 1) / (n + 1)| <= 0.172 (the first omitted is below
-// 2^-46); the rounding of e ln 2 (|e| <= 1075) is below 2^-42.
-double log_estimate(const Significand &s) {
-  int e = s.e;
-  double n = scaled_significand(s.a, 0);
-  if (s.a > 0x16a09e667f3bcd) {
-    n = n * 0.5;
-    ++e;
-  }
-  const double t = (n - 1.0) / (n + 1.0);
-  const double z = t * t;
-  double poly = 1.0 / 15.0;
-  for (int j = 6; j >= 0; --j) poly = poly * z + 1.0 / static_cast<double>(2 * j + 1);
-  return static_cast<double>(e) * 0x1.62e42fefa39efp-1 + 2.0 * t * poly;
+// R^y / 2^k for m in [1, 8), with L = ln R and u = L / (3 * 2^54):
+// R^y = cbrt(R) exp(-u), |u| < 2^-46.
+//  - c: the quadratic of its interval and binade in s = f - f_i, that is
+//    the node's root times 1 + t/3 - t^2/9 (the next term below 5/81
+//    2^-24 = 2^-28, the roundings below 2^-49), cut to 26 bits, so
+//    |c / cbrt(m) - 1| < 1.14 2^-25;
+//  - c^3 = h c + l c with h the top 26 bits of c^2 (exact) and l the rest,
+//    both products exact; m - h c is exact (Sterbenz) and the second
+//    subtraction rounds at 2^-53 of |m - c^3|: d0 = (m - c^3) / m,
+//    |d0| < 2^-23.2, carries 3.01 2^-53 of itself;
+//  - cbrt(m) = c (1 - d0)^(-1/3) = c (1 + d0/3 + 2 d0^2/9 + 14 d0^3/81 +
+//    ...), the first term left out below 0.15 d0^4 < 2^-95;
+//  - L needs only 2^-20: e ln 2 rounds at 2^-43, the node's logarithm and
+//    t at 2^-52, and ln(1 + t) = t - t^2/2 + (below 2^-25.6); so u is within
+//    2^-81 of its value, and exp(-u) = 1 - u within u^2/2 < 2^-93;
+//  - (1 + z)(1 - u) = 1 + w, w = z - u - z u; z is within 2^-76.2 (d0) and
+//    2^-76.7 (its roundings), w's two roundings add 2^-76.7, c w 2^-77.6.
+// With the rounding of delta +- margin the bound is 2^-74.5 c < 2^-73.5
+// (c < 2); the test allows 2^-73.
+Estimate third_power_estimate(const Reduced &q) {
+  const int i = static_cast<int>((q.s.a & FRACTION) >> (52 - NODE_BITS));
+  const Node &node = NODES[i];
+  const Quadratic &cq = CUBE_QUADRATICS[128 * q.r + i];
+  const double inv_m = 1.0 / q.m;
+  const double s = scaled_significand(q.s.a, 0) - node.centre;
+  const double c = top26((cq.x + s * cq.A) + (s * s) * cq.B);
+  const double c2 = c * c;
+  const double h = top26(c2), l = c2 - h;
+  const double residual = (q.m - h * c) - l * c;
+  const double d0 = residual * inv_m;
+  const double z = d0 * (1.0 / 3.0) + (d0 * d0) * (2.0 / 9.0 + d0 * (14.0 / 81.0));
+  const double t = s * node.inv;
+  const double L = static_cast<double>(q.s.e) * 0x1.62e42fefa39efp-1 + node.log +
+                   t * (1.0 - 0.5 * t);
+  const double u = L * (0x1p-54 / 3.0);
+  // c (1 + z)(1 - u) - c, with c (1 - u) and c u formed beside z.
+  return {c, z * (c - c * u) - c * u};
 }
 
 // ln R in double-double to about 2^-100 relative, for the slow decision.
@@ -304,44 +461,6 @@ DD log_precise(const Significand &s) {
   return dd_add(eln2, ln_n);
 }
 
-struct ThirdPower {
-  Significand s;
-  int k;        // R = m * 2^(3k)
-  int r;        // m = a * 2^(r - 52), in [1, 8)
-  double m;
-  double hi, lo;  // R^y / 2^k = hi + lo to within 2^-95 relative
-};
-
-// Why the estimate is within 2^-95 of R^y / 2^k (relative):
-//  - c is within 2^-50 of cbrt(m), so one Newton step from it leaves at
-//    most 2^-100;
-//  - the residual m - c^3 is formed exactly up to the last two roundings
-//    (c^2 and c^2 * c split exactly, m - P exact by Sterbenz), at most
-//    2^-101 of m, and its quotient by 3c^2 adds three roundings of a
-//    quantity below 2^-50 of c;
-//  - u = L / (3 * 2^54) carries the 2^-41 absolute error of L scaled by
-//    2^-55.6, and c * (u - u^2/2) and the sums round at 2^-99;
-//  - the neglected u^3 / 6 is below 2^-140.
-// The rounding test below allows 2^-90.
-ThirdPower third_power_estimate(double R) {
-  ThirdPower p{};
-  p.s = significand_of(R);
-  p.k = floor_div(p.s.e, 3);
-  p.r = p.s.e - 3 * p.k;
-  p.m = scaled_significand(p.s.a, p.r);
-  const double c = cube_root_estimate(p.m, p.r);
-  const DD c2 = two_prod(c, c);
-  const DD c3 = two_prod(c2.hi, c);
-  const double residual = (p.m - c3.hi) - (c3.lo + c2.lo * c);
-  const double t = residual / (3.0 * c2.hi);
-  const double u = log_estimate(p.s) * 0x1p-54 / 3.0;
-  const double correction = t - c * (u - 0.5 * u * u) - t * u;
-  const DD x = fast_two_sum(c, correction);
-  p.hi = x.hi;
-  p.lo = x.lo;
-  return p;
-}
-
 // The integer (with its power of two) of a double: v = sign * q * 2^f.
 struct Scaled {
   bool negative;
@@ -359,23 +478,10 @@ Scaled scaled_of(double v) {
 
 namespace exact_pow_paths {
 
-// Why the estimate is within 2^-98 of the root (c in [1, 2]): c^2 and its
-// square split exactly; the dropped square of the low part and the two
-// roundings of the remaining terms are below 2^-101 of m, m - P is exact
-// (Sterbenz), the quotient by 4c^3 adds three roundings of a quantity below
-// 2^-51 of c, and the Newton step's own error is below 1.5 * 2^-102 of c.
-// The test allows 2^-95, that is 2^-43 units of 2^-52.
 bool fourth_root_fast(double R, double &result) {
-  const FourthRoot f = fourth_root_start(R);
-  const DD c2 = two_prod(f.c, f.c);
-  const DD c4 = two_prod(c2.hi, c2.hi);
-  const double residual = (f.m - c4.hi) - (c4.lo + 2.0 * c2.hi * c2.lo);
-  const double d = residual / (4.0 * (f.c * c2.hi));
-  const double units = d * 0x1p52;
-  const double n = units >= 0.5 ? 1.0 : units <= -0.5 ? -1.0 : 0.0;
-  const double off = units - n;
-  if (!(off < 0.5 - 0x1p-43 && off > -0.5 + 0x1p-43)) return false;
-  result = (f.c + n * 0x1p-52) * two_to(f.k);
+  const Reduced q = reduced(R, 4);
+  if (!rounds_alike(fourth_root_estimate(q), 0x1p-73, result)) return false;
+  result = result * two_to(q.k);
   return true;
 }
 
@@ -393,10 +499,9 @@ double fourth_root_exact(double R) {
 }
 
 bool third_power_fast(double R, double &result) {
-  const ThirdPower p = third_power_estimate(R);
-  const double margin = p.hi * 0x1p-90;
-  if (p.hi + (p.lo + margin) != p.hi || p.hi + (p.lo - margin) != p.hi) return false;
-  result = p.hi * two_to(p.k);
+  const Reduced q = reduced(R, 3);
+  if (!rounds_alike(third_power_estimate(q), 0x1p-73, result)) return false;
+  result = result * two_to(q.k);
   return true;
 }
 
@@ -412,7 +517,7 @@ bool third_power_fast(double R, double &result) {
 // counting argument no double is expected within 2^-130 of a midpoint,
 // and none has been found.
 int third_power_side(double R, double z, bool up) {
-  const ThirdPower p = third_power_estimate(R);
+  const Reduced p = reduced(R, 3);
   const Scaled h = scaled_of(z * two_to(-p.k));
   std::uint64_t mu;
   int phi;
@@ -448,20 +553,31 @@ int third_power_side(double R, double z, bool up) {
   return above ? 1 : -1;
 }
 
-double third_power_slow(double R) {
-  const ThirdPower p = third_power_estimate(R);
-  const double z = p.hi * two_to(p.k);
-  const bool up = p.lo >= 0.0;
+double third_power_step(double R, double z, bool up) {
   const int side = third_power_side(R, z, up);
   if (up && side > 0) return from_bits(bits_of(z) + 1);
   if (!up && side < 0) return from_bits(bits_of(z) - 1);
   return z;
 }
 
+double third_power_slow(double R) {
+  const Reduced q = reduced(R, 3);
+  const Candidate x = candidate_of(third_power_estimate(q));
+  return third_power_step(R, x.z * two_to(q.k), x.up);
+}
+
 }  // namespace exact_pow_paths
 
 double exact_pow(double R, double y) {
   using namespace exact_pow_paths;
+  double result;
+  // Finite R > 0, the levels' case, by one unsigned compare (R = 1 comes
+  // out as 1 from every path, its value being exact).
+  if (bits_of(R) - 1 < 0x7fefffffffffffff) {
+    if (y == THIRD) return third_power_fast(R, result) ? result : third_power_slow(R);
+    if (y == QUARTER) return fourth_root_fast(R, result) ? result : fourth_root_exact(R);
+    if (y == HALF) return std::sqrt(R);
+  }
   if (R != R) return R + y;  // the NaN itself, quieted
   if (y != HALF && y != THIRD && y != QUARTER) return from_bits(DEFAULT_NAN);
   if (R == 0.0) return 0.0;
@@ -469,7 +585,6 @@ double exact_pow(double R, double y) {
   if (R > 0x1.fffffffffffffp+1023) return R;
   if (R == 1.0) return 1.0;
   if (y == HALF) return std::sqrt(R);
-  double result;
   if (y == QUARTER) return fourth_root_fast(R, result) ? result : fourth_root_exact(R);
   return third_power_fast(R, result) ? result : third_power_slow(R);
 }

@@ -31,6 +31,9 @@ bool fourth_root_fast(double R, double &result);
 double fourth_root_exact(double R);
 bool third_power_fast(double R, double &result);
 double third_power_slow(double R);
+// From the candidate z and the side of it on which R^THIRD lies (up: at or
+// above z), z or the neighbour on that side, whichever is nearer.
+double third_power_step(double R, double z, bool up);
 // Which side of the midpoint between z and its neighbour above (up) or
 // below R^THIRD lies: +1 above, -1 below, 0 too close to tell.
 int third_power_side(double R, double z, bool up);

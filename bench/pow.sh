@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The power function against the C library's pow, and QQPTHXCURVEPP with 3,
+# 4 and 5 levels on either: nanoseconds per call from Google Benchmark, then
+# instructions per call from callgrind, in one run: bench/pow.sh [BUILD_DIR]
+#
+# POW_CALLS calls per case under callgrind (default 20000).
+set -euo pipefail
+build=${1:-build}
+calls=${POW_CALLS:-20000}
+bench="$build/bench/bench_pow"
+[ -x "$bench" ] || { echo "pow.sh: $bench not built (make bench builds it)" >&2; exit 1; }
+command -v valgrind >/dev/null || { echo "pow.sh: valgrind not found" >&2; exit 1; }
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+# 64 calls per benchmark iteration: the items rate is calls per second.
+"$bench" --benchmark_min_time=${POW_MIN_TIME:-0.3} --benchmark_format=json >"$out/times.json"
+/usr/bin/python3 - "$out/times.json" <<'PY' >"$out/ns"
+import json, sys
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    print(b["name"], "%.2f" % (1e9 / b["items_per_second"]))
+PY
+
+printf '%-36s %10s %12s\n' case ns/call instr/call
+while read -r name ns; do
+  f="$out/callgrind.$(echo "$name" | tr / _)"
+  # The loop alone, its callees included; the set-up of the inputs is not.
+  valgrind --tool=callgrind --toggle-collect='*power_calls*' --toggle-collect='*level_calls*' \
+    --callgrind-out-file="$f" "$bench" count "$name" "$calls" >/dev/null 2>"$out/log" ||
+    { cat "$out/log" >&2; exit 1; }
+  total=$(awk '/^summary:/ {print $2}' "$f")
+  printf '%-36s %10s %12d\n' "$name" "$ns" $(( (total + calls / 2) / calls ))
+done <"$out/ns"
