@@ -217,6 +217,83 @@ double approximate(const Wide &x) {
   return v;
 }
 
+// ---- fixed point for the last decision ----
+// A Wide read as a signed number of units of 2^-F. Every operation
+// truncates toward zero, so that each adds at most one unit of error.
+
+Wide magnitude(const Wide &x) { return is_negative(x) ? negated(x) : x; }
+
+bool is_zero(const Wide &x) {
+  for (std::uint32_t l : x.limb)
+    if (l != 0) return false;
+  return true;
+}
+
+Wide with_sign(const Wide &x, bool negative) { return negative ? negated(x) : x; }
+
+// x y / 2^F.
+Wide fixed_mul(const Wide &x, const Wide &y, int F) {
+  const Wide a = magnitude(x), b = magnitude(y);
+  std::uint32_t p[24] = {};
+  for (int i = 0; i < 12; ++i) {
+    std::uint64_t carry = 0;
+    for (int j = 0; j < 12; ++j) {
+      const std::uint64_t t = static_cast<std::uint64_t>(a.limb[i]) * b.limb[j] + p[i + j] + carry;
+      p[i + j] = static_cast<std::uint32_t>(t);
+      carry = t >> 32;
+    }
+    p[i + 12] = static_cast<std::uint32_t>(carry);
+  }
+  Wide r{};
+  const int whole = F / 32, part = F % 32;
+  for (int i = 0; i < 12; ++i) {
+    const std::uint64_t lo = p[i + whole];
+    const std::uint64_t hi = i + whole + 1 < 24 ? p[i + whole + 1] : 0;
+    r.limb[i] = static_cast<std::uint32_t>(((hi << 32) | lo) >> part);
+  }
+  return with_sign(r, is_negative(x) != is_negative(y));
+}
+
+// x / d for 0 < d < 2^32.
+Wide fixed_div(const Wide &x, std::uint32_t d) {
+  const Wide a = magnitude(x);
+  Wide q{};
+  std::uint64_t rest = 0;
+  for (int i = 11; i >= 0; --i) {
+    const std::uint64_t part = (rest << 32) | a.limb[i];
+    q.limb[i] = static_cast<std::uint32_t>(part / d);
+    rest = part % d;
+  }
+  return with_sign(q, is_negative(x));
+}
+
+// n 2^F / d for 0 <= n < 2^60, 0 < d < 2^62, bit by bit.
+Wide fixed_ratio(std::uint64_t n, std::uint64_t d, int F) {
+  const Wide x = shifted(wide(n), F);
+  Wide q{};
+  std::uint64_t rest = 0;
+  for (int bit = 383; bit >= 0; --bit) {
+    rest = 2 * rest + ((x.limb[bit / 32] >> (bit % 32)) & 1);
+    if (rest >= d) {
+      rest -= d;
+      q.limb[bit / 32] |= std::uint32_t{1} << (bit % 32);
+    }
+  }
+  return q;
+}
+
+// 2 atanh(x) = 2 (x + x^3/3 + x^5/5 + ...), for |x| <= 1/3, summed until
+// the powers vanish.
+Wide fixed_atanh2(const Wide &x, int F) {
+  const Wide x2 = fixed_mul(x, x, F);
+  Wide sum{}, power = x;
+  for (std::uint32_t j = 1; !is_zero(power); j += 2) {
+    sum = add(sum, fixed_div(power, j));
+    power = fixed_mul(power, x2, F);
+  }
+  return add(sum, sum);
+}
+
 Wide fourth_power(std::uint64_t v) {
   const Wide s = mul(wide(v), wide(v));
   return mul(s, s);
@@ -474,6 +551,20 @@ Scaled scaled_of(double v) {
   return {v < 0.0, s.a, s.e - 52};
 }
 
+// The midpoint next to the candidate z = (its significand) 2^k on the
+// side up or down, as mu 2^phi with mu odd, scaled by 2^-k like m.
+struct Midpoint {
+  std::uint64_t mu;
+  int phi;
+};
+
+Midpoint midpoint_of(double z, int k, bool up) {
+  const Scaled h = scaled_of(z * two_to(-k));
+  if (up) return {2 * h.q + 1, h.f - 1};
+  if (h.q == HIDDEN) return {4 * h.q - 1, h.f - 2};  // below a power of two the spacing halves
+  return {2 * h.q - 1, h.f - 1};
+}
+
 }  // namespace
 
 namespace exact_pow_paths {
@@ -513,24 +604,13 @@ bool third_power_fast(double R, double &result) {
 // that of D = (m - M^3) + m * w, formed in integers in units of
 // 2^(r - 292): m and M^3 exactly, m * w with the error of w, which L in
 // double-double holds below 2^-96 of w. When |D| is within twice that
-// bound it answers 0 and the slow path keeps the fast value; by the usual
-// counting argument no double is expected within 2^-130 of a midpoint,
-// and none has been found.
+// bound (2^-139 of m) it answers 0, and the decision is taken again at
+// 2^-300 by third_power_side_wide.
 int third_power_side(double R, double z, bool up) {
   const Reduced p = reduced(R, 3);
-  const Scaled h = scaled_of(z * two_to(-p.k));
-  std::uint64_t mu;
-  int phi;
-  if (up) {
-    mu = 2 * h.q + 1;
-    phi = h.f - 1;
-  } else if (h.q == HIDDEN) {  // below a power of two the spacing halves
-    mu = 4 * h.q - 1;
-    phi = h.f - 2;
-  } else {
-    mu = 2 * h.q - 1;
-    phi = h.f - 1;
-  }
+  const Midpoint M = midpoint_of(z, p.k, up);
+  const std::uint64_t mu = M.mu;
+  const int phi = M.phi;
 
   const DD v = dd_scale(log_precise(p.s), 0x1p-54);
   const DD v2 = dd_mul(v, v);
@@ -553,8 +633,62 @@ int third_power_side(double R, double z, bool up) {
   return above ? 1 : -1;
 }
 
+// The same decision in fixed point with F fractional bits (the slow path
+// takes 320): ln 2 = 2 atanh(1/3) and ln n = 2 atanh((n - 1) / (n + 1)) by
+// their series, exp(-v) by its own, D = m exp(-v) - M^3. Each step
+// truncates by at most a unit of 2^-F; the series have at most 101 and 63
+// terms, e ln 2 multiplies the error of ln 2 by at most 1075, and the
+// error of v is divided by 2^54, so D is within 2^12 units of its value.
+//
+// Why this decides every input. An exact tie never occurs: y = p/q with
+// p = (2^54 - 1)/3 odd and q = 2^54, so R^y = M means R^p = M^q; with
+// R = a 2^e and M = b 2^f, a and b odd and b >= 3 (a midpoint has one bit
+// more than a double), the odd parts give a^p = b^q, so a = t^q for an
+// integer t >= 3, far beyond 53 bits. And no double is expected close
+// enough to need more: there are fewer than 2^63 finite R > 0, and for each
+// the value falls at a place within its unit that nothing correlates with
+// the midpoint, so the chance that it lies within 2^-139 of a midpoint
+// (where the double-double decision gives up) is about 2^-85 per R, 2^-22
+// in all; within 2^-300, about 2^-246 per R and 2^-183 in all.
+// If |D| is still within its bound, `certain` comes back false and the
+// answer is the side of the fixed-point D itself (above when D = 0): the
+// nearer of the two candidates by the best estimate there is, a defined
+// result rather than a guess.
+int third_power_side_wide(double R, double z, bool up, int F, bool &certain) {
+  const Reduced p = reduced(R, 3);
+  const Midpoint M = midpoint_of(z, p.k, up);
+  int e = p.s.e;
+  std::uint64_t n_num = p.s.a, n_den = HIDDEN;  // n = a 2^-52 in [sqrt(1/2), sqrt(2))
+  if (p.s.a > 0x16a09e667f3bcd) {
+    n_den = 2 * HIDDEN;
+    ++e;
+  }
+  const bool n_below_one = n_num < n_den;
+  const Wide t = with_sign(fixed_ratio(n_below_one ? n_den - n_num : n_num - n_den, n_num + n_den, F),
+                           n_below_one);
+  const Wide ln2 = fixed_atanh2(fixed_ratio(1, 3, F), F);
+  const Wide eln2 = with_sign(mul(ln2, wide(static_cast<std::uint64_t>(e < 0 ? -e : e))), e < 0);
+  const Wide L = add(eln2, fixed_atanh2(t, F));
+  const Wide minus_v = with_sign(shifted(magnitude(L), -54), !is_negative(L));
+
+  const Wide one = shifted(wide(1), F);
+  Wide exp_v = one, term = one;
+  for (std::uint32_t j = 1; !is_zero(term); ++j) {
+    term = fixed_div(fixed_mul(term, minus_v, F), j);
+    exp_v = add(exp_v, term);
+  }
+  const Wide X = shifted(mul(exp_v, wide(p.s.a)), p.r - 52);
+  const Wide cube = mul(mul(wide(M.mu), wide(M.mu)), wide(M.mu));
+  const Wide D = add(X, negated(shifted(cube, 3 * M.phi + F)));
+  const bool above = !is_negative(D);
+  certain = compare(magnitude(D), shifted(wide(1), 12)) > 0;
+  return above ? 1 : -1;
+}
+
 double third_power_step(double R, double z, bool up) {
-  const int side = third_power_side(R, z, up);
+  int side = third_power_side(R, z, up);
+  bool certain;
+  if (side == 0) side = third_power_side_wide(R, z, up, 320, certain);
   if (up && side > 0) return from_bits(bits_of(z) + 1);
   if (!up && side < 0) return from_bits(bits_of(z) - 1);
   return z;

@@ -37,6 +37,10 @@ double third_power_step(double R, double z, bool up);
 // Which side of the midpoint between z and its neighbour above (up) or
 // below R^THIRD lies: +1 above, -1 below, 0 too close to tell.
 int third_power_side(double R, double z, bool up);
+// The same decision in fixed point with F fractional bits (F <= 352), for
+// when the first is too close to tell: certain comes back false if even
+// this is, and the answer is then the side of its own estimate.
+int third_power_side_wide(double R, double z, bool up, int F, bool &certain);
 }  // namespace exact_pow_paths
 
 }  // namespace vornel

@@ -1,11 +1,13 @@
 // The step factor's power function: special values, the hardest cases a
 // search found (checked against 60 digits by test_pow_reference.py), and
 // the fast paths against the exact decisions on the same inputs.
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -191,6 +193,129 @@ TEST(ExactPow, SlowDecisionBracketsEachResult) {
     EXPECT_EQ(paths::third_power_side(R, above, false), -1);
     EXPECT_EQ(paths::third_power_side(R, below, true), 1);
   }
+}
+
+double next_up(double x) { return from_bits(bits_of(x) + 1); }
+double next_down(double x) { return from_bits(bits_of(x) - 1); }
+
+// The step from a candidate to the nearest double, on made-up candidates:
+// from the result itself (either side), from the neighbour below (a step
+// up) and from the one above (a step down), so both signs of the residual.
+// Around 8^j the result sits at a power of two, where the spacing below
+// halves: 8 (1 - i 2^-53)^... is nearer 2 - 2^-52 from i = 1 on, which a
+// step that took the full spacing below would keep at 2.
+TEST(ExactPow, SlowStepReachesTheNearestFromEitherNeighbour) {
+  std::vector<double> Rs;
+  for (int j : {-300, 0, 1, 100})
+    for (int i : {-3, -1, 0, 1, 2, 3, 7}) {
+      const double eight = from_bits(static_cast<std::uint64_t>(1023 + 3 * j + 3) << 52);
+      Rs.push_back(i < 0 ? from_bits(bits_of(eight) + static_cast<std::uint64_t>(-i))
+                         : from_bits(bits_of(eight) - static_cast<std::uint64_t>(i)));
+    }
+  for (const HardCase &c : hard_cases())
+    if (c.y == vornel::THIRD) Rs.push_back(from_bits(c.R));
+  for (double R : spread(200)) Rs.push_back(R);
+  for (double R : Rs) {
+    SCOPED_TRACE(testing::Message() << std::hexfloat << "R " << R);
+    const double z = exact_pow(R, vornel::THIRD);
+    EXPECT_EQ(paths::third_power_step(R, z, true), z);
+    EXPECT_EQ(paths::third_power_step(R, z, false), z);
+    EXPECT_EQ(paths::third_power_step(R, next_down(z), true), z);
+    EXPECT_EQ(paths::third_power_step(R, next_up(z), false), z);
+  }
+  // Below 8: 8 - 2^-50 gives 2 - 1.36 2^-53 and so 2 - 2^-52; 8 itself 2.
+  EXPECT_EQ(exact_pow(8.0 - 0x1p-50, vornel::THIRD), 2.0 - 0x1p-52);
+  EXPECT_EQ(paths::third_power_step(8.0 - 0x1p-50, 2.0, false), 2.0 - 0x1p-52);
+  EXPECT_EQ(paths::third_power_step(8.0, 2.0, false), 2.0);
+}
+
+// The decision in fixed point: at the slow path's 320 bits it is certain
+// and agrees with the double-double decision on every bracket; at 64 bits
+// the hardest results (2^-76 from a midpoint) are beyond it, and it says
+// so while still answering a side.
+TEST(ExactPow, FixedPointDecisionIsCertainAndSaysWhenItIsNot) {
+  std::vector<double> Rs = spread(300);
+  for (const HardCase &c : hard_cases())
+    if (c.y == vornel::THIRD) Rs.push_back(from_bits(c.R));
+  Rs.push_back(8.0 - 0x1p-50);
+  for (double R : Rs) {
+    SCOPED_TRACE(testing::Message() << std::hexfloat << "R " << R);
+    const double z = exact_pow(R, vornel::THIRD);
+    for (const auto &[candidate, up, side] :
+         {std::tuple{z, true, -1}, std::tuple{z, false, 1}, std::tuple{next_up(z), false, -1},
+          std::tuple{next_down(z), true, 1}}) {
+      bool certain = false;
+      EXPECT_EQ(paths::third_power_side_wide(R, candidate, up, 320, certain), side);
+      EXPECT_TRUE(certain);
+    }
+  }
+  for (const HardCase &c : hard_cases()) {
+    if (c.y != vornel::THIRD || std::stod(c.distance) > 1e-6) continue;
+    const double R = from_bits(c.R), z = from_bits(c.result);
+    SCOPED_TRACE(testing::Message() << std::hexfloat << "R " << R);
+    // The midpoint next to the value is beyond 64 bits, the other one not.
+    bool certain_up = true, certain_down = true;
+    const int up = paths::third_power_side_wide(R, z, true, 64, certain_up);
+    const int down = paths::third_power_side_wide(R, z, false, 64, certain_down);
+    EXPECT_NE(certain_up, certain_down);
+    EXPECT_TRUE(up == 1 || up == -1);
+    EXPECT_TRUE(down == 1 || down == -1);
+  }
+}
+
+// The fast paths' rounding tests at their margin, 2^-73 of the scaled
+// result (2^-21 units), set just above the proven error of the estimates:
+// a result nearer a midpoint than about 0.55 to 0.95 of the margin must go
+// to the exact decision (a smaller margin would trust the estimate beyond
+// its bound), one 1.4 to 1.9 margins away must not (a larger margin would
+// decline needlessly). The fourth roots are (1 + j 2^-51) 2^(4k), 3 j^2
+// 2^-55 units below a midpoint; the cube roots are hard cases whose
+// distances the 60-digit reference checks.
+TEST(ExactPow, RoundingTestsTrustTheEstimatesExactlyToTheirBound) {
+  struct Case {
+    std::uint64_t j;
+    bool answers;
+  };
+  for (const Case &c : {Case{65537, false}, Case{60001, false}, Case{95001, true}, Case{101001, true}}) {
+    for (int k : {-100, 0, 3}) {
+      const double R = (1.0 + static_cast<double>(c.j) * 0x1p-51) * std::ldexp(1.0, 4 * k);
+      SCOPED_TRACE(testing::Message() << "j " << c.j << " k " << k);
+      double fast = 0.0;
+      EXPECT_EQ(paths::fourth_root_fast(R, fast), c.answers);
+      if (c.answers) {
+        EXPECT_EQ(fast, (1.0 + static_cast<double>((c.j - 1) / 2) * 0x1p-52) * std::ldexp(1.0, k));
+      }
+    }
+  }
+  struct Cube {
+    std::uint64_t R;
+    bool answers;
+  };
+  // 4.03e-7 units (0.84 margins) and 8.93e-7 units (1.87 margins).
+  for (const Cube &c : {Cube{0x500000000000007a, false}, Cube{0x32300000000000ea, true}}) {
+    SCOPED_TRACE(testing::Message() << std::hex << "R bits " << c.R);
+    double fast = 0.0;
+    EXPECT_EQ(paths::third_power_fast(from_bits(c.R), fast), c.answers);
+  }
+}
+
+// The first approximations at the ends of their table intervals, where the
+// left-out terms of the quadratics are largest: the residual series must
+// still land within its bound there, in every binade of m.
+TEST(ExactPow, TableIntervalEndsAgreeWithTheExactDecisions) {
+  for (std::uint64_t i = 0; i < 128; ++i)
+    for (std::uint64_t end : {std::uint64_t{0}, (std::uint64_t{1} << 45) - 1})
+      for (int e : {0, 1, 2, 3, -7, 50}) {
+        const double R = from_bits((static_cast<std::uint64_t>(1023 + e) << 52) | (i << 45) | end);
+        SCOPED_TRACE(testing::Message() << std::hexfloat << "R " << R);
+        double fast;
+        if (paths::fourth_root_fast(R, fast)) {
+          EXPECT_EQ(bits_of(fast), bits_of(paths::fourth_root_exact(R)));
+        }
+        if (paths::third_power_fast(R, fast)) {
+          EXPECT_EQ(bits_of(fast), bits_of(paths::third_power_slow(R)));
+        }
+      }
 }
 
 // Square roots are sqrt itself; the roots of exact powers are exact.
