@@ -61,14 +61,25 @@ class Mutant:
     mutated: str
     source: str    # the original line, stripped
 
+    def suffix(self):
+        """` #N` for a change whose text occurs more than once: what an
+        equivalence entry for this one occurrence carries."""
+        return f" #{self.occurrence}" if self.occurrence > 1 or self.shared else ""
+
     def where(self):
         return f"{self.path}:{self.line}:{self.col}"
 
     def describe(self):
         return f"{self.where()}: {self.original} -> {self.mutated}"
 
+    occurrence: int = 1  # among the mutants of this file with the same key
+    shared: bool = False  # whether other mutants of the file have that key
+
     def key(self):
         return (self.path, self.source, self.original, self.mutated)
+
+    def occurrence_key(self):
+        return self.key() + (self.occurrence,)
 
 
 def code_of(lines):
@@ -158,7 +169,16 @@ def mutants_of(path, text):
                 s = m.start(1) + i.start(1)
                 for step in ("+ 1", "- 1"):
                     add(ln, s, len(i.group(1)), f"({i.group(1)}) {step}")
-    return found
+    # Number the mutants that share file, source line and change (the same
+    # text on several lines, or twice on one) in the order of the file.
+    total, seen, numbered = {}, {}, []
+    for mut in found:
+        total[mut.key()] = total.get(mut.key(), 0) + 1
+    for mut in sorted(found, key=lambda m: (m.line, m.col)):
+        seen[mut.key()] = seen.get(mut.key(), 0) + 1
+        numbered.append(Mutant(mut.path, mut.line, mut.col, mut.length, mut.original,
+                               mut.mutated, mut.source, seen[mut.key()], total[mut.key()] > 1))
+    return numbered
 
 
 def apply(text, mut):
@@ -197,15 +217,29 @@ def listed(name):
     """Keys of the mutants listed in name: FILE:LINE:COL: original ->
     mutated | source line | reason. The line and column only help a reader;
     the file, the source line and the change identify the mutant, so an
-    entry survives lines moving above it."""
+    entry survives lines moving above it. Where the same change of the same
+    text occurs more than once in a file, `#N` after the change
+    (FILE:LINE:COL: original -> mutated #N) names the N-th of them in the
+    order of the file; without it the entry covers every occurrence."""
     known = {}
     for entry in read_list(name):
         parts = [p.strip() for p in entry.split(" | ")]
-        m = re.match(r"^(\S+?):\d+:\d+: (.*?) -> (.*)$", parts[0])
+        m = re.match(r"^(\S+?):\d+:\d+: (.*?) -> (.*?)(?: #(\d+))?$", parts[0])
         if len(parts) < 3 or not m:
             sys.exit(f"{name}: cannot read entry: {entry}")
-        known[(m.group(1), parts[1], m.group(2), m.group(3))] = parts[2]
+        key = (m.group(1), parts[1], m.group(2), m.group(3))
+        known[key + ((int(m.group(4)),) if m.group(4) else ())] = parts[2]
     return known
+
+
+def is_listed(mut, known):
+    return mut.key() in known or mut.occurrence_key() in known
+
+
+def stale_entries(known, every):
+    """Entries that no mutant of the tree matches any more."""
+    keys = {m.key() for m in every} | {m.occurrence_key() for m in every}
+    return sorted(k for k in known if k not in keys)
 
 
 class Slot:
@@ -335,21 +369,21 @@ def main():
     # array that the release build survives); `--sanitize` checks them.
     caught = listed("sanitizer.txt")
     # Entries that no mutant of the tree matches any more: the code moved on.
-    stale = [] if args.files else sorted((set(known) | set(caught)) - {m.key() for m in every})
+    stale = [] if args.files else stale_entries({**known, **caught}, every)
     if args.filter:
         every = [m for m in every if any(fnmatch.fnmatch(f"{m.path}:{m.line}", f) for f in args.filter)]
     if args.list:
         for m in every:
-            mark = ("  [equivalent]" if m.key() in known else
-                    "  [sanitizers]" if m.key() in caught else "")
-            print(f"{m.describe()}    | {m.source}{mark}")
+            mark = ("  [equivalent]" if is_listed(m, known) else
+                    "  [sanitizers]" if is_listed(m, caught) else "")
+            print(f"{m.describe()}{m.suffix()}    | {m.source}{mark}")
         print(f"{len(every)} mutants in {len(files)} files", file=sys.stderr)
         return 0
 
     if args.sanitize and not args.filter:
-        every = [m for m in every if m.key() in caught]
+        every = [m for m in every if is_listed(m, caught)]
     skip = {} if args.all or args.sanitize else {**known, **caught}
-    todo = [m for m in every if m.key() not in skip]
+    todo = [m for m in every if not is_listed(m, skip)]
     jobs = max(1, min(args.jobs, len(todo) or 1))
     print(f"{len(every)} mutants in {len(files)} files, {len(every) - len(todo)} known equivalent "
           f"or caught by the sanitizers; "
@@ -398,10 +432,11 @@ def main():
                        key=lambda m: (m.path, m.line, m.col, m.mutated))
     counts = {o: sum(1 for v in results.values() if v == o) for o in ("killed", "survived", "not built")}
     for m in survivors:
-        print(f"{m.describe()}    | {m.source}")
+        print(f"{m.describe()}{m.suffix()}    | {m.source}")
     for key in stale:
+        which = f" #{key[4]}" if len(key) > 4 else ""
         print(f"{key[0]}: equivalent.txt entry matches no mutant any more: "
-              f"{key[2]} -> {key[3]} | {key[1]}")
+              f"{key[2]} -> {key[3]}{which} | {key[1]}")
     print(f"{counts['killed']} killed, {counts['survived']} survived, {counts['not built']} did not build, "
           f"{len(every) - len(todo)} skipped as listed; {time.time() - started:.0f} s", file=sys.stderr)
     return 1 if survivors or stale else 0
