@@ -141,8 +141,10 @@ DD dd_div(DD a, DD b) {
 
 // 384 bits, least significant limb first; arithmetic is modulo 2^384, so a
 // negative value is its two's complement and the top bit is its sign.
+constexpr int LIMBS = 12;
+
 struct Wide {
-  std::uint32_t limb[12];
+  std::uint32_t limb[LIMBS];
 };
 
 Wide wide(std::uint64_t v) {
@@ -154,9 +156,9 @@ Wide wide(std::uint64_t v) {
 
 Wide mul(const Wide &x, const Wide &y) {
   Wide p{};
-  for (int i = 0; i < 12; ++i) {
+  for (int i = 0; i < LIMBS; ++i) {
     std::uint64_t carry = 0;
-    for (int j = 0; i + j < 12; ++j) {
+    for (int j = 0; i + j < LIMBS; ++j) {
       const std::uint64_t t = static_cast<std::uint64_t>(x.limb[i]) * y.limb[j] +
                               p.limb[i + j] + carry;
       p.limb[i + j] = static_cast<std::uint32_t>(t);
@@ -170,13 +172,13 @@ Wide mul(const Wide &x, const Wide &y) {
 Wide shifted(const Wide &x, int s) {
   Wide r{};
   const int whole = (s >= 0 ? s : -s) / 32, part = (s >= 0 ? s : -s) % 32;
-  for (int i = 0; i < 12; ++i) {
+  for (int i = 0; i < LIMBS; ++i) {
     const int from = s >= 0 ? i - whole : i + whole;
-    if (from < 0 || from >= 12) continue;
+    if (from < 0 || from >= LIMBS) continue;
     const std::uint64_t v = x.limb[from];
     if (s >= 0) {
       r.limb[i] |= static_cast<std::uint32_t>(v << part);
-      if (part != 0 && i + 1 < 12) r.limb[i + 1] |= static_cast<std::uint32_t>(v >> (32 - part));
+      if (part != 0 && i + 1 < LIMBS) r.limb[i + 1] |= static_cast<std::uint32_t>(v >> (32 - part));
     } else {
       r.limb[i] |= static_cast<std::uint32_t>(v >> part);
       if (part != 0 && i > 0) r.limb[i - 1] |= static_cast<std::uint32_t>(v << (32 - part));
@@ -188,7 +190,7 @@ Wide shifted(const Wide &x, int s) {
 Wide add(const Wide &x, const Wide &y) {
   Wide r{};
   std::uint64_t carry = 0;
-  for (int i = 0; i < 12; ++i) {
+  for (int i = 0; i < LIMBS; ++i) {
     const std::uint64_t t = static_cast<std::uint64_t>(x.limb[i]) + y.limb[i] + carry;
     r.limb[i] = static_cast<std::uint32_t>(t);
     carry = t >> 32;
@@ -198,22 +200,22 @@ Wide add(const Wide &x, const Wide &y) {
 
 Wide negated(const Wide &x) {
   Wide r{};
-  for (int i = 0; i < 12; ++i) r.limb[i] = ~x.limb[i];
+  for (int i = 0; i < LIMBS; ++i) r.limb[i] = ~x.limb[i];
   return add(r, wide(1));
 }
 
 int compare(const Wide &x, const Wide &y) {
-  for (int i = 11; i >= 0; --i)
+  for (int i = LIMBS - 1; i >= 0; --i)
     if (x.limb[i] != y.limb[i]) return x.limb[i] < y.limb[i] ? -1 : 1;
   return 0;
 }
 
-bool is_negative(const Wide &x) { return (x.limb[11] >> 31) != 0; }
+bool is_negative(const Wide &x) { return (x.limb[LIMBS - 1] >> 31) != 0; }
 
 // The magnitude as a double, to within a few units in its last place.
 double approximate(const Wide &x) {
   double v = 0.0;
-  for (int i = 11; i >= 0; --i) v = v * 4294967296.0 + static_cast<double>(x.limb[i]);
+  for (int i = LIMBS - 1; i >= 0; --i) v = v * 4294967296.0 + static_cast<double>(x.limb[i]);
   return v;
 }
 
@@ -234,21 +236,21 @@ Wide with_sign(const Wide &x, bool negative) { return negative ? negated(x) : x;
 // x y / 2^F.
 Wide fixed_mul(const Wide &x, const Wide &y, int F) {
   const Wide a = magnitude(x), b = magnitude(y);
-  std::uint32_t p[24] = {};
-  for (int i = 0; i < 12; ++i) {
+  std::uint32_t p[2 * LIMBS] = {};
+  for (int i = 0; i < LIMBS; ++i) {
     std::uint64_t carry = 0;
-    for (int j = 0; j < 12; ++j) {
+    for (int j = 0; j < LIMBS; ++j) {
       const std::uint64_t t = static_cast<std::uint64_t>(a.limb[i]) * b.limb[j] + p[i + j] + carry;
       p[i + j] = static_cast<std::uint32_t>(t);
       carry = t >> 32;
     }
-    p[i + 12] = static_cast<std::uint32_t>(carry);
+    p[i + LIMBS] = static_cast<std::uint32_t>(carry);
   }
   Wide r{};
   const int whole = F / 32, part = F % 32;
-  for (int i = 0; i < 12; ++i) {
+  for (int i = 0; i < LIMBS; ++i) {
     const std::uint64_t lo = p[i + whole];
-    const std::uint64_t hi = i + whole + 1 < 24 ? p[i + whole + 1] : 0;
+    const std::uint64_t hi = i + whole + 1 < 2 * LIMBS ? p[i + whole + 1] : 0;
     r.limb[i] = static_cast<std::uint32_t>(((hi << 32) | lo) >> part);
   }
   return with_sign(r, is_negative(x) != is_negative(y));
@@ -259,7 +261,7 @@ Wide fixed_div(const Wide &x, std::uint32_t d) {
   const Wide a = magnitude(x);
   Wide q{};
   std::uint64_t rest = 0;
-  for (int i = 11; i >= 0; --i) {
+  for (int i = LIMBS - 1; i >= 0; --i) {
     const std::uint64_t part = (rest << 32) | a.limb[i];
     q.limb[i] = static_cast<std::uint32_t>(part / d);
     rest = part % d;
@@ -272,7 +274,7 @@ Wide fixed_ratio(std::uint64_t n, std::uint64_t d, int F) {
   const Wide x = shifted(wide(n), F);
   Wide q{};
   std::uint64_t rest = 0;
-  for (int bit = 383; bit >= 0; --bit) {
+  for (int bit = 32 * LIMBS - 1; bit >= 0; --bit) {
     rest = 2 * rest + ((x.limb[bit / 32] >> (bit % 32)) & 1);
     if (rest >= d) {
       rest -= d;

@@ -194,6 +194,9 @@ def read_list(name):
         return [l.strip() for l in f if l.strip() and not l.lstrip().startswith("#")]
 
 
+QUICK_SUITES = r"^(test_curves.*|test_levels.*|test_exact_pow|test_fmtfield.*|test_uuwritepsf|limits_.*)$"
+
+
 @dataclass
 class Area:
     tests: str          # ctest regex of the quick suites of these sources
@@ -347,8 +350,9 @@ def main():
     ap.add_argument("--jobs", type=int, default=6, help="scratch copies built in parallel, one core each")
     ap.add_argument("--tables", type=int, default=1000,
                     help="tables of the Python differential run per mutant (0: none)")
-    ap.add_argument("--tests", default=r"^(test_curves.*|test_levels.*|test_fmtfield.*|test_uuwritepsf|limits_.*)$",
-                    help="ctest regex of the quick suites for files given on the command line")
+    ap.add_argument("--tests", default=None,
+                    help="ctest regex of the quick suites for files given on the command line "
+                         "(default: those files.txt gives the file, or every quick suite)")
     ap.add_argument("--filter", action="append", default=None,
                     help="only mutants whose FILE:LINE matches this glob (repeatable)")
     ap.add_argument("--list", action="store_true", help="list the mutants and stop")
@@ -358,7 +362,13 @@ def main():
                     help="build the scratch copies with the sanitizers (no Python run) and try the "
                          "mutants of sanitizer.txt, or those that --filter selects")
     args = ap.parse_args()
-    files = source_files(args.files or read_list("files.txt"), REPO, args.tests)
+    files = source_files(read_list("files.txt"), REPO, QUICK_SUITES)
+    if args.files:
+        # A file named on the command line keeps the suites of its
+        # files.txt line unless --tests says otherwise.
+        named = source_files(args.files, REPO, args.tests or QUICK_SUITES)
+        files = {rel: area if args.tests or rel not in files else files[rel]
+                 for rel, area in named.items()}
     texts = {}
     for rel in files:
         with open(os.path.join(REPO, rel), encoding="utf-8") as f:
