@@ -16,8 +16,8 @@
 //               R^y = cbrt(R) * exp(-L / (3 * 2^54)) with L = ln R: a cube
 //               root found the same way, times a correction of at most 64
 //               units. When the rounding test cannot decide, the midpoint M
-//               is compared with R^y through R * exp(-L / 2^54) against M^3,
-//               in integers with the correction to about 2^-96 relative.
+//               is compared with R^y through R * exp(-L / 2^54) against M^3
+//               in 320-bit fixed point.
 //
 // Results are never subnormal or infinite for finite R > 0: the power of
 // two of R is split off (a multiple of 3 or 4) and put back exactly.
@@ -79,64 +79,6 @@ double scaled_significand(std::uint64_t a, int r) {
   return from_bits((static_cast<std::uint64_t>(1023 + r) << 52) | (a & FRACTION));
 }
 
-// ---- double-double arithmetic (no fused multiply-add anywhere) ----
-
-struct DD {
-  double hi, lo;
-};
-
-DD fast_two_sum(double a, double b) {  // |a| >= |b|
-  const double s = a + b;
-  return {s, b - (s - a)};
-}
-
-DD two_sum(double a, double b) {
-  const double s = a + b;
-  const double bb = s - a;
-  return {s, (a - (s - bb)) + (b - bb)};
-}
-
-void veltkamp_split(double x, double &hi, double &lo) {
-  const double t = 134217729.0 * x;  // 2^27 + 1
-  hi = t - (t - x);
-  lo = x - hi;
-}
-
-// a * b exactly, as long as nothing overflows or underflows.
-DD two_prod(double a, double b) {
-  double ah, al, bh, bl;
-  veltkamp_split(a, ah, al);
-  veltkamp_split(b, bh, bl);
-  const double p = a * b;
-  return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
-}
-
-DD dd_add(DD a, DD b) {
-  DD s = two_sum(a.hi, b.hi);
-  const DD t = two_sum(a.lo, b.lo);
-  s = fast_two_sum(s.hi, s.lo + t.hi);
-  return fast_two_sum(s.hi, s.lo + t.lo);
-}
-
-DD dd_mul(DD a, DD b) {
-  const DD p = two_prod(a.hi, b.hi);
-  return fast_two_sum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
-}
-
-DD dd_scale(DD a, double b) {
-  const DD p = two_prod(a.hi, b);
-  return fast_two_sum(p.hi, p.lo + a.lo * b);
-}
-
-DD dd_div(DD a, DD b) {
-  const double q1 = a.hi / b.hi;
-  const DD r = dd_add(a, dd_scale(b, -q1));
-  const double q2 = r.hi / b.hi;
-  const DD r2 = dd_add(r, dd_scale(b, -q2));
-  const DD q = fast_two_sum(q1, q2);
-  return fast_two_sum(q.hi, q.lo + r2.hi / b.hi);
-}
-
 // ---- wide unsigned integers for the exact decisions ----
 
 // 384 bits, least significant limb first; arithmetic is modulo 2^384, so a
@@ -147,14 +89,14 @@ struct Wide {
   std::uint32_t limb[LIMBS];
 };
 
-Wide wide(std::uint64_t v) {
+constexpr Wide wide(std::uint64_t v) {
   Wide w{};
   w.limb[0] = static_cast<std::uint32_t>(v);
   w.limb[1] = static_cast<std::uint32_t>(v >> 32);
   return w;
 }
 
-Wide mul(const Wide &x, const Wide &y) {
+constexpr Wide mul(const Wide &x, const Wide &y) {
   Wide p{};
   for (int i = 0; i < LIMBS; ++i) {
     std::uint64_t carry = 0;
@@ -169,7 +111,7 @@ Wide mul(const Wide &x, const Wide &y) {
 }
 
 // x * 2^s for s >= 0, x / 2^-s truncated for s < 0.
-Wide shifted(const Wide &x, int s) {
+constexpr Wide shifted(const Wide &x, int s) {
   Wide r{};
   const int whole = (s >= 0 ? s : -s) / 32, part = (s >= 0 ? s : -s) % 32;
   for (int i = 0; i < LIMBS; ++i) {
@@ -187,7 +129,7 @@ Wide shifted(const Wide &x, int s) {
   return r;
 }
 
-Wide add(const Wide &x, const Wide &y) {
+constexpr Wide add(const Wide &x, const Wide &y) {
   Wide r{};
   std::uint64_t carry = 0;
   for (int i = 0; i < LIMBS; ++i) {
@@ -198,43 +140,36 @@ Wide add(const Wide &x, const Wide &y) {
   return r;
 }
 
-Wide negated(const Wide &x) {
+constexpr Wide negated(const Wide &x) {
   Wide r{};
   for (int i = 0; i < LIMBS; ++i) r.limb[i] = ~x.limb[i];
   return add(r, wide(1));
 }
 
-int compare(const Wide &x, const Wide &y) {
+constexpr int compare(const Wide &x, const Wide &y) {
   for (int i = LIMBS - 1; i >= 0; --i)
     if (x.limb[i] != y.limb[i]) return x.limb[i] < y.limb[i] ? -1 : 1;
   return 0;
 }
 
-bool is_negative(const Wide &x) { return (x.limb[LIMBS - 1] >> 31) != 0; }
-
-// The magnitude as a double, to within a few units in its last place.
-double approximate(const Wide &x) {
-  double v = 0.0;
-  for (int i = LIMBS - 1; i >= 0; --i) v = v * 4294967296.0 + static_cast<double>(x.limb[i]);
-  return v;
-}
+constexpr bool is_negative(const Wide &x) { return (x.limb[LIMBS - 1] >> 31) != 0; }
 
 // ---- fixed point for the last decision ----
 // A Wide read as a signed number of units of 2^-F. Every operation
 // truncates toward zero, so that each adds at most one unit of error.
 
-Wide magnitude(const Wide &x) { return is_negative(x) ? negated(x) : x; }
+constexpr Wide magnitude(const Wide &x) { return is_negative(x) ? negated(x) : x; }
 
-bool is_zero(const Wide &x) {
+constexpr bool is_zero(const Wide &x) {
   for (std::uint32_t l : x.limb)
     if (l != 0) return false;
   return true;
 }
 
-Wide with_sign(const Wide &x, bool negative) { return negative ? negated(x) : x; }
+constexpr Wide with_sign(const Wide &x, bool negative) { return negative ? negated(x) : x; }
 
 // x y / 2^F.
-Wide fixed_mul(const Wide &x, const Wide &y, int F) {
+constexpr Wide fixed_mul(const Wide &x, const Wide &y, int F) {
   const Wide a = magnitude(x), b = magnitude(y);
   std::uint32_t p[2 * LIMBS] = {};
   for (int i = 0; i < LIMBS; ++i) {
@@ -257,7 +192,7 @@ Wide fixed_mul(const Wide &x, const Wide &y, int F) {
 }
 
 // x / d for 0 < d < 2^32.
-Wide fixed_div(const Wide &x, std::uint32_t d) {
+constexpr Wide fixed_div(const Wide &x, std::uint32_t d) {
   const Wide a = magnitude(x);
   Wide q{};
   std::uint64_t rest = 0;
@@ -270,7 +205,7 @@ Wide fixed_div(const Wide &x, std::uint32_t d) {
 }
 
 // n 2^F / d for 0 <= n < 2^60, 0 < d < 2^62, bit by bit.
-Wide fixed_ratio(std::uint64_t n, std::uint64_t d, int F) {
+constexpr Wide fixed_ratio(std::uint64_t n, std::uint64_t d, int F) {
   const Wide x = shifted(wide(n), F);
   Wide q{};
   std::uint64_t rest = 0;
@@ -286,7 +221,7 @@ Wide fixed_ratio(std::uint64_t n, std::uint64_t d, int F) {
 
 // 2 atanh(x) = 2 (x + x^3/3 + x^5/5 + ...), for |x| <= 1/3, summed until
 // the powers vanish.
-Wide fixed_atanh2(const Wide &x, int F) {
+constexpr Wide fixed_atanh2(const Wide &x, int F) {
   const Wide x2 = fixed_mul(x, x, F);
   Wide sum{}, power = x;
   for (std::uint32_t j = 1; !is_zero(power); j += 2) {
@@ -295,6 +230,11 @@ Wide fixed_atanh2(const Wide &x, int F) {
   }
   return add(sum, sum);
 }
+
+// ln 2 at the widest precision the decision takes, worked out by the
+// compiler: 2 atanh(1/3) within 500 units of 2^-352.
+constexpr int LN2_BITS = 352;
+constexpr Wide LN2_FIXED = fixed_atanh2(fixed_ratio(1, 3, LN2_BITS), LN2_BITS);
 
 Wide fourth_power(std::uint64_t v) {
   const Wide s = mul(wide(v), wide(v));
@@ -417,8 +357,8 @@ struct Candidate {
 };
 
 Candidate candidate_of(const Estimate &x) {
-  const DD s = fast_two_sum(x.c, x.delta);
-  return {s.hi, s.lo >= 0.0};
+  const double z = x.c + x.delta;
+  return {z, x.delta - (z - x.c) >= 0.0};  // the rounding error, exact as |delta| < c
 }
 
 // ---- the fourth root ----
@@ -513,33 +453,6 @@ Estimate third_power_estimate(const Reduced &q) {
   return {c, z * (c - c * u) - c * u};
 }
 
-// ln R in double-double to about 2^-100 relative, for the slow decision.
-// ln 2 is carried in three parts, the first short enough that e times it is
-// exact; ln n comes from 23 terms of the atanh series in double-double.
-DD log_precise(const Significand &s) {
-  int e = s.e;
-  double n = scaled_significand(s.a, 0);
-  if (s.a > 0x16a09e667f3bcd) {
-    n = n * 0.5;
-    ++e;
-  }
-  const DD t = dd_div(DD{n - 1.0, 0.0}, two_sum(n, 1.0));
-  const DD z = dd_mul(t, t);
-  DD poly{0.0, 0.0};
-  for (int j = 22; j >= 0; --j) {
-    const double d = static_cast<double>(2 * j + 1);
-    const double hi = 1.0 / d;
-    const DD p = two_prod(hi, d);
-    const DD coefficient{hi, ((1.0 - p.hi) - p.lo) / d};
-    poly = dd_add(dd_mul(poly, z), coefficient);
-  }
-  const DD ln_n = dd_scale(dd_mul(t, poly), 2.0);
-  const double E = static_cast<double>(e);
-  DD eln2 = two_prod(E, 0x1.ef35793c76730p-45);
-  eln2 = dd_add(eln2, DD{E * 0x1.62e42fefa3800p-1, E * 0x1.f97b57a079a19p-103});
-  return dd_add(eln2, ln_n);
-}
-
 // The integer (with its power of two) of a double: v = sign * q * 2^f.
 struct Scaled {
   bool negative;
@@ -598,65 +511,35 @@ bool third_power_fast(double R, double &result) {
   return true;
 }
 
-// Decides on which side of the midpoint M next to z (above it or below)
-// R^y lies, +1 above, -1 below. With x = R^y / 2^k and M scaled alike,
-// x > M exactly when m * exp(-v) > M^3, v = L / 2^54 (cube both sides of
-// x = cbrt(m) * exp(-v / 3)). With w = exp(-v) - 1 =
-// -v + v^2/2 - v^3/6 (the next term is below 2^-180) the sign wanted is
-// that of D = (m - M^3) + m * w, formed in integers in units of
-// 2^(r - 292): m and M^3 exactly, m * w with the error of w, which L in
-// double-double holds below 2^-96 of w. When |D| is within twice that
-// bound (2^-139 of m) it answers 0, and the decision is taken again at
-// 2^-300 by third_power_side_wide.
-int third_power_side(double R, double z, bool up) {
-  const Reduced p = reduced(R, 3);
-  const Midpoint M = midpoint_of(z, p.k, up);
-  const std::uint64_t mu = M.mu;
-  const int phi = M.phi;
-
-  const DD v = dd_scale(log_precise(p.s), 0x1p-54);
-  const DD v2 = dd_mul(v, v);
-  const DD w = dd_add(DD{-v.hi, -v.lo}, dd_scale(v2, 0.5 - v.hi / 6.0));
-
-  const int S = p.r - 52 - 240;
-  Wide D = shifted(wide(p.s.a), p.r - 52 - S);
-  D = add(D, negated(shifted(mul(mul(wide(mu), wide(mu)), wide(mu)), 3 * phi - S)));
-  for (double part : {w.hi, w.lo}) {
-    const Scaled q = scaled_of(part);
-    if (q.q == 0) continue;
-    Wide term = shifted(mul(wide(p.s.a), wide(q.q)), p.r - 52 + q.f - S);
-    D = add(D, q.negative ? negated(term) : term);
-  }
-
-  const double w_magnitude = w.hi < 0.0 ? -w.hi : w.hi;
-  const double bound = static_cast<double>(p.s.a) * w_magnitude * 0x1p144 + 4.0;
-  const bool above = !is_negative(D);
-  if (!(approximate(above ? D : negated(D)) > 2.0 * bound)) return 0;
-  return above ? 1 : -1;
-}
-
-// The same decision in fixed point with F fractional bits (the slow path
-// takes 320): ln 2 = 2 atanh(1/3) and ln n = 2 atanh((n - 1) / (n + 1)) by
-// their series, exp(-v) by its own, D = m exp(-v) - M^3. Each step
-// truncates by at most a unit of 2^-F; the series have at most 101 and 63
-// terms, e ln 2 multiplies the error of ln 2 by at most 1075, and the
-// error of v is divided by 2^54, so D is within 2^12 units of its value.
+// On which side of the midpoint M next to z (above it or below) R^y
+// lies: +1 above, -1 below. With x = R^y / 2^k and M scaled alike, x > M
+// exactly when m exp(-v) > M^3, v = L / 2^54 (cube both sides of
+// x = cbrt(m) exp(-v / 3)): D = m exp(-v) - M^3 in fixed point with F
+// fractional bits (the slow path takes 320). ln 2 = 2 atanh(1/3) and
+// ln n = 2 atanh((n - 1) / (n + 1)) come from their series, exp(-v) from
+// its own, each summed until its terms vanish. Every step truncates by at
+// most a unit of 2^-F: ln 2 is within 2 units (500 units of 2^-352, cut to
+// F bits), e ln 2 within 2150 (|e| <= 1075), ln n within 300 (63 terms at
+// F = 320), and v = L 2^-54
+// within 2 units; exp(-v) (8 terms) within 19, m exp(-v) within
+// 19 m + 1 < 160, and M^3 is exact for F >= 162: D is within 2^8 units
+// of its value, and the test below allows 2^12.
 //
 // Why this decides every input. An exact tie never occurs: y = p/q with
 // p = (2^54 - 1)/3 odd and q = 2^54, so R^y = M means R^p = M^q; with
 // R = a 2^e and M = b 2^f, a and b odd and b >= 3 (a midpoint has one bit
 // more than a double), the odd parts give a^p = b^q, so a = t^q for an
 // integer t >= 3, far beyond 53 bits. And no double is expected close
-// enough to need more: there are fewer than 2^63 finite R > 0, and for each
-// the value falls at a place within its unit that nothing correlates with
-// the midpoint, so the chance that it lies within 2^-139 of a midpoint
-// (where the double-double decision gives up) is about 2^-85 per R, 2^-22
-// in all; within 2^-300, about 2^-246 per R and 2^-183 in all.
+// enough to need more: there are fewer than 2^63 finite R > 0, and for
+// each the value falls at a place within its unit that nothing correlates
+// with the midpoint, so the chance that it lies within 2^-73 of one (where
+// the fast path hands over) is 2^-19 per R, and within 2^-300 relative
+// (where this would give up) about 2^-246 per R and 2^-183 over all R.
 // If |D| is still within its bound, `certain` comes back false and the
 // answer is the side of the fixed-point D itself (above when D = 0): the
 // nearer of the two candidates by the best estimate there is, a defined
 // result rather than a guess.
-int third_power_side_wide(double R, double z, bool up, int F, bool &certain) {
+int third_power_side(double R, double z, bool up, int F, bool &certain) {
   const Reduced p = reduced(R, 3);
   const Midpoint M = midpoint_of(z, p.k, up);
   int e = p.s.e;
@@ -668,7 +551,7 @@ int third_power_side_wide(double R, double z, bool up, int F, bool &certain) {
   const bool n_below_one = n_num < n_den;
   const Wide t = with_sign(fixed_ratio(n_below_one ? n_den - n_num : n_num - n_den, n_num + n_den, F),
                            n_below_one);
-  const Wide ln2 = fixed_atanh2(fixed_ratio(1, 3, F), F);
+  const Wide ln2 = shifted(LN2_FIXED, F - LN2_BITS);
   const Wide eln2 = with_sign(mul(ln2, wide(static_cast<std::uint64_t>(e < 0 ? -e : e))), e < 0);
   const Wide L = add(eln2, fixed_atanh2(t, F));
   const Wide minus_v = with_sign(shifted(magnitude(L), -54), !is_negative(L));
@@ -688,9 +571,8 @@ int third_power_side_wide(double R, double z, bool up, int F, bool &certain) {
 }
 
 double third_power_step(double R, double z, bool up) {
-  int side = third_power_side(R, z, up);
   bool certain;
-  if (side == 0) side = third_power_side_wide(R, z, up, 320, certain);
+  const int side = third_power_side(R, z, up, 320, certain);
   if (up && side > 0) return from_bits(bits_of(z) + 1);
   if (!up && side < 0) return from_bits(bits_of(z) - 1);
   return z;

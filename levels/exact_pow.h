@@ -31,16 +31,16 @@ bool fourth_root_fast(double R, double &result);
 double fourth_root_exact(double R);
 bool third_power_fast(double R, double &result);
 double third_power_slow(double R);
+// Which side of the midpoint between z and its neighbour above (up) or
+// below R^THIRD lies: +1 above, -1 below, decided in fixed point with F
+// fractional bits (F <= 352, the slow path takes 320; below 162 the
+// midpoint's cube is cut too). certain
+// comes back false if even that is too close to tell, and the answer is
+// then the side of the fixed-point estimate.
+int third_power_side(double R, double z, bool up, int F, bool &certain);
 // From the candidate z and the side of it on which R^THIRD lies (up: at or
 // above z), z or the neighbour on that side, whichever is nearer.
 double third_power_step(double R, double z, bool up);
-// Which side of the midpoint between z and its neighbour above (up) or
-// below R^THIRD lies: +1 above, -1 below, 0 too close to tell.
-int third_power_side(double R, double z, bool up);
-// The same decision in fixed point with F fractional bits (F <= 352), for
-// when the first is too close to tell: certain comes back false if even
-// this is, and the answer is then the side of its own estimate.
-int third_power_side_wide(double R, double z, bool up, int F, bool &certain);
 }  // namespace exact_pow_paths
 
 }  // namespace vornel

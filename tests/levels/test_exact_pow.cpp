@@ -174,24 +174,29 @@ TEST(ExactPow, FastPathsAgreeWithTheExactDecisions) {
   EXPECT_EQ(declined, 0);
 }
 
-// The slow decision on both sides of every result: the value lies above
-// the midpoint below the result and below the midpoint above it, seen from
-// the result and from each neighbour (including the halved spacing below
-// a power of two).
+// The slow decision on both sides of every result, in fixed point at the
+// slow path's 320 bits: the value lies above the midpoint below the result
+// and below the midpoint above it, seen from the result and from each
+// neighbour (including the halved spacing below a power of two), and the
+// decision is certain every time.
 TEST(ExactPow, SlowDecisionBracketsEachResult) {
   std::vector<double> Rs = spread(3000);
   for (const HardCase &c : hard_cases())
     if (c.y == vornel::THIRD) Rs.push_back(from_bits(c.R));
   Rs.push_back(8.0);          // result 2, a power of two
+  Rs.push_back(8.0 - 0x1p-50);
   Rs.push_back(0x1p-1074);
   for (double R : Rs) {
     SCOPED_TRACE(testing::Message() << std::hexfloat << "R " << R);
     const double z = exact_pow(R, vornel::THIRD);
     const double below = from_bits(bits_of(z) - 1), above = from_bits(bits_of(z) + 1);
-    EXPECT_EQ(paths::third_power_side(R, z, true), -1);
-    EXPECT_EQ(paths::third_power_side(R, z, false), 1);
-    EXPECT_EQ(paths::third_power_side(R, above, false), -1);
-    EXPECT_EQ(paths::third_power_side(R, below, true), 1);
+    for (const auto &[candidate, up, side] :
+         {std::tuple{z, true, -1}, std::tuple{z, false, 1}, std::tuple{above, false, -1},
+          std::tuple{below, true, 1}}) {
+      bool certain = false;
+      EXPECT_EQ(paths::third_power_side(R, candidate, up, 320, certain), side);
+      EXPECT_TRUE(certain);
+    }
   }
 }
 
@@ -229,34 +234,17 @@ TEST(ExactPow, SlowStepReachesTheNearestFromEitherNeighbour) {
   EXPECT_EQ(paths::third_power_step(8.0, 2.0, false), 2.0);
 }
 
-// The decision in fixed point: at the slow path's 320 bits it is certain
-// and agrees with the double-double decision on every bracket; at 64 bits
-// the hardest results (2^-76 from a midpoint) are beyond it, and it says
-// so while still answering a side.
-TEST(ExactPow, FixedPointDecisionIsCertainAndSaysWhenItIsNot) {
-  std::vector<double> Rs = spread(300);
-  for (const HardCase &c : hard_cases())
-    if (c.y == vornel::THIRD) Rs.push_back(from_bits(c.R));
-  Rs.push_back(8.0 - 0x1p-50);
-  for (double R : Rs) {
-    SCOPED_TRACE(testing::Message() << std::hexfloat << "R " << R);
-    const double z = exact_pow(R, vornel::THIRD);
-    for (const auto &[candidate, up, side] :
-         {std::tuple{z, true, -1}, std::tuple{z, false, 1}, std::tuple{next_up(z), false, -1},
-          std::tuple{next_down(z), true, 1}}) {
-      bool certain = false;
-      EXPECT_EQ(paths::third_power_side_wide(R, candidate, up, 320, certain), side);
-      EXPECT_TRUE(certain);
-    }
-  }
+// The decision at fewer bits: at 64 the hardest results (2^-76 from a
+// midpoint) are beyond it, and it says so while still answering a side.
+TEST(ExactPow, FixedPointDecisionSaysWhenItCannotTell) {
   for (const HardCase &c : hard_cases()) {
     if (c.y != vornel::THIRD || std::stod(c.distance) > 1e-6) continue;
     const double R = from_bits(c.R), z = from_bits(c.result);
     SCOPED_TRACE(testing::Message() << std::hexfloat << "R " << R);
     // The midpoint next to the value is beyond 64 bits, the other one not.
     bool certain_up = true, certain_down = true;
-    const int up = paths::third_power_side_wide(R, z, true, 64, certain_up);
-    const int down = paths::third_power_side_wide(R, z, false, 64, certain_down);
+    const int up = paths::third_power_side(R, z, true, 64, certain_up);
+    const int down = paths::third_power_side(R, z, false, 64, certain_down);
     EXPECT_NE(certain_up, certain_down);
     EXPECT_TRUE(up == 1 || up == -1);
     EXPECT_TRUE(down == 1 || down == -1);
