@@ -484,6 +484,16 @@ Midpoint midpoint_of(double z, int k, bool up) {
 
 namespace exact_pow_paths {
 
+double fourth_root_first(double R) {
+  const Reduced q = reduced(R, 4);
+  return fourth_root_estimate(q).c * two_to(q.k);
+}
+
+double third_power_first(double R) {
+  const Reduced q = reduced(R, 3);
+  return third_power_estimate(q).c * two_to(q.k);
+}
+
 bool fourth_root_fast(double R, double &result) {
   const Reduced q = reduced(R, 4);
   if (!rounds_alike(fourth_root_estimate(q), 0x1p-73, result)) return false;

@@ -27,6 +27,10 @@ double exact_pow(double R, double y);
 // with its rounding test (false: undecided), the exact decision always
 // answers. Both take finite R > 0.
 namespace exact_pow_paths {
+// The first approximations of R^(1/4) and of cbrt(R), 26 bits each,
+// within 1.14 2^-25 of the root, from which the fast paths work.
+double fourth_root_first(double R);
+double third_power_first(double R);
 bool fourth_root_fast(double R, double &result);
 double fourth_root_exact(double R);
 bool third_power_fast(double R, double &result);

@@ -306,6 +306,34 @@ TEST(ExactPow, TableIntervalEndsAgreeWithTheExactDecisions) {
       }
 }
 
+// The first approximations at their bound, 1.14 2^-25 of the root, over
+// the ends and middles of every table interval in every binade of m: the
+// cut to 26 bits alone takes up to 2^-25, so a quadratic or a table entry
+// off by more than about 2^-28 shows. The roots come from the correctly
+// rounded results (cbrt(R) = R^y exp(ln R / (3 2^54)), the factor to
+// within 2^-100), good to 2^-52.
+TEST(ExactPow, FirstApproximationsWithinTheirBound) {
+  const double bound = 1.14 * 0x1p-25 + 0x1p-51;
+  double worst3 = 0.0, worst4 = 0.0;
+  for (std::uint64_t i = 0; i < 128; ++i)
+    for (std::uint64_t end : {std::uint64_t{0}, std::uint64_t{1} << 44, (std::uint64_t{1} << 45) - 1})
+      for (int e : {0, 1, 2, 3, -7, 50}) {
+        const double R = from_bits((static_cast<std::uint64_t>(1023 + e) << 52) | (i << 45) | end);
+        SCOPED_TRACE(testing::Message() << std::hexfloat << "R " << R);
+        const double cube = exact_pow(R, vornel::THIRD) * (1.0 + std::log(R) * 0x1p-54 / 3.0);
+        const double off3 = std::fabs(paths::third_power_first(R) / cube - 1.0);
+        const double off4 =
+            std::fabs(paths::fourth_root_first(R) / exact_pow(R, vornel::QUARTER) - 1.0);
+        EXPECT_LT(off3, bound);
+        EXPECT_LT(off4, bound);
+        worst3 = std::fmax(worst3, off3);
+        worst4 = std::fmax(worst4, off4);
+      }
+  // The cut dominates: somewhere it takes nearly all of its 2^-25.
+  EXPECT_GT(worst3, 0.9 * 0x1p-25);
+  EXPECT_GT(worst4, 0.9 * 0x1p-25);
+}
+
 // Square roots are sqrt itself; the roots of exact powers are exact.
 TEST(ExactPow, ExactRoots) {
   EXPECT_EQ(exact_pow(2.0, vornel::HALF), 0x1.6a09e667f3bcdp+0);
