@@ -5,9 +5,9 @@
 
 #include "frame/constants.h"
 #include "frame/isdef.h"
+#include "frame/routines.h"
 #include "psf/fmtfield.h"
 #include "vornel/units.h"
-#include "vornel/vornel.h"
 
 namespace vornel {
 namespace {
@@ -142,9 +142,8 @@ void table_block(const TableKind &T, std::int32_t unit, std::int64_t N, const do
 }  // namespace
 }  // namespace vornel
 
-extern "C" void UUWRITEPSF(const int64_t *KIND, const int32_t *IUNIT, const int64_t *N,
+void vornel::uuwritepsf(const int64_t *KIND, const int32_t *IUNIT, const int64_t *N,
                            const double *VALS, const char *NAME) {
-  using namespace vornel;
   for (double &v : STORE) v = UNDEFINED;
   std::memset(CODES, ' ', sizeof CODES);
 
