@@ -64,3 +64,20 @@ def test_missing_library_directory_is_reported(tmp_path):
                          text=True, cwd=os.path.dirname(os.path.dirname(__file__)))
     assert out.returncode != 0
     assert "LibraryNotFound" in out.stderr and str(tmp_path) in out.stderr
+
+
+def test_raw_pointer_refuses_a_read_only_output(tmp_path):
+    import numpy as np
+    raw = vornel.raw
+    path = tmp_path / "tout.bin"
+    np.zeros(120).tofile(path)
+    frozen = np.zeros(120)
+    frozen.flags.writeable = False
+    for array in (np.memmap(path, dtype=np.float64, mode="r"), frozen,
+                  np.frombuffer(bytes(960), dtype=np.float64)):
+        with pytest.raises(ValueError, match="read-only; an output argument needs a writable"):
+            raw.ptr(array, output=True)
+        raw.ptr(array)                          # as an input it is fine
+    raw.ptr(np.memmap(path, dtype=np.float64, mode="r+"), output=True)
+    with pytest.raises(TypeError, match="numpy array"):
+        raw.ptr([1.0, 2.0])
