@@ -75,6 +75,18 @@ def examples_dir() -> Path:
     return _PACKAGE / "examples"
 
 
+def example(name: str) -> Path:
+    """The path of a bundled example flash table by its name ("water",
+    "propane_butane"; ".json" may be given), wherever the package is."""
+    stem = name[:-5] if name.endswith(".json") else name
+    path = examples_dir() / f"{stem}.json"
+    if not path.is_file():
+        have = ", ".join(sorted(p.stem for p in examples_dir().glob("*.json"))) or "none"
+        raise FileNotFoundError(2, f"no bundled example {stem!r} (there are: {have})",
+                                str(path))
+    return path
+
+
 def _native(name: str) -> Optional[Path]:
     if not _NATIVE.is_dir():
         return None
