@@ -189,8 +189,9 @@ def load() -> _Loaded:
     return _loaded
 
 
-def find_tool() -> Path:
-    """The ``vornel`` executable that ``vornel.psf.check`` runs."""
+def find_tool(search_path: bool = True) -> Path:
+    """The ``vornel`` executable that ``vornel.psf.check`` runs;
+    ``search_path=False`` leaves PATH out."""
     env = os.environ.get("VORNEL_TOOL")
     if env:
         if not os.access(env, os.X_OK):
@@ -203,7 +204,7 @@ def find_tool() -> Path:
     repo = _checkout()
     if repo is not None:
         candidates.append(repo / "build" / "tools" / TOOL_NAME)
-    on_path = shutil.which(TOOL_NAME)
+    on_path = shutil.which(TOOL_NAME) if search_path else None
     candidates.append(Path(on_path) if on_path else None)
     for c in candidates:
         if c is not None and c.is_file() and os.access(c, os.X_OK):
