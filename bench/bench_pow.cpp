@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/routines.h"
 #include "levels/exact_pow.h"
 #include "vornel/vornel.h"
 
@@ -158,7 +159,9 @@ std::vector<Case> cases() {
 
 double run(const Case &c, std::int64_t calls) {
   if (c.power) return power_calls(c.exact, c.arg, calls);
-  return level_calls(c.exact ? QQPTHXCURVEPP : levels_on_platform_pow, c.arg, calls);
+  // The routine's body, without the exported entry's switch of the
+  // floating-point environment, so that the two differ in the power alone.
+  return level_calls(c.exact ? vornel::qqpthxcurvepp : levels_on_platform_pow, c.arg, calls);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 # 4 and 5 levels on either: nanoseconds per call from Google Benchmark, then
 # instructions per call from callgrind, in one run: bench/pow.sh [BUILD_DIR]
 #
-# POW_CALLS calls per case under callgrind (default 20000).
+# POW_CALLS calls per case under callgrind (default 20000), POW_MIN_TIME
+# seconds per timing (0.3).
 set -euo pipefail
 build=${1:-build}
 calls=${POW_CALLS:-20000}
@@ -14,11 +15,21 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
 # 64 calls per benchmark iteration: the items rate is calls per second.
-"$bench" --benchmark_min_time=${POW_MIN_TIME:-0.3} --benchmark_format=json >"$out/times.json"
+# The best of POW_REPEAT runs of each case (5), the one least disturbed by
+# whatever else the machine runs; the runs of all cases are interleaved,
+# so both sides of a comparison see the same machine.
+"$bench" --benchmark_min_time=${POW_MIN_TIME:-0.3} --benchmark_repetitions=${POW_REPEAT:-5} \
+  --benchmark_enable_random_interleaving=true \
+  --benchmark_format=json >"$out/times.json"
 /usr/bin/python3 - "$out/times.json" <<'PY' >"$out/ns"
 import json, sys
+best = {}
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
-    print(b["name"], "%.2f" % (1e9 / b["items_per_second"]))
+    if b.get("run_type") == "aggregate":
+        continue
+    best[b["run_name"]] = max(best.get(b["run_name"], 0.0), b["items_per_second"])
+for name, rate in best.items():
+    print(name, "%.2f" % (1e9 / rate))
 PY
 
 printf '%-36s %10s %12s\n' case ns/call instr/call
