@@ -309,9 +309,20 @@ constexpr std::array<Quadratic, 3 * 128> make_cube_quadratics() {
 }
 
 constexpr std::array<Quadratic, 3 * 128> CUBE_QUADRATICS = make_cube_quadratics();
-// 2^(r/4): the roots of the power of two left in m.
-constexpr double FOURTH_ROOT_OF_TWO_TO[4] = {1.0, newton_root(2.0, 4), newton_root(4.0, 4),
-                                             newton_root(8.0, 4)};
+
+// The same for the fourth root: (1 + t)^(1/4) = 1 + t/4 - 3t^2/32 + ...
+constexpr std::array<Quadratic, 4 * 128> make_fourth_quadratics() {
+  std::array<Quadratic, 4 * 128> q{};
+  for (int r = 0; r < 4; ++r)
+    for (int i = 0; i < 128; ++i) {
+      const Node &n = NODES[i];
+      const double x = n.fourth_root * newton_root(static_cast<double>(1 << r), 4);
+      q[128 * r + i] = {x, x * n.inv / 4.0, -3.0 * x * n.inv * n.inv / 32.0};
+    }
+  return q;
+}
+
+constexpr std::array<Quadratic, 4 * 128> FOURTH_QUADRATICS = make_fourth_quadratics();
 
 // x with its significand cut to its top 26 bits: the square of such a
 // number, and its product with another, are exact in a double.
@@ -333,38 +344,41 @@ Reduced reduced(double R, int d) {
   return q;
 }
 
-// The value is c + delta, c with 26 significant bits and |delta| below
-// 2^-22 c.
+// The value is c + (p - q), c with 26 significant bits and |p - q| below
+// 2^-22 c; q is a term known before p, so that the rounding test can take
+// its margin off q while p is still being formed.
 struct Estimate {
-  double c, delta;
+  double c, p, q;
 };
 
-// The nearest double to c + delta when no midpoint lies within margin of
-// it: RN is monotone, so if both ends of the interval round alike, every
-// value inside does. The margin must cover the error of the estimate and
-// the rounding of delta +- margin (below 2^-77 c).
-bool rounds_alike(const Estimate &x, double margin, double &nearest) {
-  const double high = x.c + (x.delta + margin), low = x.c + (x.delta - margin);
-  nearest = high;
-  return high == low;
+// The nearest double to c + (p - q) when no midpoint lies within margin of
+// it, else 0 (which no root of a finite R > 0 is): RN is monotone, so if
+// both ends of the interval round alike, every value inside does. The
+// margin must cover the error of the estimate and the roundings of
+// q -+ margin and of p - (q -+ margin) (below 2^-77 c together).
+double rounded_if_clear(const Estimate &x, double margin) {
+  const double high = x.c + (x.p - (x.q - margin)), low = x.c + (x.p - (x.q + margin));
+  return high == low ? high : 0.0;
 }
 
-// The nearest double z to c + delta, and the side of z on which the value
-// lies (up: at or above z), for the slow decisions.
+// The nearest double z to c + delta, delta = p - q, and the side of z on
+// which the value lies (up: at or above z), for the slow decisions.
 struct Candidate {
   double z;
   bool up;
 };
 
 Candidate candidate_of(const Estimate &x) {
-  const double z = x.c + x.delta;
-  return {z, x.delta - (z - x.c) >= 0.0};  // the rounding error, exact as |delta| < c
+  const double delta = x.p - x.q;
+  const double z = x.c + delta;
+  return {z, delta - (z - x.c) >= 0.0};  // the rounding error, exact as |delta| < c
 }
 
 // ---- the fourth root ----
 
 // m^(1/4) for m in [1, 16):
-//  - the node's root times 1 + t/4 - 3t^2/32: the series' next term is
+//  - the quadratic of its interval and binade in s = f - f_i, that is the
+//    node's root times 1 + t/4 - 3t^2/32: the series' next term is
 //    below 7/128 2^-24 = 2^-28.1, the roundings below 2^-49, so with the
 //    cut to 26 bits (less than 2^-25) |c / m^(1/4) - 1| < 1.13 2^-25;
 //  - c^4 = (h + l)^2 with h the top 26 bits of c^2 (exact) and l the rest,
@@ -375,22 +389,20 @@ Candidate candidate_of(const Estimate &x) {
 //    + ...), the first term left out below 0.1 d0^4 < 2^-94;
 //  - so z is within 2^-75.8 (the error of d0) + 2^-76.8 (its own
 //    roundings) and c z within a further 2^-77.8 of m^(1/4) / c - 1.
-// With the rounding of delta +- margin the bound is 2^-74.8 c < 2^-73.8
-// (c < 2); the test allows 2^-73.
+// With the roundings of the rounding test (2^-77.8 c) the bound is
+// 2^-74.8 c < 2^-73.8 (c < 2); the test allows 2^-73.
 Estimate fourth_root_estimate(const Reduced &q) {
   const int i = static_cast<int>((q.s.a & FRACTION) >> (52 - NODE_BITS));
-  const Node &node = NODES[i];
+  const Quadratic &fq = FOURTH_QUADRATICS[128 * q.r + i];
   const double inv_m = 1.0 / q.m;
-  const double t = (scaled_significand(q.s.a, 0) - node.centre) * node.inv;
-  const double root = node.fourth_root * FOURTH_ROOT_OF_TWO_TO[q.r];
-  const double rt = root * t;
-  const double c = top26((root + rt * 0.25) - rt * (t * 0.09375));
+  const double s = scaled_significand(q.s.a, 0) - NODES[i].centre;
+  const double c = top26((fq.x + s * fq.A) + (s * s) * fq.B);
   const double c2 = c * c;
   const double h = top26(c2), l = c2 - h;
   const double residual = (q.m - h * h) - (2.0 * h + l) * l;
   const double d0 = residual * inv_m;
   const double z = d0 * 0.25 + (d0 * d0) * (0.15625 + d0 * 0.1171875);
-  return {c, c * z};
+  return {c, c * z, 0.0};
 }
 
 struct FourthRoot {
@@ -429,10 +441,11 @@ FourthRoot fourth_root_start(double R) {
 //  - L needs only 2^-20: e ln 2 rounds at 2^-43, the node's logarithm and
 //    t at 2^-52, and ln(1 + t) = t - t^2/2 + (below 2^-25.6); so u is within
 //    2^-81 of its value, and exp(-u) = 1 - u within u^2/2 < 2^-93;
-//  - (1 + z)(1 - u) = 1 + w, w = z - u - z u; z is within 2^-76.2 (d0) and
-//    2^-76.7 (its roundings), w's two roundings add 2^-76.7, c w 2^-77.6.
-// With the rounding of delta +- margin the bound is 2^-74.5 c < 2^-73.5
-// (c < 2); the test allows 2^-73.
+//  - c (1 + z)(1 - u) - c = z c (1 - u) - c u: z is within 2^-76.2 (d0)
+//    and 2^-76.7 (its roundings) of its value, c u and c - c u round at
+//    2^-99 and 2^-53 c, z (c - c u) at 2^-77.7 c: 2^-76.7 together.
+// With the roundings of the rounding test (2^-77.6 c) the bound is
+// 2^-74.5 c < 2^-73.5 (c < 2); the test allows 2^-73.
 Estimate third_power_estimate(const Reduced &q) {
   const int i = static_cast<int>((q.s.a & FRACTION) >> (52 - NODE_BITS));
   const Node &node = NODES[i];
@@ -449,8 +462,10 @@ Estimate third_power_estimate(const Reduced &q) {
   const double L = static_cast<double>(q.s.e) * 0x1.62e42fefa39efp-1 + node.log +
                    t * (1.0 - 0.5 * t);
   const double u = L * (0x1p-54 / 3.0);
-  // c (1 + z)(1 - u) - c, with c (1 - u) and c u formed beside z.
-  return {c, z * (c - c * u) - c * u};
+  // c (1 + z)(1 - u) - c = z c (1 - u) - c u, with c (1 - u) and c u
+  // formed beside z.
+  const double cu = c * u;
+  return {c, z * (c - cu), cu};
 }
 
 // The integer (with its power of two) of a double: v = sign * q * 2^f.
@@ -480,6 +495,18 @@ Midpoint midpoint_of(double z, int k, bool up) {
   return {2 * h.q - 1, h.f - 1};
 }
 
+// The fast paths, inline in exact_pow: the result in a register, or 0
+// when the rounding test hands over to the exact decision.
+[[gnu::always_inline]] inline double fourth_root_quick(double R) {
+  const Reduced q = reduced(R, 4);
+  return rounded_if_clear(fourth_root_estimate(q), 0x1p-73) * two_to(q.k);
+}
+
+[[gnu::always_inline]] inline double third_power_quick(double R) {
+  const Reduced q = reduced(R, 3);
+  return rounded_if_clear(third_power_estimate(q), 0x1p-73) * two_to(q.k);
+}
+
 }  // namespace
 
 namespace exact_pow_paths {
@@ -495,10 +522,8 @@ double third_power_first(double R) {
 }
 
 bool fourth_root_fast(double R, double &result) {
-  const Reduced q = reduced(R, 4);
-  if (!rounds_alike(fourth_root_estimate(q), 0x1p-73, result)) return false;
-  result = result * two_to(q.k);
-  return true;
+  result = fourth_root_quick(R);
+  return result != 0.0;
 }
 
 // The nearest double z * 2^-52 to the fourth root of m is the one whose
@@ -515,10 +540,8 @@ double fourth_root_exact(double R) {
 }
 
 bool third_power_fast(double R, double &result) {
-  const Reduced q = reduced(R, 3);
-  if (!rounds_alike(third_power_estimate(q), 0x1p-73, result)) return false;
-  result = result * two_to(q.k);
-  return true;
+  result = third_power_quick(R);
+  return result != 0.0;
 }
 
 // On which side of the midpoint M next to z (above it or below) R^y
@@ -598,23 +621,25 @@ double third_power_slow(double R) {
 
 double exact_pow(double R, double y) {
   using namespace exact_pow_paths;
-  double result;
   // Finite R > 0, the levels' case, by one unsigned compare (R = 1 comes
   // out as 1 from every path, its value being exact).
   if (bits_of(R) - 1 < 0x7fefffffffffffff) {
-    if (y == THIRD) return third_power_fast(R, result) ? result : third_power_slow(R);
-    if (y == QUARTER) return fourth_root_fast(R, result) ? result : fourth_root_exact(R);
+    if (y == THIRD) {
+      const double quick = third_power_quick(R);
+      return quick != 0.0 ? quick : third_power_slow(R);
+    }
+    if (y == QUARTER) {
+      const double quick = fourth_root_quick(R);
+      return quick != 0.0 ? quick : fourth_root_exact(R);
+    }
     if (y == HALF) return std::sqrt(R);
   }
+  // The rest: another y, or R a NaN, a zero, negative or infinite.
   if (R != R) return R + y;  // the NaN itself, quieted
   if (y != HALF && y != THIRD && y != QUARTER) return from_bits(DEFAULT_NAN);
   if (R == 0.0) return 0.0;
   if (R < 0.0) return R < -0x1.fffffffffffffp+1023 ? -R : from_bits(DEFAULT_NAN);
-  if (R > 0x1.fffffffffffffp+1023) return R;
-  if (R == 1.0) return 1.0;
-  if (y == HALF) return std::sqrt(R);
-  if (y == QUARTER) return fourth_root_fast(R, result) ? result : fourth_root_exact(R);
-  return third_power_fast(R, result) ? result : third_power_slow(R);
+  return R;  // +inf
 }
 
 }  // namespace vornel
