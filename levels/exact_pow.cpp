@@ -507,6 +507,32 @@ Midpoint midpoint_of(double z, int k, bool up) {
   return rounded_if_clear(third_power_estimate(q), 0x1p-73) * two_to(q.k);
 }
 
+// (R^y / 2^k)^3 = m exp(-v), v = L / 2^54, in fixed point with F
+// fractional bits (see third_power_side for its error).
+Wide cubed_value(const Reduced &p, int F) {
+  int e = p.s.e;
+  std::uint64_t n_num = p.s.a, n_den = HIDDEN;  // n = a 2^-52 in [sqrt(1/2), sqrt(2))
+  if (p.s.a > 0x16a09e667f3bcd) {
+    n_den = 2 * HIDDEN;
+    ++e;
+  }
+  const bool n_below_one = n_num < n_den;
+  const Wide t = with_sign(fixed_ratio(n_below_one ? n_den - n_num : n_num - n_den, n_num + n_den, F),
+                           n_below_one);
+  const Wide ln2 = shifted(LN2_FIXED, F - LN2_BITS);
+  const Wide eln2 = with_sign(mul(ln2, wide(static_cast<std::uint64_t>(e < 0 ? -e : e))), e < 0);
+  const Wide L = add(eln2, fixed_atanh2(t, F));
+  const Wide minus_v = with_sign(shifted(magnitude(L), -54), !is_negative(L));
+
+  const Wide one = shifted(wide(1), F);
+  Wide exp_v = one, term = one;
+  for (std::uint32_t j = 1; !is_zero(term); ++j) {
+    term = fixed_div(fixed_mul(term, minus_v, F), j);
+    exp_v = add(exp_v, term);
+  }
+  return shifted(mul(exp_v, wide(p.s.a)), p.r - 52);
+}
+
 }  // namespace
 
 namespace exact_pow_paths {
@@ -575,32 +601,16 @@ bool third_power_fast(double R, double &result) {
 int third_power_side(double R, double z, bool up, int F, bool &certain) {
   const Reduced p = reduced(R, 3);
   const Midpoint M = midpoint_of(z, p.k, up);
-  int e = p.s.e;
-  std::uint64_t n_num = p.s.a, n_den = HIDDEN;  // n = a 2^-52 in [sqrt(1/2), sqrt(2))
-  if (p.s.a > 0x16a09e667f3bcd) {
-    n_den = 2 * HIDDEN;
-    ++e;
-  }
-  const bool n_below_one = n_num < n_den;
-  const Wide t = with_sign(fixed_ratio(n_below_one ? n_den - n_num : n_num - n_den, n_num + n_den, F),
-                           n_below_one);
-  const Wide ln2 = shifted(LN2_FIXED, F - LN2_BITS);
-  const Wide eln2 = with_sign(mul(ln2, wide(static_cast<std::uint64_t>(e < 0 ? -e : e))), e < 0);
-  const Wide L = add(eln2, fixed_atanh2(t, F));
-  const Wide minus_v = with_sign(shifted(magnitude(L), -54), !is_negative(L));
-
-  const Wide one = shifted(wide(1), F);
-  Wide exp_v = one, term = one;
-  for (std::uint32_t j = 1; !is_zero(term); ++j) {
-    term = fixed_div(fixed_mul(term, minus_v, F), j);
-    exp_v = add(exp_v, term);
-  }
-  const Wide X = shifted(mul(exp_v, wide(p.s.a)), p.r - 52);
   const Wide cube = mul(mul(wide(M.mu), wide(M.mu)), wide(M.mu));
-  const Wide D = add(X, negated(shifted(cube, 3 * M.phi + F)));
-  const bool above = !is_negative(D);
-  certain = compare(magnitude(D), shifted(wide(1), 12)) > 0;
-  return above ? 1 : -1;
+  const Wide D = add(cubed_value(p, F), negated(shifted(cube, 3 * M.phi + F)));
+  // |D| >= 2^12 units: beyond its error.
+  certain = !is_zero(shifted(magnitude(D), -12));
+  return is_negative(D) ? -1 : 1;
+}
+
+void third_power_cubed(double R, int F, std::uint32_t (&limbs)[12]) {
+  const Wide X = cubed_value(reduced(R, 3), F);
+  for (int i = 0; i < LIMBS; ++i) limbs[i] = X.limb[i];
 }
 
 double third_power_step(double R, double z, bool up) {
