@@ -17,7 +17,7 @@
 //               root found the same way, times a correction of at most 64
 //               units. When the rounding test cannot decide, the midpoint M
 //               is compared with R^y through R * exp(-L / 2^54) against M^3
-//               in 320-bit fixed point.
+//               in 256-bit fixed point.
 //
 // Results are never subnormal or infinite for finite R > 0: the power of
 // two of R is split off (a multiple of 3 or 4) and put back exactly.
@@ -81,9 +81,9 @@ double scaled_significand(std::uint64_t a, int r) {
 
 // ---- wide unsigned integers for the exact decisions ----
 
-// 384 bits, least significant limb first; arithmetic is modulo 2^384, so a
+// 320 bits, least significant limb first; arithmetic is modulo 2^320, so a
 // negative value is its two's complement and the top bit is its sign.
-constexpr int LIMBS = 12;
+constexpr int LIMBS = 10;
 
 struct Wide {
   std::uint32_t limb[LIMBS];
@@ -232,8 +232,8 @@ constexpr Wide fixed_atanh2(const Wide &x, int F) {
 }
 
 // ln 2 at the widest precision the decision takes, worked out by the
-// compiler: 2 atanh(1/3) within 500 units of 2^-352.
-constexpr int LN2_BITS = 352;
+// compiler: 2 atanh(1/3) within 500 units of 2^-288.
+constexpr int LN2_BITS = 288;
 constexpr Wide LN2_FIXED = fixed_atanh2(fixed_ratio(1, 3, LN2_BITS), LN2_BITS);
 
 Wide fourth_power(std::uint64_t v) {
@@ -574,15 +574,15 @@ bool third_power_fast(double R, double &result) {
 // lies: +1 above, -1 below. With x = R^y / 2^k and M scaled alike, x > M
 // exactly when m exp(-v) > M^3, v = L / 2^54 (cube both sides of
 // x = cbrt(m) exp(-v / 3)): D = m exp(-v) - M^3 in fixed point with F
-// fractional bits (the slow path takes 320). ln 2 = 2 atanh(1/3) and
+// fractional bits (the slow path takes 256). ln 2 = 2 atanh(1/3) and
 // ln n = 2 atanh((n - 1) / (n + 1)) come from their series, exp(-v) from
 // its own, each summed until its terms vanish. Every step truncates by at
-// most a unit of 2^-F: ln 2 is within 2 units (500 units of 2^-352, cut to
-// F bits), e ln 2 within 2150 (|e| <= 1075), ln n within 300 (63 terms at
-// F = 320), and v = L 2^-54
-// within 2 units; exp(-v) (8 terms) within 19, m exp(-v) within
-// 19 m + 1 < 160, and M^3 is exact for F >= 162: D is within 2^8 units
-// of its value, and the test below allows 2^12.
+// most a unit of 2^-F: ln 2 is within 2 units (500 units of 2^-288, cut to
+// F bits), e ln 2 within 2150 (|e| <= 1075), ln n within 300 (51 terms at
+// F = 256), and v = L 2^-54 within 2 units; exp(-v) (at most 8 terms)
+// within 19, m exp(-v) within 19 m + 1 < 160, and M^3 is exact for
+// F >= 162: D is within 2^8 units of its value, and the test below allows
+// 2^12, that is 2^-244 of m at F = 256.
 //
 // Why this decides every input. An exact tie never occurs: y = p/q with
 // p = (2^54 - 1)/3 odd and q = 2^54, so R^y = M means R^p = M^q; with
@@ -592,8 +592,9 @@ bool third_power_fast(double R, double &result) {
 // enough to need more: there are fewer than 2^63 finite R > 0, and for
 // each the value falls at a place within its unit that nothing correlates
 // with the midpoint, so the chance that it lies within 2^-73 of one (where
-// the fast path hands over) is 2^-19 per R, and within 2^-300 relative
-// (where this would give up) about 2^-246 per R and 2^-183 over all R.
+// the fast path hands over) is 2^-20 per R, about one call in a million,
+// and within 2^-245 (where this would give up) about 2^-192 per R and
+// 2^-129 over all R.
 // If |D| is still within its bound, `certain` comes back false and the
 // answer is the side of the fixed-point D itself (above when D = 0): the
 // nearer of the two candidates by the best estimate there is, a defined
@@ -608,14 +609,14 @@ int third_power_side(double R, double z, bool up, int F, bool &certain) {
   return is_negative(D) ? -1 : 1;
 }
 
-void third_power_cubed(double R, int F, std::uint32_t (&limbs)[12]) {
+void third_power_cubed(double R, int F, std::uint32_t (&limbs)[10]) {
   const Wide X = cubed_value(reduced(R, 3), F);
   for (int i = 0; i < LIMBS; ++i) limbs[i] = X.limb[i];
 }
 
 double third_power_step(double R, double z, bool up) {
   bool certain;
-  const int side = third_power_side(R, z, up, 320, certain);
+  const int side = third_power_side(R, z, up, 256, certain);
   if (up && side > 0) return from_bits(bits_of(z) + 1);
   if (!up && side < 0) return from_bits(bits_of(z) - 1);
   return z;

@@ -37,15 +37,15 @@ bool third_power_fast(double R, double &result);
 double third_power_slow(double R);
 // Which side of the midpoint between z and its neighbour above (up) or
 // below R^THIRD lies: +1 above, -1 below, decided in fixed point with F
-// fractional bits (F <= 352, the slow path takes 320; below 162 the
+// fractional bits (F <= 288, the slow path takes 256; below 162 the
 // midpoint's cube is cut too). certain
 // comes back false if even that is too close to tell, and the answer is
 // then the side of the fixed-point estimate.
 int third_power_side(double R, double z, bool up, int F, bool &certain);
 // The value that decision compares with the midpoint's cube: the cube of
-// R^THIRD scaled into [1, 8), times 2^F, as 12 32-bit limbs, least
+// R^THIRD scaled into [1, 8), times 2^F, as 10 32-bit limbs, least
 // significant first; within 2^8 of its exact value.
-void third_power_cubed(double R, int F, std::uint32_t (&limbs)[12]);
+void third_power_cubed(double R, int F, std::uint32_t (&limbs)[10]);
 // From the candidate z and the side of it on which R^THIRD lies (up: at or
 // above z), z or the neighbour on that side, whichever is nearer.
 double third_power_step(double R, double z, bool up);

@@ -175,7 +175,7 @@ TEST(ExactPow, FastPathsAgreeWithTheExactDecisions) {
 }
 
 // The slow decision on both sides of every result, in fixed point at the
-// slow path's 320 bits: the value lies above the midpoint below the result
+// slow path's 256 bits: the value lies above the midpoint below the result
 // and below the midpoint above it, seen from the result and from each
 // neighbour (including the halved spacing below a power of two), and the
 // decision is certain every time.
@@ -194,7 +194,7 @@ TEST(ExactPow, SlowDecisionBracketsEachResult) {
          {std::tuple{z, true, -1}, std::tuple{z, false, 1}, std::tuple{above, false, -1},
           std::tuple{below, true, 1}}) {
       bool certain = false;
-      EXPECT_EQ(paths::third_power_side(R, candidate, up, 320, certain), side);
+      EXPECT_EQ(paths::third_power_side(R, candidate, up, 256, certain), side);
       EXPECT_TRUE(certain);
     }
   }
@@ -252,9 +252,9 @@ TEST(ExactPow, FixedPointDecisionSaysWhenItCannotTell) {
 }
 
 // The value the slow decision compares with a midpoint's cube, m times
-// R^(-1/2^54) for R = m 2^(3k), at the slow path's 320 fractional bits,
+// R^(-1/2^54) for R = m 2^(3k), at the slow path's 256 fractional bits,
 // against 160 decimal digits (Python's decimal module): within its proven
-// 2^8 units of 2^-320, on both sides of 1 and of the branch at sqrt(2),
+// 2^8 units of 2^-256, on both sides of 1 and of the branch at sqrt(2),
 // in each binade of m, at both ends of the range and on a hard case. Only
 // made-up values could bring a midpoint this close, so this is where the
 // last bits of the logarithm, the exponential and the fixed-point
@@ -262,40 +262,40 @@ TEST(ExactPow, FixedPointDecisionSaysWhenItCannotTell) {
 TEST(ExactPow, SlowDecisionValueWithinItsBound) {
   struct Row {
     std::uint64_t R;
-    std::uint32_t limbs[12];  // floor of the exact value times 2^320
+    std::uint32_t limbs[10];  // floor of the exact value times 2^256
   };
   const Row rows[] = {
-    {0x4000000000000000, {0x94ac68c7, 0xa53fd379, 0x4cb87f8c, 0xc070f965, 0x0b4b896e, 0x6243f144, 0x843a51a0, 0x6f404171, 0xfffffa74, 0xffffffff, 0x00000001, 0x00000000}},
-    {0x3fe0000000000000, {0x674aa242, 0x20285143, 0xe3de1316, 0xede780a8, 0x91d803d2, 0x3afae306, 0xf7aa1c7d, 0x217f7d1c, 0x00000b17, 0x00000000, 0x00000004, 0x00000000}},
-    {0x4008000000000000, {0xb0a1e4cb, 0x1bf870af, 0xedc93b73, 0x58f0e154, 0x6855b6af, 0x5f5f2a00, 0xb82b67cd, 0x1023fe3d, 0xfffff2d1, 0xffffffff, 0x00000002, 0x00000000}},
-    {0x3fb999999999999a, {0x51c1055b, 0x8a6bae6a, 0xa750a708, 0x6d15c6b4, 0x233a146c, 0x7b61610b, 0x466acedc, 0x38bf1110, 0x6666baf2, 0x66666666, 0x00000006, 0x00000000}},
-    {0x3ff0000000000001, {0x55555557, 0xaa555555, 0xaaaaaaaa, 0x000012aa, 0x00000000, 0xfffffffe, 0xffbfffff, 0xffffffff, 0x00000fff, 0x00000000, 0x00000001, 0x00000000}},
-    {0x3fefffffffffffff, {0xaaaaaaaa, 0x552aaaaa, 0x55555555, 0x00000555, 0x00000000, 0xfffffffc, 0x00ffffff, 0x00000000, 0xffffc000, 0xffffffff, 0x00000007, 0x00000000}},
-    {0x401fffffffffffff, {0x2eae0d36, 0x46f989d9, 0x08c40dc0, 0x59b4dc96, 0xdc3340cb, 0x7fb55edd, 0x3688a840, 0x37031152, 0xffff7d75, 0xffffffff, 0x00000007, 0x00000000}},
-    {0x4020000000000000, {0x8ba8cb9a, 0xb1d55e16, 0x3e20d251, 0x65de4ebe, 0xba0384a5, 0x1307fe10, 0x466e8a3f, 0xa6e0622a, 0xfffff7ae, 0xffffffff, 0x00000000, 0x00000000}},
-    {0x7e37e43c8800759c, {0x9a2739a1, 0x7b7503b3, 0x66d003ab, 0xc2b0df3e, 0x27938195, 0x2821a071, 0x95ca1a0f, 0x6263e584, 0x0749a213, 0x7e43c880, 0x00000001, 0x00000000}},
-    {0x01a56e1fc2f8f359, {0xbd31f186, 0xdfd7a969, 0xbdf45182, 0x4f0e7b46, 0x972e7f5e, 0x1a63191c, 0x441f0c37, 0x3feeb4fb, 0x3d101370, 0x5b87f0be, 0x00000005, 0x00000000}},
-    {0x0000000000000001, {0xd8c60278, 0x4170d27d, 0x49d95dd6, 0x7b6ef4a8, 0x2f922e53, 0x9baaa571, 0x5842fe50, 0xa236b925, 0x000ba1c2, 0x00000000, 0x00000001, 0x00000000}},
-    {0x3ff6a09e667f3bcd, {0xbc3cc3e0, 0xa095152a, 0x8a956042, 0x1265f4bf, 0x472c7c8a, 0xa57bf5bc, 0x6f70f592, 0x1b9ac854, 0xf3bcce0a, 0x6a09e667, 0x00000001, 0x00000000}},
-    {0x3ff6a09e667f3bce, {0x5bf66264, 0x146d5e10, 0x048fdf2b, 0x73d0c1db, 0xd48348b1, 0xa681bbca, 0x6f1ac74f, 0x1b9ac854, 0xf3bcde0a, 0x6a09e667, 0x00000001, 0x00000000}},
-    {0x6dd000000000000a, {0x961eb5db, 0x29363737, 0xf8db3bbd, 0x9697078f, 0x389d4dbe, 0x00072206, 0x8c822016, 0xf477475c, 0xffe2b3ad, 0xffffffff, 0x00000003, 0x00000000}},
-    {0x7fefffffffffffff, {0x46f50521, 0xc0897cdb, 0x2e8ea4f7, 0x9640178a, 0x5623115e, 0x733f11bd, 0x7b30d98c, 0x0105c68c, 0xffe9c1bd, 0xffffffff, 0x00000001, 0x00000000}},
+    {0x4000000000000000, {0x4cb87f8c, 0xc070f965, 0x0b4b896e, 0x6243f144, 0x843a51a0, 0x6f404171, 0xfffffa74, 0xffffffff, 0x00000001, 0x00000000}},
+    {0x3fe0000000000000, {0xe3de1316, 0xede780a8, 0x91d803d2, 0x3afae306, 0xf7aa1c7d, 0x217f7d1c, 0x00000b17, 0x00000000, 0x00000004, 0x00000000}},
+    {0x4008000000000000, {0xedc93b73, 0x58f0e154, 0x6855b6af, 0x5f5f2a00, 0xb82b67cd, 0x1023fe3d, 0xfffff2d1, 0xffffffff, 0x00000002, 0x00000000}},
+    {0x3fb999999999999a, {0xa750a708, 0x6d15c6b4, 0x233a146c, 0x7b61610b, 0x466acedc, 0x38bf1110, 0x6666baf2, 0x66666666, 0x00000006, 0x00000000}},
+    {0x3ff0000000000001, {0xaaaaaaaa, 0x000012aa, 0x00000000, 0xfffffffe, 0xffbfffff, 0xffffffff, 0x00000fff, 0x00000000, 0x00000001, 0x00000000}},
+    {0x3fefffffffffffff, {0x55555555, 0x00000555, 0x00000000, 0xfffffffc, 0x00ffffff, 0x00000000, 0xffffc000, 0xffffffff, 0x00000007, 0x00000000}},
+    {0x401fffffffffffff, {0x08c40dc0, 0x59b4dc96, 0xdc3340cb, 0x7fb55edd, 0x3688a840, 0x37031152, 0xffff7d75, 0xffffffff, 0x00000007, 0x00000000}},
+    {0x4020000000000000, {0x3e20d251, 0x65de4ebe, 0xba0384a5, 0x1307fe10, 0x466e8a3f, 0xa6e0622a, 0xfffff7ae, 0xffffffff, 0x00000000, 0x00000000}},
+    {0x7e37e43c8800759c, {0x66d003ab, 0xc2b0df3e, 0x27938195, 0x2821a071, 0x95ca1a0f, 0x6263e584, 0x0749a213, 0x7e43c880, 0x00000001, 0x00000000}},
+    {0x01a56e1fc2f8f359, {0xbdf45182, 0x4f0e7b46, 0x972e7f5e, 0x1a63191c, 0x441f0c37, 0x3feeb4fb, 0x3d101370, 0x5b87f0be, 0x00000005, 0x00000000}},
+    {0x0000000000000001, {0x49d95dd6, 0x7b6ef4a8, 0x2f922e53, 0x9baaa571, 0x5842fe50, 0xa236b925, 0x000ba1c2, 0x00000000, 0x00000001, 0x00000000}},
+    {0x3ff6a09e667f3bcd, {0x8a956042, 0x1265f4bf, 0x472c7c8a, 0xa57bf5bc, 0x6f70f592, 0x1b9ac854, 0xf3bcce0a, 0x6a09e667, 0x00000001, 0x00000000}},
+    {0x3ff6a09e667f3bce, {0x048fdf2b, 0x73d0c1db, 0xd48348b1, 0xa681bbca, 0x6f1ac74f, 0x1b9ac854, 0xf3bcde0a, 0x6a09e667, 0x00000001, 0x00000000}},
+    {0x6dd000000000000a, {0xf8db3bbd, 0x9697078f, 0x389d4dbe, 0x00072206, 0x8c822016, 0xf477475c, 0xffe2b3ad, 0xffffffff, 0x00000003, 0x00000000}},
+    {0x7fefffffffffffff, {0x2e8ea4f7, 0x9640178a, 0x5623115e, 0x733f11bd, 0x7b30d98c, 0x0105c68c, 0xffe9c1bd, 0xffffffff, 0x00000001, 0x00000000}},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(testing::Message() << std::hex << "R bits " << row.R);
-    std::uint32_t got[12];
-    paths::third_power_cubed(from_bits(row.R), 320, got);
-    // got - want, in two's complement over the 12 limbs.
-    std::uint32_t diff[12];
+    std::uint32_t got[10];
+    paths::third_power_cubed(from_bits(row.R), 256, got);
+    // got - want, in two's complement over the 10 limbs.
+    std::uint32_t diff[10];
     std::int64_t borrow = 0;
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 10; ++i) {
       const std::int64_t d = static_cast<std::int64_t>(got[i]) - row.limbs[i] - borrow;
       diff[i] = static_cast<std::uint32_t>(d);
       borrow = d < 0 ? 1 : 0;
     }
-    const bool negative = (diff[11] >> 31) != 0;
+    const bool negative = (diff[9] >> 31) != 0;
     bool small = negative ? diff[0] >= 0xffffffffu - 256 : diff[0] <= 256;
-    for (int i = 1; i < 12; ++i) small = small && diff[i] == (negative ? 0xffffffffu : 0u);
+    for (int i = 1; i < 10; ++i) small = small && diff[i] == (negative ? 0xffffffffu : 0u);
     EXPECT_TRUE(small) << "off by more than 2^8 units, low limb of the difference " << diff[0];
   }
 }
