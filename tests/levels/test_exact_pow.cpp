@@ -51,6 +51,7 @@ TEST(ExactPow, SpecialValuesAsThePlatformPowGivesThem) {
       {0xc000000000000000, 0xfff8000000000000},  // -2: default NaN
       {0xbff0000000000000, 0xfff8000000000000},  // -1
       {0x8000000000000001, 0xfff8000000000000},  // negative subnormal
+      {0xffefffffffffffff, 0xfff8000000000000},  // the most negative finite
       // Subnormal R: correctly rounded like any other.
       {0x0000000000000001, 0},
   };
@@ -284,6 +285,7 @@ TEST(ExactPow, SlowDecisionValueWithinItsBound) {
   for (const Row &row : rows) {
     SCOPED_TRACE(testing::Message() << std::hex << "R bits " << row.R);
     std::uint32_t got[10];
+    for (std::uint32_t &limb : got) limb = 0xdeadbeef;  // every limb must be written
     paths::third_power_cubed(from_bits(row.R), 256, got);
     // got - want, in two's complement over the 10 limbs.
     std::uint32_t diff[10];
@@ -395,6 +397,12 @@ TEST(ExactPow, ExactRoots) {
   EXPECT_EQ(exact_pow(0.125, vornel::THIRD), 0.5);
   EXPECT_EQ(exact_pow(1e300, vornel::THIRD), 0x1.249ad2594c33bp+332);
   EXPECT_EQ(exact_pow(0x1.8p+1023, vornel::THIRD), 0x1.250bfe1b082b1p+341);
+  // The largest finite R is an ordinary input, not infinity.
+  const double largest = 0x1.fffffffffffffp+1023;
+  EXPECT_EQ(exact_pow(largest, vornel::HALF), std::sqrt(largest));
+  EXPECT_EQ(exact_pow(largest, vornel::THIRD), paths::third_power_slow(largest));
+  EXPECT_EQ(exact_pow(largest, vornel::QUARTER), paths::fourth_root_exact(largest));
+  EXPECT_LT(exact_pow(largest, vornel::THIRD), 0x1p342);
 }
 
 }  // namespace

@@ -226,9 +226,13 @@ def listed(name):
     order of the file; without it the entry covers every occurrence."""
     known = {}
     for entry in read_list(name):
-        parts = [p.strip() for p in entry.split(" | ")]
+        # The change, the source line, the reason: the source line may hold
+        # " | " itself (an or of two words), the change and the reason do not.
+        head, _, rest = entry.partition(" | ")
+        source, _, reason = rest.rpartition(" | ")
+        parts = [head.strip(), source.strip(), reason.strip()]
         m = re.match(r"^(\S+?):\d+:\d+: (.*?) -> (.*?)(?: #(\d+))?$", parts[0])
-        if len(parts) < 3 or not m:
+        if not all(parts) or not m:
             sys.exit(f"{name}: cannot read entry: {entry}")
         key = (m.group(1), parts[1], m.group(2), m.group(3))
         known[key + ((int(m.group(4)),) if m.group(4) else ())] = parts[2]
