@@ -21,15 +21,16 @@ trap 'rm -rf "$out"' EXIT
 "$bench" --benchmark_min_time=${POW_MIN_TIME:-0.3} --benchmark_repetitions=${POW_REPEAT:-5} \
   --benchmark_enable_random_interleaving=true \
   --benchmark_format=json >"$out/times.json"
-/usr/bin/python3 - "$out/times.json" <<'PY' >"$out/ns"
+"$bench" list >"$out/cases"
+/usr/bin/python3 - "$out/times.json" "$out/cases" <<'PY' >"$out/ns"
 import json, sys
 best = {}
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
     if b.get("run_type") == "aggregate":
         continue
     best[b["run_name"]] = max(best.get(b["run_name"], 0.0), b["items_per_second"])
-for name, rate in best.items():
-    print(name, "%.2f" % (1e9 / rate))
+for name in open(sys.argv[2]).read().split():
+    print(name, "%.2f" % (1e9 / best[name]))
 PY
 
 printf '%-36s %10s %12s\n' case ns/call instr/call
