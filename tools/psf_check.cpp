@@ -54,11 +54,6 @@ int run_check(const CheckOptions &o) {
                  findings.size() == 1 ? "finding" : "findings", static_cast<long long>(faulty), o.files.size(),
                  o.files.size() == 1 ? "file" : "files");
   }
-  // A report that did not reach its reader is no report.
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "vornel: error: standard output: write failed\n");
-    return EXIT_USAGE;
-  }
   return findings.empty() ? 0 : 1;
 }
 

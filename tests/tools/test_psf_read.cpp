@@ -490,9 +490,10 @@ TEST(BadInput, UnreadableFilesAreErrorsAndPrintNothing) {
     EXPECT_EQ(r.out, "") << c.message;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
-  // A report that cannot be written is an error, not a clean file.
+  // A report that cannot be written is a failed write, not a clean file
+  // nor bad use of the command line.
   const Outcome full = run_tool({"psf", "check", good}, RunOptions{{}, "/dev/full"});
-  EXPECT_EQ(full.code, 2);
+  EXPECT_EQ(full.code, 1);
   EXPECT_NE(full.err.find("standard output: write failed"), std::string::npos) << full.err;
   const Outcome show = run_tool({"psf", "show", (s / "missing.psf").string()});
   EXPECT_EQ(show.code, 1);

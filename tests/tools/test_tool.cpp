@@ -304,6 +304,8 @@ const BadInput BAD_INPUTS[] = {
     {"SampleRowsThree", {"psf", "sample", "--rows", "3"}, nullptr, 2, "--rows 3: the sample table"},
     {"SampleRowsTwentyFive", {"psf", "sample", "--rows", "25"}, nullptr, 2, "--rows 25: the sample table"},
     {"SampleFullDisk", {"psf", "sample", "-o", "/dev/full"}, nullptr, 1, "/dev/full: "},
+    {"SampleEmptyName", {"psf", "sample", "-o", ""}, nullptr, 2, "--output: the file name is empty"},
+    {"WriteEmptyName", {"psf", "write", "@", "-o", ""}, "{\"blocks\": []}", 2, "--output: the file name is empty"},
     {"SampleNoDirectory", {"psf", "sample", "-o", "/nonexistent/dir/s.psf"}, nullptr, 1,
      "/nonexistent/dir/s.psf: cannot open for writing"},
     {"WriteNoOutput", {"psf", "write", "@"}, "{\"blocks\": []}", 2, "--output"},
@@ -386,6 +388,40 @@ TEST(Help, EverySubcommandExplainsItself) {
     EXPECT_EQ(r.code, 0) << args[0];
     EXPECT_NE(r.out.find("Usage"), std::string::npos) << r.out;
   }
+}
+
+// Output that never reached standard output is a failed run, whatever the
+// subcommand: a full device and a closed descriptor alike.
+TEST(LostOutput, EverySubcommandFails) {
+  Scratch s;
+  spit(s / "sample.psf", run_tool({"psf", "sample"}).out);
+  const std::string out_dir = (s / "demo").string();
+  const std::vector<std::string> commands[] = {
+      {"--help"},
+      {"--version"},
+      {"psf", "write", "--help"},
+      {"levels", "1e6", "1e5"},
+      {"curve", example("water.json")},
+      {"psf", "sample"},
+      {"psf", "check", (s / "sample.psf").string()},
+      {"psf", "show", (s / "sample.psf").string()},
+      {"demo", "--examples", VORNEL_EXAMPLES, "--out", out_dir},
+  };
+  for (const auto &args : commands) {
+    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+    const Outcome full = run_tool(args, RunOptions{{}, "/dev/full"});
+    EXPECT_EQ(full.signal, 0);
+    EXPECT_EQ(full.code, 1) << full.err;
+    EXPECT_NE(full.err.find("standard output"), std::string::npos) << full.err;
+    RunOptions closed;
+    closed.stdout_closed = true;
+    const Outcome gone = run_tool(args, closed);
+    EXPECT_EQ(gone.code, 1) << gone.err;
+    EXPECT_NE(gone.err.find("standard output"), std::string::npos) << gone.err;
+  }
+  // With its standard output closed, the demo's report must not end up in
+  // the property file it writes.
+  EXPECT_EQ(slurp(s / "demo" / "sample.psf"), slurp(s / "sample.psf"));
 }
 
 TEST(Warnings, UnusedFieldIsNamedButNotFatal) {

@@ -62,6 +62,7 @@ class Scratch {
 struct RunOptions {
   fs::path cwd;                    // the tool's working directory, when given
   const char *stdout_path = nullptr;  // standard output goes there (then out is empty)
+  bool stdout_closed = false;         // the tool starts with descriptor 1 closed
 };
 
 inline Outcome run_tool(const std::vector<std::string> &args, const RunOptions &o = {}) {
@@ -74,6 +75,7 @@ inline Outcome run_tool(const std::vector<std::string> &args, const RunOptions &
     const int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(fo, 1);
     dup2(fe, 2);
+    if (o.stdout_closed) close(1);
     std::vector<char *> argv;
     std::string tool = VORNEL_TOOL;
     argv.push_back(tool.data());
