@@ -18,7 +18,7 @@ LevelChoice choose_levels(double p1, double p2, double p3, std::int64_t fixed,
 void print_levels(std::FILE *out, const LevelChoice &c) {
   std::fprintf(out, "supplied pressures: P1 = %s, P2 = %s, P3 = %s Pa (below 0.1 = not supplied)\n",
                exact(c.P[0]).c_str(), exact(c.P[1]).c_str(), exact(c.P[2]).c_str());
-  std::fprintf(out, "%zu levels, %s", c.levels.size(),
+  std::fprintf(out, "%s, %s", counted(static_cast<std::int64_t>(c.levels.size()), "level", "levels").c_str(),
                c.options.fixed > 0 ? "count fixed by the caller" : "count chosen by the spread");
   if (c.options.max > 0) std::fprintf(out, ", at most %lld", static_cast<long long>(c.options.max));
   std::fprintf(out, "\n  level  pressure [Pa]\n");

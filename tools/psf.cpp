@@ -1,5 +1,6 @@
 #include "tools/psf.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -50,8 +51,12 @@ PsfDocument parse_psf_document(const nlohmann::json &doc, const std::string &fil
   if (const nlohmann::json *n = field(doc, "name", top, false); n && !n->is_null()) {
     if (!n->is_string()) top.fail(std::string("\"name\" must be a string, got ") + type_word(*n));
     const std::string name = n->get<std::string>();
-    if (name.size() > limits::name_length) {
-      top.fail("\"name\" has " + std::to_string(name.size()) +
+    // JSON text is UTF-8: a character is a byte that does not continue one.
+    const auto characters = std::count_if(name.begin(), name.end(), [](char c) {
+      return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    });
+    if (characters > static_cast<std::ptrdiff_t>(limits::name_length)) {
+      top.fail("\"name\" has " + std::to_string(characters) +
                " characters; the stream name field holds 40");
     }
     if (first_unprintable(name) != std::string_view::npos) {

@@ -43,9 +43,8 @@ int run_check(const CheckOptions &o) {
     list += findings.empty() ? "]\n" : "\n]\n";
     std::fputs(list.c_str(), stdout);
   } else if (findings.empty()) {
-    std::printf("%zu %s, %lld records, %lld blocks: no findings\n", o.files.size(),
-                o.files.size() == 1 ? "file" : "files", static_cast<long long>(records),
-                static_cast<long long>(blocks));
+    std::printf("%s, %s, %s: no findings\n", counted(static_cast<std::int64_t>(o.files.size()), "file", "files").c_str(),
+                counted(records, "record", "records").c_str(), counted(blocks, "block", "blocks").c_str());
   } else {
     for (const psf::Finding &f : findings)
       std::printf("%s:%lld:%lld: %s\n", f.file.c_str(), static_cast<long long>(f.line),

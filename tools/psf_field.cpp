@@ -149,7 +149,7 @@ std::string layout_difference(const FieldText &t, const FieldText &r) {
   if (t.form == Form::FIXED && r.form == Form::FIXED) {
     if (r.decimals == 0 && t.decimals > 0) return "a whole number is written with a point and no decimals";
     if (t.decimals != r.decimals)
-      return "it has " + std::to_string(t.decimals) + " decimals where a number of this size gets " +
+      return "it has " + counted(t.decimals, "decimal", "decimals") + " where a number of this size gets " +
              std::to_string(r.decimals);
     return "it is not written the way the rule writes this number";
   }

@@ -91,7 +91,8 @@ void print_json(const std::string &file, const psf::Reading &r, bool unscaled) {
 }
 
 void print_text(const std::string &file, const psf::Reading &r, bool unscaled) {
-  std::printf("%s: %lld records, %zu blocks\n", file.c_str(), static_cast<long long>(r.records), r.blocks.size());
+  std::printf("%s: %s, %s\n", file.c_str(), counted(r.records, "record", "records").c_str(),
+              counted(static_cast<std::int64_t>(r.blocks.size()), "block", "blocks").c_str());
   for (std::size_t k = 0; k < r.blocks.size(); ++k) {
     const psf::DecodedBlock &b = r.blocks[k];
     const std::vector<double> v = shown_values(b, unscaled);

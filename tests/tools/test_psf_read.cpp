@@ -344,6 +344,7 @@ const FieldCase FIELD_CASES[] = {
     {"   2.500000000", "it has 9 decimals where a number of this size gets 10"},
     {"  9.9989999999", nullptr},
     {"   9.998000000", "it has 9 decimals where a number of this size gets 10"},
+    {"           2.5", "it has 1 decimal where a number of this size gets 10"},
     {" 0.1234568E+02", "a number of this size is written in fixed notation"},
     {" 0.0000005000 ", "it is not right-aligned"},
     {"  0.0000005000", "a number of this size is written in scientific notation"},
@@ -556,6 +557,14 @@ TEST(BadInput, CleanFilesGiveOneSummaryLine) {
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(r.out, "2 files, 130 records, 12 blocks: no findings\n");
   EXPECT_EQ(r.err, "");
+  // One of each: the nouns agree with their counts.
+  std::vector<std::string> header = split_lines(sample_file());
+  header.resize(4);
+  spit(s / "one.psf", join_lines(header));
+  const Outcome one = run_tool({"psf", "check", (s / "one.psf").string()});
+  EXPECT_EQ(one.out, "1 file, 4 records, 1 block: no findings\n");
+  const Outcome shown = run_tool({"psf", "show", (s / "one.psf").string()});
+  EXPECT_EQ(split_lines(shown.out).at(0), (s / "one.psf").string() + ": 4 records, 1 block");
 }
 
 }  // namespace

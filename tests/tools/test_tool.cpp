@@ -36,6 +36,12 @@ TEST(Levels, ChosenForTenToOneBarMatchGolden) {
   expect_golden(json.out, "levels.json");
 }
 
+TEST(Levels, OneLevelIsCountedInTheSingular) {
+  const Outcome r = run_tool({"levels", "1e6", "1e5", "--fixed", "1"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(lines(r.out).at(1), "1 level, count fixed by the caller");
+}
+
 TEST(Levels, OptionsReachTheRoutine) {
   struct Case {
     std::vector<std::string> args;
@@ -321,6 +327,10 @@ const BadInput BAD_INPUTS[] = {
      "{\"blocks\": [{\"kind\": 31, \"n\": 25, \"values\": []}]}", 1,
      "\"n\" is 25; a table group holds 0 to 24 values"},
     {"WriteNameTooLong", {"psf", "write", "@", "-o", "/dev/null"}, nullptr, 1, "\"name\" has 41 characters"},
+    {"WriteNameAccentsWithinForty", {"psf", "write", "@", "-o", "/dev/null"}, nullptr, 1,
+     "\"name\" must be printable ASCII"},
+    {"WriteNameAccentsBeyondForty", {"psf", "write", "@", "-o", "/dev/null"}, nullptr, 1,
+     "\"name\" has 41 characters"},
     {"WriteNameLineFeed", {"psf", "write", "@", "-o", "/dev/null"},
      "{\"name\": \"two\\nlines\", \"blocks\": []}", 1, "\"name\" must be printable ASCII"},
     {"WriteFullDisk", {"psf", "write", "@", "-o", "/dev/full"},
@@ -350,6 +360,13 @@ std::string content_of(const BadInput &c) {
   if (n == "CurveHugeNumber") return table_with("[{\"points\": [[1e999, 1000, 0, 0]]}]");
   if (n == "CurveTargetOption") return table_with(ONE_LEVEL);
   if (n == "WriteNameTooLong") return NAME_41;
+  auto accents = [](int count) {
+    std::string name;
+    for (int i = 0; i < count; ++i) name += "\xC3\xA9";  // e acute, two bytes in UTF-8
+    return "{\"name\": \"" + name + "\", \"blocks\": []}";
+  };
+  if (n == "WriteNameAccentsWithinForty") return accents(21);
+  if (n == "WriteNameAccentsBeyondForty") return accents(41);
   return "";
 }
 
