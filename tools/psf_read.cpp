@@ -271,9 +271,11 @@ bool table_layout(std::int64_t kind, int G, int R, const std::vector<std::vector
   }
   // Beyond 24 values a group keeps only its first 24, but every value of
   // group 2 still counts for the stretch: a defined value past the stored
-  // ones can stretch it to four records.
-  if (N > MAX_N && R == MAX_RECORDS && first == J && J >= 1 && J + MAX_N <= N &&
-      records_shown(last - first + 1) < R) {
+  // ones can stretch it to four records. In kind 34 it can be the only
+  // defined value of group 2, the stretch then starting at 1 all the same.
+  const bool opens = first == J || (kind == 34 && first == 0 && J == 1);
+  if (N > MAX_N && R == MAX_RECORDS && opens && J >= 1 && J + MAX_N <= N &&
+      (first == 0 || records_shown(last - first + 1) < R)) {
     group2[J + MAX_N - 1] = 1.0;
     stretch(first, last);
   }

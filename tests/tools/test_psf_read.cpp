@@ -201,6 +201,50 @@ TEST(PsfRoundTrip, GroupsLongerThanTwentyFourPassButAreNotShown) {
       << show.err;
 }
 
+// Blocks of any group length, written by UUWRITEPSF itself: with more than
+// 24 values a group the file shows only the first 24 of each, and group 2
+// may be defined only past them. Every such file is the writer's and must
+// pass the check.
+TEST(PsfRoundTrip, BlocksOfAnyGroupLengthPassTheCheck) {
+  Scratch s;
+  const std::string path = (s / "any.psf").string();
+  const std::int32_t unit = 21;
+  ASSERT_EQ(vornel_unit_open(unit, path.c_str(), 0), 0);
+  char name[VORNEL_NAME_LENGTH];
+  std::memset(name, ' ', sizeof name);
+  auto write = [&](std::int64_t kind, std::int64_t n, const std::vector<double> &vals) {
+    const double none = VORNEL_UNDEFINED;
+    UUWRITEPSF(&kind, &unit, &n, vals.empty() ? &none : vals.data(), name);
+  };
+  // Kind 34 sets the first shown value back to 1: group 2 defined only at
+  // value 26 of 30 still gives four records, all of group 2 undefined.
+  {
+    std::vector<double> vals(6 * 30, 7.0);
+    for (std::size_t i = 30; i < 60; ++i) vals[i] = VORNEL_UNDEFINED;
+    vals[30 + 25] = 3.0;
+    write(34, 30, vals);
+  }
+  RandomValues r(11);
+  for (int b = 0; b < 1500; ++b) {
+    static const std::int64_t KINDS[] = {31, 32, 33, 34};
+    static const std::int64_t GROUPS[] = {6, 10, 5, 6};
+    const auto k = static_cast<std::size_t>(r.integer(0, 3));
+    const std::int64_t n = r.integer(0, 60);
+    std::vector<double> vals(static_cast<std::size_t>(GROUPS[k] * n));
+    for (double &v : vals) v = r.uniform(0.0, 1.0) < 0.15 ? VORNEL_UNDEFINED : r.value();
+    // Group 2 decides the shown stretch: often thin, often defined only
+    // beyond the 24 values a group shows.
+    const std::int64_t from = r.integer(0, 2) == 0 ? std::min<std::int64_t>(n, 24) : 0;
+    if (r.integer(0, 9) < 6)
+      for (std::int64_t i = 0; i < n; ++i)
+        if (i < from || r.integer(0, 9) < 6) vals[static_cast<std::size_t>(n + i)] = VORNEL_UNDEFINED;
+    write(KINDS[k], n, vals);
+  }
+  ASSERT_EQ(vornel_unit_close(unit), 0);
+  const Outcome check = run_tool({"psf", "check", "--max-findings", "20", path});
+  EXPECT_EQ(check.code, 0) << check.out;
+}
+
 // ------------------------------------------------------ seeded faults
 
 std::string undefined_fields() {
