@@ -42,39 +42,54 @@ std::int64_t write_sample(const std::string &path, std::int64_t rows) {
 
 std::int64_t table_groups(std::int64_t kind) { return vornel::table_groups(kind); }
 
+namespace {
+
+// The "name" of the list or of one header block, blank padded.
+StreamName stream_name(const nlohmann::json &n, const Where &w) {
+  if (!n.is_string()) w.fail(std::string("\"name\" must be a string, got ") + type_word(n));
+  const std::string name = n.get<std::string>();
+  // JSON text is UTF-8: a character is a byte that does not continue one.
+  const auto characters = std::count_if(name.begin(), name.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  });
+  if (characters > static_cast<std::ptrdiff_t>(limits::name_length)) {
+    w.fail("\"name\" has " + std::to_string(characters) + " characters; the stream name field holds 40");
+  }
+  if (first_unprintable(name) != std::string_view::npos) {
+    w.fail("\"name\" must be printable ASCII characters only");
+  }
+  StreamName out;
+  out.fill(' ');
+  std::memcpy(out.data(), name.data(), name.size());
+  return out;
+}
+
+}  // namespace
+
 PsfDocument parse_psf_document(const nlohmann::json &doc, const std::string &file) {
   const Where top{file, ""};
   if (!doc.is_object()) top.fail(std::string("must hold a JSON object, got ") + type_word(doc));
   warn_unknown(doc, top, {"name", "blocks"});
   PsfDocument out;
   out.name.fill(' ');
-  if (const nlohmann::json *n = field(doc, "name", top, false); n && !n->is_null()) {
-    if (!n->is_string()) top.fail(std::string("\"name\" must be a string, got ") + type_word(*n));
-    const std::string name = n->get<std::string>();
-    // JSON text is UTF-8: a character is a byte that does not continue one.
-    const auto characters = std::count_if(name.begin(), name.end(), [](char c) {
-      return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    });
-    if (characters > static_cast<std::ptrdiff_t>(limits::name_length)) {
-      top.fail("\"name\" has " + std::to_string(characters) +
-               " characters; the stream name field holds 40");
-    }
-    if (first_unprintable(name) != std::string_view::npos) {
-      top.fail("\"name\" must be printable ASCII characters only");
-    }
-    std::memcpy(out.name.data(), name.data(), name.size());
-  }
+  if (const nlohmann::json *n = field(doc, "name", top, false); n && !n->is_null()) out.name = stream_name(*n, top);
   const nlohmann::json &blocks = *field(doc, "blocks", top, true);
   if (!blocks.is_array()) top.fail(std::string("\"blocks\" must be a list, got ") + type_word(blocks));
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     const Where w = top.at("block " + std::to_string(i + 1));
     const nlohmann::json &b = blocks[i];
     if (!b.is_object()) w.fail(std::string("must be an object, got ") + type_word(b));
-    warn_unknown(b, w, {"kind", "n", "values"});
     PsfBlock blk;
     blk.kind = whole(*field(b, "kind", w, true), w, "\"kind\"", 2, 34,
                      "a block kind is 2 or 3 (headers) or 31 to 34 (tables)");
     const std::int64_t groups = table_groups(blk.kind);
+    // Only a header record carries a name.
+    if (groups == 0) {
+      warn_unknown(b, w, {"kind", "n", "values", "name"});
+      if (const nlohmann::json *n = field(b, "name", w, false); n && !n->is_null()) blk.name = stream_name(*n, w);
+    } else {
+      warn_unknown(b, w, {"kind", "n", "values"});
+    }
     if (blk.kind != 2 && blk.kind != 3 && groups == 0) {
       w.fail("\"kind\" is " + std::to_string(blk.kind) +
              "; a block kind is 2 or 3 (headers) or 31 to 34 (tables)");
@@ -106,9 +121,9 @@ PsfDocument parse_psf_document(const nlohmann::json &doc, const std::string &fil
 
 std::int64_t write_blocks(const PsfDocument &doc, const std::string &path) {
   vornel::psf_writer out(FILE_UNIT, path);
-  const std::string_view name(doc.name.data(), doc.name.size());
   for (const PsfBlock &b : doc.blocks) {
-    out.write(static_cast<vornel::block_kind>(b.kind), b.n, b.values, name);
+    const StreamName &name = b.name ? *b.name : doc.name;
+    out.write(static_cast<vornel::block_kind>(b.kind), b.n, b.values, std::string_view(name.data(), name.size()));
   }
   out.close();
   return count_records(path);

@@ -487,17 +487,39 @@ TEST(PsfShow, UnscaledShowsTheScaledGroupsAsTheFileHoldsThem) {
   EXPECT_EQ(plain["blocks"][0], unscaled["blocks"][0]);
 }
 
+// A file of two streams, as the writer makes it happily: each header under
+// its own name comes back.
+TEST(PsfShow, HeadersUnderOtherNamesComeBack) {
+  Scratch s;
+  std::vector<std::string> renamed = split_lines(sample_file());
+  renamed[4].replace(4, 5, "Other");
+  const std::vector<std::string> kind3(renamed.begin() + 4, renamed.begin() + 7);
+  renamed.insert(renamed.end(), kind3.begin(), kind3.end());
+  renamed.push_back(renamed[0].substr(0, 4) + std::string(40, ' '));  // an unnamed stream
+  renamed.insert(renamed.end(), renamed.begin() + 1, renamed.begin() + 4);
+  spit(s / "names.psf", join_lines(renamed));
+  expect_clean_round_trip(s, s / "names.psf");
+  const auto doc = nlohmann::json::parse(run_tool({"psf", "show", "--json", (s / "names.psf").string()}).out);
+  EXPECT_EQ(doc["name"], "My stream name");
+  EXPECT_FALSE(doc["blocks"][0].contains("name"));
+  EXPECT_EQ(doc["blocks"][1]["name"], "Otherream name");
+  EXPECT_FALSE(doc["blocks"][2].contains("name"));  // a table block has none
+  EXPECT_EQ(doc["blocks"][6]["name"], "Otherream name");
+  EXPECT_EQ(doc["blocks"][7]["name"], "");
+}
+
 TEST(PsfShow, WhatABlockListCannotHoldIsRefused) {
   Scratch s;
   std::vector<std::string> records = split_lines(sample_file());
-  // A second header under another name.
-  std::vector<std::string> renamed = records;
-  renamed[4].replace(4, 5, "Other");
-  spit(s / "names.psf", join_lines(renamed));
-  const Outcome names = run_tool({"psf", "show", "--json", (s / "names.psf").string()});
+  // A name byte that psf write refuses.
+  std::vector<std::string> tab = records;
+  tab[0][8] = '\t';
+  spit(s / "tab.psf", join_lines(tab));
+  EXPECT_EQ(run_tool({"psf", "check", (s / "tab.psf").string()}).code, 0);
+  const Outcome names = run_tool({"psf", "show", "--json", (s / "tab.psf").string()});
   EXPECT_EQ(names.code, 1);
   EXPECT_EQ(names.out, "");
-  EXPECT_NE(names.err.find("the header records of lines 1 and 5 carry different names"), std::string::npos)
+  EXPECT_NE(names.err.find("the block of line 1: the name holds \\x09 at column 9"), std::string::npos)
       << names.err;
   // NaN is a field the writer makes, but JSON has no NaN.
   std::vector<std::string> nan = records;
@@ -591,6 +613,38 @@ TEST(BadInput, GarbageStopsAtTheFindingLimit) {
             "more than 100 findings: the rest of the file is not checked (--max-findings 0 lists all)");
   const Outcome few = run_tool({"psf", "check", "--max-findings", "3", path});
   EXPECT_EQ(split_lines(few.out).size(), 4u);
+}
+
+// Whatever the input, the reader's memory stays small: an endless device,
+// and millions of findings listed without limit.
+TEST(BadInput, ReadInBoundedMemory) {
+  RunOptions bounded;
+  bounded.address_space = std::size_t{192} << 20;
+  for (const char *command : {"check", "show"}) {
+    const Outcome zero = run_tool({"psf", command, "/dev/zero"}, bounded);
+    EXPECT_EQ(zero.code, 1) << zero.err;
+    EXPECT_NE((zero.out + zero.err).find("/dev/zero:1:1: a NUL byte"), std::string::npos) << zero.out << zero.err;
+  }
+  Scratch s;
+  spit(s / "empty-lines.psf", std::string(std::size_t{3} << 20, '\n'));
+  RunOptions quiet = bounded;
+  quiet.stdout_path = "/dev/null";
+  const Outcome all = run_tool({"psf", "check", "--max-findings", "0", (s / "empty-lines.psf").string()}, quiet);
+  EXPECT_EQ(all.code, 1);
+  EXPECT_EQ(all.err, "vornel: 3145728 findings in 1 of 1 file\n");
+}
+
+// show reads a regular file twice and anything else once, keeping it.
+TEST(PsfShow, ReadsAPipeAsAFile) {
+  Scratch s;
+  spit(s / "sample.psf", sample_file());
+  const Outcome file = run_tool({"psf", "show", "--json", (s / "sample.psf").string()});
+  ASSERT_EQ(file.code, 0) << file.err;
+  RunOptions piped;
+  piped.stdin_text = &sample_file();
+  const Outcome pipe = run_tool({"psf", "show", "--json", "/dev/stdin"}, piped);
+  EXPECT_EQ(pipe.code, 0) << pipe.err;
+  EXPECT_EQ(pipe.out, file.out);
 }
 
 TEST(BadInput, CleanFilesGiveOneSummaryLine) {
