@@ -20,26 +20,29 @@
 #include "frame/isdef.h"
 #include "tools/psf_field.h"
 #include "tools/tool.h"
+#include "vornel/psf_layout.h"
 #include "vornel/units.h"
 #include "vornel/vornel.h"
 
 namespace vornel::tool::psf {
 namespace {
 
-constexpr std::size_t HEADER_LENGTH = 44;
-constexpr std::size_t DATA_LENGTH = 88;
-constexpr std::size_t LABEL = 4;
-constexpr int FIELDS = 6;
-constexpr int MAX_RECORDS = 4;      // data records of a table group
-constexpr std::int64_t MAX_N = 24;  // values of a table group that are stored
-constexpr double UNDEFINED = 1.0e-20;
+namespace layout = vornel::psf_layout;
+
+constexpr std::size_t HEADER_LENGTH = layout::header_record_length;
+constexpr std::size_t DATA_LENGTH = layout::record_length;
+constexpr std::size_t LABEL = layout::label_width;
+constexpr int FIELDS = layout::fields_per_record;
+constexpr int MAX_RECORDS = layout::records_per_group;  // data records of a table group
+constexpr std::int64_t MAX_N = layout::values_per_group;  // values of a table group that are stored
+constexpr double UNDEFINED = layout::undefined;
 // Defined, yet 0.001 times it is undefined: a value of a scaled group that
 // counts for the shown stretch of the block but shows as an undefined field.
 constexpr double HIDDEN = 1.0e-17;
 // The unit on which blocks are written again for comparison.
 constexpr std::int32_t VERIFY_UNIT = 11;
-constexpr const char *MARKS = " ABC";
-constexpr const char *UNDEFINED_FIELD = "             *";
+constexpr const char *MARKS = layout::continuation_marks;
+constexpr const char *UNDEFINED_FIELD = layout::undefined_field;
 
 int field_column(int f) { return static_cast<int>(LABEL) + 1 + FIELD_WIDTH * f; }
 
@@ -217,11 +220,7 @@ std::optional<Refusal> decode_header(std::int64_t kind, const std::vector<const 
   return std::nullopt;
 }
 
-int records_shown(std::int64_t nshow) {
-  int k = 0;
-  while (k < MAX_RECORDS && 6 * k <= nshow) ++k;
-  return k;
-}
+int records_shown(std::int64_t nshow) { return layout::table_records(nshow); }
 
 // The values of a table block of G groups of R records each, laid out as
 // the writer lays them out for group length N and first shown value J of
@@ -455,7 +454,10 @@ void Reader::finish() {
 namespace {
 
 bool is_header(std::string_view text, std::size_t length) {
-  return length == HEADER_LENGTH && (text.starts_with("201 ") || text.starts_with("301 "));
+  if (length != HEADER_LENGTH) return false;
+  for (const layout::header_kind &h : layout::header_kinds)
+    if (text.starts_with(h.label)) return true;
+  return false;
 }
 
 }  // namespace
@@ -515,7 +517,7 @@ void Reader::record(std::string_view text, std::size_t length, std::int64_t line
     open_block(State::HEADER, text[0] == '2' ? 2 : 3, r);
     return;
   }
-  if (length == 1 && text == " ") {
+  if (length == layout::separator_length && text == layout::separator_record) {
     open_block(State::TABLE, 0, r);
     return;
   }
@@ -572,10 +574,8 @@ void Reader::data_record(Record &r, std::size_t length) {
 }
 
 void Reader::header_record(Record &r) {
-  static const int CODES2[] = {202, 204, 205};
-  static const int CODES3[] = {302, 303};
-  const int *codes = kind_ == 2 ? CODES2 : CODES3;
-  const std::size_t count = kind_ == 2 ? 3 : 2;
+  const int *codes = layout::find_header(kind_)->codes;
+  const auto count = static_cast<std::size_t>(layout::find_header(kind_)->records);
   const std::string list = kind_ == 2 ? "202, 204, 205" : "302, 303";
   const std::size_t k = records_.size() - 1;  // data records so far
   const int code = (r.text[0] - '0') * 100 + (r.text[1] - '0') * 10 + (r.text[2] - '0');
@@ -722,20 +722,9 @@ void Reader::close_block() {
   records_.clear();
 }
 
-int groups_of(std::int64_t kind) {
-  switch (kind) {
-    case 31: return 6;
-    case 32: return 10;
-    case 33: return 5;
-    case 34: return 6;
-    default: return 0;
-  }
-}
+int groups_of(std::int64_t kind) { return layout::groups_of(kind); }
 
-bool scaled_group(std::int64_t kind, int g) {
-  if (kind == 32) return g == 2 || g == 4 || g == 5 || g == 6;
-  return groups_of(kind) != 0 && (g == 3 || g == 5);
-}
+bool scaled_group(std::int64_t kind, int g) { return layout::is_scaled(kind, g); }
 
 StreamReader::StreamReader(const std::string &file, std::int64_t limit, ReadEvents &events)
     : reader_(std::make_unique<Reader>(file, limit, events)) {}
