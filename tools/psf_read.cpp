@@ -355,6 +355,7 @@ class Reader {
   void header_record(Record &r);
   void table_record(Record &r, int code, char mark);
   void open_block(State s, std::int64_t kind, const Record &opener);
+  bool complete() const;
   void end_group();
   void close_block();
   void lose() {
@@ -387,6 +388,7 @@ class Reader {
   State state_ = State::OUTSIDE;
   std::int64_t kind_ = 0;
   bool faulty_ = false;
+  bool opened_by_empty_ = false;  // the block's separator reads as stripped to nothing
   int group_ = 0, in_group_ = 0, group_size_ = 0;
   std::int64_t group_line_ = 0;
 };
@@ -470,11 +472,15 @@ void Reader::end_line(bool line_feed) {
   if (!line_feed)
     add(line, static_cast<std::int64_t>(length) + 1, "the last record has no line feed: the file ends inside a record");
   // A name may end in a CR of its own: a header record keeps it.
+  // Records that end in a CR alone run together; the last CR of the run
+  // says nothing more.
+  const bool runs_together = first_cr_ != 0 && first_cr_ < length;
   if (length > 0 && last_ == '\r' && !is_header(text, length)) {
-    if (!crlf_reported_)
+    if (!crlf_reported_ && !runs_together) {
       add(line, static_cast<std::int64_t>(length),
           "a CR before the line feed: the writer ends records with a line feed alone (reported once per file)");
-    crlf_reported_ = true;
+      crlf_reported_ = true;
+    }
     --length;
     if (text.size() > length) text.remove_suffix(1);
   }
@@ -517,6 +523,21 @@ void Reader::record(std::string_view text, std::size_t length, std::int64_t line
     open_block(State::HEADER, text[0] == '2' ? 2 : 3, r);
     return;
   }
+  for (const layout::header_kind &h : layout::header_kinds) {
+    if (!text.starts_with(h.label)) continue;
+    add(line, 1, "a header record of " + std::to_string(length) + " characters; it has 44, its label and the " +
+                     "40-character name" + (length < HEADER_LENGTH ? " (were its trailing blanks stripped?)" : ""));
+    open_block(State::HEADER, h.kind, r);
+    faulty_ = true;
+    return;
+  }
+  if (length == 0 && (state_ == State::OUTSIDE || state_ == State::LOST || complete() ||
+                      (state_ == State::TABLE && kind_ == 0))) {
+    add(line, 1, "an empty record: the writer writes none, and a separator holds one blank (was it stripped?)");
+    open_block(State::TABLE, 0, r);
+    faulty_ = opened_by_empty_ = true;
+    return;
+  }
   if (length == layout::separator_length && text == layout::separator_record) {
     open_block(State::TABLE, 0, r);
     return;
@@ -538,6 +559,9 @@ void Reader::record(std::string_view text, std::size_t length, std::int64_t line
     what = "a record of " + std::to_string(length) +
            " characters: the writer writes header records (44), separators (1) and data records (88)";
   add(line, 1, what);
+  // The block cannot be read past a record of no known shape; what follows
+  // reads as outside it, so that no finding waits on it for long.
+  if (state_ == State::HEADER || state_ == State::TABLE) lose();
   faulty_ = true;
 }
 
@@ -561,6 +585,17 @@ void Reader::data_record(Record &r, std::size_t length) {
   if (!sound) faulty_ = true;
   const int code = (t[0] - '0') * 100 + (t[1] - '0') * 10 + (t[2] - '0');
   const char mark = t.size() > 3 ? t[3] : ' ';
+  // The first group of a table where no separator opened one: the rest
+  // reads as that block rather than as damage to the one before.
+  const bool new_table = code % 10 == 1 && layout::is_table_kind(code / 10) &&
+                         (state_ == State::OUTSIDE || state_ == State::HEADER ||
+                          (state_ == State::TABLE && kind_ != 0 && code != 10 * kind_ + group_));
+  if (new_table) {
+    add(r.line, 1, "group " + code_text(code) +
+                       " begins a new table block, but no separator record (one blank) stands before it");
+    open_block(State::TABLE, 0, r);
+    faulty_ = true;
+  }
   switch (state_) {
     case State::OUTSIDE:
       add(r.line, 1, "a data record outside a block: a block opens with a header record or a separator");
@@ -571,6 +606,12 @@ void Reader::data_record(Record &r, std::size_t length) {
     case State::TABLE: table_record(r, code, mark); break;
   }
   if (state_ != State::LOST) records_.push_back(r);
+}
+
+bool Reader::complete() const {
+  if (state_ == State::HEADER)
+    return records_.size() - 1 == static_cast<std::size_t>(layout::find_header(kind_)->records);
+  return state_ == State::TABLE && kind_ != 0 && group_ == groups_of(kind_) && in_group_ == group_size_;
 }
 
 void Reader::header_record(Record &r) {
@@ -659,7 +700,8 @@ void Reader::end_group() {
     add(group_line_, 1, "group " + code_text(static_cast<int>(10 * kind_) + group_) + " has " +
                             std::to_string(in_group_) + (in_group_ == 1 ? " record" : " records") +
                             " where group " + code_text(static_cast<int>(10 * kind_) + 1) + " has " +
-                            std::to_string(group_size_) + ": every group of a block has as many");
+                            std::to_string(group_size_) +
+                            "; every group of a block has the same number of records");
     faulty_ = true;
   }
 }
@@ -669,6 +711,7 @@ void Reader::open_block(State s, std::int64_t kind, const Record &opener) {
   state_ = s;
   kind_ = kind;
   faulty_ = false;
+  opened_by_empty_ = false;
   group_ = in_group_ = group_size_ = 0;
   records_.assign(1, opener);
 }
@@ -688,7 +731,7 @@ void Reader::close_block() {
       complete = false;
     }
   } else if (kind_ == 0) {
-    add(opened, 1, "a separator with no table group after it");
+    if (!opened_by_empty_) add(opened, 1, "a separator with no table group after it");
     complete = false;
   } else {
     end_group();

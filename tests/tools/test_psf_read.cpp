@@ -287,8 +287,9 @@ const Fault FAULTS[] = {
     {"LongRecord", [](auto &r) { r[8] += ' '; }, "9:89", "a data record of 89 characters; it has 88"},
     {"GroupRecordCount", [](auto &r) { r.erase(r.begin() + 11); }, "11:1",
      "group 312 has 1 record where group 311 has 2"},
-    {"DataOutsideABlock", [](auto &r) { r.insert(r.begin() + 7, r[8]); }, "8:1",
+    {"HeaderRecordOneMore", [](auto &r) { r.insert(r.begin() + 7, r[6]); }, "8:1",
      "a kind-3 header block has 2 data records (302, 303); this is one more"},
+    {"DataOutsideABlock", [](auto &r) { r.insert(r.begin(), r[2]); }, "1:1", "a data record outside a block"},
     {"TableEndsEarly", [](auto &r) { r.erase(r.begin() + 18, r.begin() + 20); }, "8:1",
      "the kind-31 table block ends after 5 of its 6 groups"},
     {"HeaderEndsEarly", [](auto &r) { r.erase(r.begin() + 3); }, "1:1",
@@ -305,6 +306,29 @@ const Fault FAULTS[] = {
        for (int i : {10, 11}) r[i] = r[i].substr(0, 4) + undefined_fields();
      },
      "8:1", "the writer makes no kind-31 block with these records"},
+};
+
+// Damage that once read as something else: each is one finding that says
+// what happened, and the blocks around it are read as they stand.
+const Fault MISREAD[] = {
+    {"MissingSeparator", [](auto &r) { r.erase(r.begin() + 20); }, "21:1",
+     "group 321 begins a new table block, but no separator record (one blank) stands before it"},
+    {"SeparatorAfterHeaderMissing", [](auto &r) { r.erase(r.begin() + 7); }, "8:1",
+     "group 311 begins a new table block, but no separator record (one blank) stands before it"},
+    {"HeaderBlanksStripped", [](auto &r) { r[0].erase(r[0].find_last_not_of(' ') + 1); }, "1:1",
+     "a header record of 18 characters; it has 44, its label and the 40-character name (were its trailing "
+     "blanks stripped?)"},
+    {"SeparatorBlankStripped", [](auto &r) { r[20].clear(); }, "21:1",
+     "an empty record: the writer writes none, and a separator holds one blank (was it stripped?)"},
+    {"ContinuationDeleted", [](auto &r) { r.erase(r.begin() + 13); }, "13:1",
+     "group 313 has 1 record where group 311 has 2; every group of a block has the same number of records"},
+    {"CrOnlyLineEnds",
+     [](auto &r) {
+       std::string all;
+       for (const auto &x : r) all += x + '\r';
+       r.assign(1, all);
+     },
+     "1:45", "a CR inside a record: records that end in a CR alone are not the writer's"},
 };
 
 class SeededFault : public testing::TestWithParam<Fault> {};
@@ -346,6 +370,26 @@ TEST_P(SeededFault, IsReportedWhereItIs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sample, SeededFault, testing::ValuesIn(FAULTS),
+                         [](const testing::TestParamInfo<Fault> &i) { return std::string(i.param.name); });
+
+class Misread : public testing::TestWithParam<Fault> {};
+
+TEST_P(Misread, IsOneFindingSayingWhatHappened) {
+  const Fault &f = GetParam();
+  Scratch s;
+  std::vector<std::string> records = split_lines(sample_file());
+  f.seed(records);
+  spit(s / "sample.psf", join_lines(records));
+  const std::string path = (s / "sample.psf").string();
+  const Outcome r = run_tool({"psf", "check", path});
+  EXPECT_EQ(r.code, 1) << r.err;
+  const std::vector<std::string> found = split_lines(r.out);
+  ASSERT_EQ(found.size(), 1u) << r.out;
+  EXPECT_EQ(found[0].rfind(path + ":" + f.where + ": ", 0), 0u) << found[0];
+  EXPECT_NE(found[0].find(f.message), std::string::npos) << found[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Sample, Misread, testing::ValuesIn(MISREAD),
                          [](const testing::TestParamInfo<Fault> &i) { return std::string(i.param.name); });
 
 TEST(SeededFault, CrLineEndsAreReportedOncePerFile) {
@@ -632,6 +676,13 @@ TEST(BadInput, ReadInBoundedMemory) {
   const Outcome all = run_tool({"psf", "check", "--max-findings", "0", (s / "empty-lines.psf").string()}, quiet);
   EXPECT_EQ(all.code, 1);
   EXPECT_EQ(all.err, "vornel: 3145728 findings in 1 of 1 file\n");
+  // Lines of no known shape inside a block, every one a finding.
+  std::string inside = split_lines(sample_file())[0] + "\n";
+  for (int i = 0; i < (1 << 20); ++i) inside += "xx\n";
+  spit(s / "inside.psf", inside);
+  const Outcome in_block = run_tool({"psf", "check", "--max-findings", "0", (s / "inside.psf").string()}, quiet);
+  EXPECT_EQ(in_block.code, 1);
+  EXPECT_EQ(in_block.err, "vornel: 1048576 findings in 1 of 1 file\n");
 }
 
 // show reads a regular file twice and anything else once, keeping it.
