@@ -301,6 +301,17 @@ const BadInput BAD_INPUTS[] = {
     {"CurveTextEnthalpy", {"curve", "@"}, nullptr, 1,
      "level 1, point 1: enthalpy must be a number or null, got a string"},
     {"CurveHugeNumber", {"curve", "@"}, nullptr, 1, "not valid JSON: number overflow"},
+    {"CurveDuplicateTop", {"curve", "@"}, nullptr, 1, "input.json: the field \"target\" is given twice"},
+    {"CurveDuplicateInLevel", {"curve", "@"}, nullptr, 1,
+     "input.json: level 2: the field \"bubble\" is given twice"},
+    {"CurveTemperatureText", {"curve", "@"}, nullptr, 1,
+     "level 1, point 1: temperature must be a number or null, got a string"},
+    {"WriteDuplicateInBlock", {"psf", "write", "@", "-o", "/dev/null"},
+     "{\"blocks\": [{\"kind\": 3, \"n\": 1, \"values\": [], \"n\": 2}]}", 1,
+     "input.json: block 1: the field \"n\" is given twice"},
+    {"WriteKindText", {"psf", "write", "@", "-o", "/dev/null"},
+     "{\"blocks\": [{\"kind\": \"3\", \"n\": 1, \"values\": []}]}", 1,
+     "block 1: \"kind\" must be a whole number, got a string"},
     {"CurveTargetOption", {"curve", "@", "--target", "30"}, nullptr, 2, "--target"},
     {"LevelsNoPressure", {"levels"}, nullptr, 2, "P1"},
     {"LevelsNotANumber", {"levels", "ten"}, nullptr, 2, "P1"},
@@ -359,6 +370,10 @@ std::string content_of(const BadInput &c) {
   if (n == "CurveTextEnthalpy") return table_with(TEXT_ENTHALPY);
   if (n == "CurveHugeNumber") return table_with("[{\"points\": [[1e999, 1000, 0, 0]]}]");
   if (n == "CurveTargetOption") return table_with(ONE_LEVEL);
+  if (n == "CurveDuplicateTop") return table_with(ONE_LEVEL, "\"target\": 12, \"target\": 13,");
+  if (n == "CurveDuplicateInLevel")
+    return table_with("[{\"points\": []}, {\"bubble\": 1, \"bubble\": 2, \"points\": " + points(3) + "}]");
+  if (n == "CurveTemperatureText") return table_with("[{\"points\": [[\"320\", 1000, 0, 0]]}]");
   if (n == "WriteNameTooLong") return NAME_41;
   auto accents = [](int count) {
     std::string name;
@@ -439,6 +454,19 @@ TEST(LostOutput, EverySubcommandFails) {
   // With its standard output closed, the demo's report must not end up in
   // the property file it writes.
   EXPECT_EQ(slurp(s / "demo" / "sample.psf"), slurp(s / "sample.psf"));
+}
+
+// A count may be written as an integral real, as JSON writers often do.
+TEST(Numbers, IntegralRealsCountAsWholeNumbers) {
+  Scratch s;
+  spit(s / "t.json", table_with(ONE_LEVEL, "\"target\": 16.0,"));
+  const Outcome curve = run_tool({"curve", (s / "t.json").string(), "--json"});
+  ASSERT_EQ(curve.code, 0) << curve.err;
+  EXPECT_EQ(nlohmann::json::parse(curve.out)["target"], 16);
+  spit(s / "b.json", "{\"blocks\": [{\"kind\": 3.0, \"n\": 4.0, \"values\": [1,2,3,4,5,6,7,8,9,10]}]}");
+  const Outcome write = run_tool({"psf", "write", (s / "b.json").string(), "-o", (s / "b.psf").string()});
+  EXPECT_EQ(write.code, 0) << write.err;
+  EXPECT_EQ(lines(slurp(s / "b.psf")).at(1).substr(0, 18), "302             4.");
 }
 
 TEST(Warnings, UnusedFieldIsNamedButNotFatal) {
