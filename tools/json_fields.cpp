@@ -140,6 +140,11 @@ void Where::fail(const std::string &what) const {
   throw Failure(file + ": " + (place.empty() ? "" : place + ": ") + what);
 }
 
+void Where::warn(const std::string &what) const {
+  std::fprintf(stderr, "vornel: warning: %s: %s%s\n", file.c_str(), place.empty() ? "" : (place + ": ").c_str(),
+               what.c_str());
+}
+
 Where Where::at(const std::string &sub) const {
   return Where{file, place.empty() ? sub : place + ", " + sub};
 }

@@ -7,6 +7,7 @@
 #include "psf/uusamplepsf.h"
 #include "tools/json_fields.h"
 #include "tools/tool.h"
+#include "vornel/psf_layout.h"
 #include "vornel/vornel.hpp"
 
 namespace vornel::tool {
@@ -64,6 +65,48 @@ StreamName stream_name(const nlohmann::json &n, const Where &w) {
   return out;
 }
 
+// What the writer takes, yet a reader of the file would not see as given:
+// each gets a warning naming its place, and the block is written as asked,
+// so that every file the writer makes still comes back from its list.
+void warn_unseen(const PsfBlock &b, const std::vector<bool> &given, const Where &w) {
+  namespace layout = vornel::psf_layout;
+  const auto shows_undefined = [](double v) { return !layout::is_defined(v) && v != layout::undefined; };
+  const int groups = layout::groups_of(b.kind);
+  if (groups == 0) {
+    for (std::size_t i = 0; i < b.values.size(); ++i) {
+      if (!given[i]) continue;
+      const int slot = static_cast<int>(i) + 1;
+      bool read = b.kind == 2 || slot == layout::header3::r303_f1.slot;
+      if (b.kind == 2)
+        for (int unshown : layout::header2::unshown_slots) read = read && slot != unshown;
+      if (!read) {
+        if (b.kind == 2)
+          w.warn("value " + std::to_string(slot) + " is never written: a kind-2 header block shows no value 5 or 9");
+      } else if (shows_undefined(b.values[i])) {
+        w.warn("value " + std::to_string(slot) + " is " + exact(b.values[i]) + ", which the file shows as undefined");
+      }
+    }
+    return;
+  }
+  if (b.n <= 0) return;
+  const auto n = static_cast<std::size_t>(b.n);
+  bool group2 = false;
+  for (std::size_t i = n; i < 2 * n; ++i) group2 = group2 || layout::is_defined(b.values[i]);
+  if (!group2)
+    w.warn("group 2 has no defined value, so the writer shifts every group by one position (position 1 of a "
+           "group then holds the last value of the group before)");
+  for (std::size_t i = 0; i < b.values.size(); ++i) {
+    if (!given[i]) continue;
+    const int g = static_cast<int>(i / n) + 1;
+    const double v = b.values[i];
+    const bool scaled = layout::is_scaled(b.kind, g) && layout::is_defined(v);
+    if (!shows_undefined(v) && !(scaled && shows_undefined(v * layout::scale))) continue;
+    w.warn("value " + std::to_string(i + 1) + " (group " + std::to_string(g) + ", value " +
+           std::to_string(i % n + 1) + ") is " + exact(v) + ", which the file shows as undefined" +
+           (scaled ? " once scaled by 0.001" : ""));
+  }
+}
+
 }  // namespace
 
 PsfDocument parse_psf_document(const nlohmann::json &doc, const std::string &file) {
@@ -111,9 +154,12 @@ PsfDocument parse_psf_document(const nlohmann::json &doc, const std::string &fil
                           : std::to_string(groups) + " groups of n = " + std::to_string(blk.n) +
                                 ", that is " + std::to_string(want)));
     }
+    std::vector<bool> given;
     for (std::size_t j = 0; j < vals.size(); ++j) {
       blk.values.push_back(real_or_null(vals[j], w, "value " + std::to_string(j + 1)));
+      given.push_back(!vals[j].is_null());
     }
+    warn_unseen(blk, given, w);
     out.blocks.push_back(blk);
   }
   return out;

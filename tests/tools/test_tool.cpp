@@ -469,6 +469,41 @@ TEST(Numbers, IntegralRealsCountAsWholeNumbers) {
   EXPECT_EQ(lines(slurp(s / "b.psf")).at(1).substr(0, 18), "302             4.");
 }
 
+// psf write writes what it is given, and names each value a reader of the
+// file would not see as given.
+TEST(Warnings, PsfWriteNamesWhatTheFileDoesNotShow) {
+  Scratch s;
+  spit(s / "w.json", R"({"name": "x", "blocks": [
+    {"kind": 2, "n": 4, "values": [1, 2, 3, 4, 5, 6, 7, 8, null, 2e15]},
+    {"kind": 3, "n": 4, "values": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10]},
+    {"kind": 31, "n": 2, "values": [1, 2, null, 1e-20, 1.5e-17, 3, 4, 5, 6, 7, 8, 5e-20]},
+    {"kind": 32, "n": 1, "values": [1, 2e-17, 3, 4, 5, 6, 7, 8, 9, 10]},
+    {"kind": 31, "n": 0, "values": []}
+  ]})");
+  const Outcome r = run_tool({"psf", "write", (s / "w.json").string(), "-o", (s / "w.psf").string()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string at = "vornel: warning: " + (s / "w.json").string() + ": ";
+  EXPECT_EQ(lines(r.err), (std::vector<std::string>{
+      at + "block 1: value 5 is never written: a kind-2 header block shows no value 5 or 9",
+      at + "block 1: value 10 is 2e+15, which the file shows as undefined",
+      at + "block 3: group 2 has no defined value, so the writer shifts every group by one position "
+           "(position 1 of a group then holds the last value of the group before)",
+      at + "block 3: value 5 (group 3, value 1) is 1.5e-17, which the file shows as undefined once scaled by 0.001",
+      at + "block 3: value 12 (group 6, value 2) is 5e-20, which the file shows as undefined",
+      at + "block 4: value 2 (group 2, value 1) is 2e-17, which the file shows as undefined once scaled by 0.001",
+  }));
+  // Written as given all the same.
+  EXPECT_EQ(lines(slurp(s / "w.psf")).size(), 4u + 3u + 7u + 11u + 7u);
+  // The bundled block list fills every header slot, as hosts often do.
+  const std::string listed = std::string(VORNEL_INPUTS) + "/blocks.json";
+  const Outcome bundled = run_tool({"psf", "write", listed, "-o", (s / "b.psf").string()});
+  EXPECT_EQ(bundled.code, 0);
+  EXPECT_EQ(lines(bundled.err), (std::vector<std::string>{
+      "vornel: warning: " + listed + ": block 1: value 5 is never written: a kind-2 header block shows no value 5 or 9",
+      "vornel: warning: " + listed + ": block 1: value 9 is never written: a kind-2 header block shows no value 5 or 9",
+  }));
+}
+
 TEST(Warnings, UnusedFieldIsNamedButNotFatal) {
   Scratch s;
   const std::string input = (s / "t.json").string();
