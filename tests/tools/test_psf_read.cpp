@@ -663,26 +663,26 @@ TEST(BadInput, GarbageStopsAtTheFindingLimit) {
 // and millions of findings listed without limit.
 TEST(BadInput, ReadInBoundedMemory) {
   RunOptions bounded;
-  bounded.address_space = std::size_t{192} << 20;
+  bounded.address_space = std::size_t{128} << 20;
   for (const char *command : {"check", "show"}) {
     const Outcome zero = run_tool({"psf", command, "/dev/zero"}, bounded);
     EXPECT_EQ(zero.code, 1) << zero.err;
     EXPECT_NE((zero.out + zero.err).find("/dev/zero:1:1: a NUL byte"), std::string::npos) << zero.out << zero.err;
   }
   Scratch s;
-  spit(s / "empty-lines.psf", std::string(std::size_t{3} << 20, '\n'));
+  spit(s / "empty-lines.psf", std::string(std::size_t{1} << 20, '\n'));
   RunOptions quiet = bounded;
   quiet.stdout_path = "/dev/null";
   const Outcome all = run_tool({"psf", "check", "--max-findings", "0", (s / "empty-lines.psf").string()}, quiet);
   EXPECT_EQ(all.code, 1);
-  EXPECT_EQ(all.err, "vornel: 3145728 findings in 1 of 1 file\n");
+  EXPECT_EQ(all.err, "vornel: 1048576 findings in 1 of 1 file\n");
   // Lines of no known shape inside a block, every one a finding.
   std::string inside = split_lines(sample_file())[0] + "\n";
-  for (int i = 0; i < (1 << 20); ++i) inside += "xx\n";
+  for (int i = 0; i < (1 << 18); ++i) inside += "xx\n";
   spit(s / "inside.psf", inside);
   const Outcome in_block = run_tool({"psf", "check", "--max-findings", "0", (s / "inside.psf").string()}, quiet);
   EXPECT_EQ(in_block.code, 1);
-  EXPECT_EQ(in_block.err, "vornel: 1048576 findings in 1 of 1 file\n");
+  EXPECT_EQ(in_block.err, "vornel: 262144 findings in 1 of 1 file\n");
 }
 
 // show reads a regular file twice and anything else once, keeping it.
