@@ -44,7 +44,7 @@ class DuplicateKeys {
         top.key = parsed.get<std::string>();
         if (!top.keys.insert(top.key).second) {
           frames_.pop_back();  // the place is that of the object itself
-          Where{file_, place()}.fail("the field \"" + top_key(parsed) + "\" is given twice");
+          Where{file_, place()}.fail("the field \"" + top_key(parsed) + "\" is given more than once");
         }
         break;
       }
