@@ -484,21 +484,19 @@ void Reader::end_line(bool line_feed) {
     --length;
     if (text.size() > length) text.remove_suffix(1);
   }
-  bool shaped = true;
-  if (first_cr_ != 0 && first_cr_ <= length && !is_header(text, length)) {
-    if (!cr_alone_reported_)
-      add(line, static_cast<std::int64_t>(first_cr_),
-          "a CR inside a record: records that end in a CR alone are not the writer's, which ends each "
-          "with a line feed (reported once per file)");
+  // Records that end in a CR alone run together into a line of no record's
+  // length: said once, in place of that length. A stray CR in a record of
+  // the writer's length is a fault of its field or label, found there.
+  const bool shaped = length == 1 || length == HEADER_LENGTH || length == DATA_LENGTH;
+  if (runs_together && !shaped && !cr_alone_reported_) {
+    add(line, static_cast<std::int64_t>(first_cr_),
+        "a CR inside a record: records that end in a CR alone are not the writer's, which ends each "
+        "with a line feed (reported once per file)");
     cr_alone_reported_ = true;
-    // Records run together: their length says nothing more.
-    shaped = length == 1 || length == HEADER_LENGTH || length == DATA_LENGTH;
-  }
-  if (shaped) {
-    record(text, length, line);
-  } else {
     faulty_ = true;
     if (state_ != State::OUTSIDE) lose();
+  } else {
+    record(text, length, line);
   }
   line_.clear();
   length_ = 0;

@@ -283,6 +283,8 @@ const Fault FAULTS[] = {
      "a whole number is written with a point and no decimals; the rule writes \"            2.\" for 2"},
     {"LeadingPlus", [](auto &r) { r[8].replace(4, 14, "         +310."); }, "9:5", "the rule writes no plus sign"},
     {"CrLineEnds", [](auto &r) { for (auto &x : r) x += '\r'; }, "1:45", "a CR before the line feed"},
+    // A CR in a record of the writer's length is a fault of the field.
+    {"StrayCr", [](auto &r) { r[8][20] = '\r'; }, "9:19", "field 2 \"  \\x0D       320.\": it holds more than one item"},
     {"ShortRecord", [](auto &r) { r[8].pop_back(); }, "9:88", "a data record of 87 characters; it has 88"},
     {"LongRecord", [](auto &r) { r[8] += ' '; }, "9:89", "a data record of 89 characters; it has 88"},
     {"GroupRecordCount", [](auto &r) { r.erase(r.begin() + 11); }, "11:1",
