@@ -7,10 +7,10 @@
 
 #include "frame/constants.h"
 #include "frame/isdef.h"
+#include "frame/routines.h"
 #include "psf/fmtfield.h"
 #include "vornel/psf_layout.h"
 #include "vornel/units.h"
-#include "vornel/vornel.h"
 
 namespace vornel {
 namespace {
@@ -160,7 +160,7 @@ void write_block(std::int64_t kind, std::int32_t unit, std::int64_t N, const dou
 }  // namespace
 }  // namespace vornel
 
-extern "C" void UUWRITEPSF(const int64_t *KIND, const int32_t *IUNIT, const int64_t *N,
-                           const double *VALS, const char *NAME) {
+void vornel::uuwritepsf(const int64_t *KIND, const int32_t *IUNIT, const int64_t *N,
+                        const double *VALS, const char *NAME) {
   vornel::write_block(*KIND, *IUNIT, *N, VALS, NAME);
 }
