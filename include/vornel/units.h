@@ -52,7 +52,10 @@
  *     counted as a failure and such a call returns EDEADLK (EBUSY for the
  *     _new calls) instead of waiting for ever. It may write to other units,
  *     but two callbacks that write to each other's units can deadlock.
- *     A callback that throws releases its unit as the exception passes.
+ *     An exception thrown by a callback releases the unit as it passes
+ *     through these functions, but must not pass through a Vornel routine
+ *     (catch it in the callback and act on it after UUWRITEPSF returns);
+ *     a longjmp out of a callback leaves the unit held for good.
  *
  * Capture callbacks and the floating-point environment: a callback that
  * receives the records of UUWRITEPSF runs inside that call, in the
