@@ -1,15 +1,17 @@
 // Overlapping calls: threads calling QQPTHXCURVEPP, QQPTHXCURVE and
 // UUWRITEPSF at once, each on its own inputs and its own unit, must get
-// exactly the outputs of the same calls made one at a time. Also runs the
-// three routines on a thread with a 64 KB stack.
+// exactly the outputs of the same calls made one at a time. Also: blocks
+// of many threads on one shared unit stand whole, and the three routines
+// run on a thread with a 64 KB stack.
 //
 //   test_threads [--calls N] [--threads T] [--routines levels,curves,blocks]
-//                [--stack-only]
+//                [--stack-only] [--shared-unit]
 //
 // Prints FAIL and exits 1 on the first difference; the per-call digest
 // names the thread and the call. Plain C++ and the platform's own threads
 // (pthreads, or CreateThread under Windows), so that it runs under wine
 // with the win32-threads mingw as well as natively and under TSan.
+#include <algorithm>
 #include <atomic>
 #include <cinttypes>
 #include <cstdint>
@@ -319,12 +321,122 @@ int stack_test(const Routines &routines) {
   return 0;
 }
 
+// Blocks of many threads to one unit: the file holds exactly the blocks
+// that the same calls make alone, each whole. A record of another thread
+// inside a block would split it or join two, and the blocks would differ.
+struct SharedWork {
+  int thread = 0;
+  long calls = 0;
+  std::int32_t unit = -1;
+  const std::atomic<bool> *go = nullptr;
+};
+
+void keep_record(void *ctx, const char *text, std::size_t length) {
+  static_cast<std::vector<std::string> *>(ctx)->emplace_back(text, length);
+}
+
+void run_shared(SharedWork &w) {
+  while (w.go != nullptr && !w.go->load(std::memory_order_acquire)) {
+  }
+  Rng r{0xb10c0000u + static_cast<std::uint64_t>(w.thread) * 0x7654321u};
+  for (long i = 0; i < w.calls; ++i) blocks_call(r, w.unit);
+}
+
+// Blocks of records: a header record (44 characters) or a separator (one
+// blank) starts each.
+std::vector<std::string> split_blocks(const std::vector<std::string> &records) {
+  std::vector<std::string> blocks;
+  for (const std::string &rec : records) {
+    if (rec.size() == 44 || rec == " " || blocks.empty()) blocks.emplace_back();
+    blocks.back() += rec;
+    blocks.back() += '\n';
+  }
+  std::sort(blocks.begin(), blocks.end());
+  return blocks;
+}
+
+#if defined(_WIN32)
+DWORD WINAPI shared_main(LPVOID p) {
+  run_shared(*static_cast<SharedWork *>(p));
+  return 0;
+}
+#else
+void *shared_main(void *p) {
+  run_shared(*static_cast<SharedWork *>(p));
+  return nullptr;
+}
+#endif
+
+int shared_test(int threads, long calls) {
+  std::vector<std::string> alone_records;
+  std::int32_t unit = -1;
+  if (vornel_unit_capture_free(10, keep_record, &alone_records, &unit) != 0) return fail("no free unit");
+  std::vector<SharedWork> work(static_cast<std::size_t>(threads));
+  for (int t = 0; t < threads; ++t) {
+    work[static_cast<std::size_t>(t)] = SharedWork{t, calls, unit, nullptr};
+    run_shared(work[static_cast<std::size_t>(t)]);
+  }
+  vornel_unit_close(unit);
+
+  const std::string path = scratch(4, 0);
+  if (vornel_unit_open_free(10, path.c_str(), 0, &unit) != 0) return fail("no free unit for the file");
+  std::atomic<bool> go{false};
+  std::vector<SharedWork> together(static_cast<std::size_t>(threads));
+#if defined(_WIN32)
+  std::vector<HANDLE> running;
+#else
+  std::vector<pthread_t> running;
+#endif
+  for (int t = 0; t < threads; ++t) {
+    together[static_cast<std::size_t>(t)] = SharedWork{t, calls, unit, &go};
+#if defined(_WIN32)
+    HANDLE h = CreateThread(nullptr, 0, shared_main, &together[static_cast<std::size_t>(t)], 0, nullptr);
+    if (h == nullptr) return fail("a thread could not start");
+    running.push_back(h);
+#else
+    pthread_t th;
+    if (pthread_create(&th, nullptr, shared_main, &together[static_cast<std::size_t>(t)]) != 0)
+      return fail("a thread could not start");
+    running.push_back(th);
+#endif
+  }
+  go.store(true, std::memory_order_release);
+#if defined(_WIN32)
+  for (HANDLE h : running) {
+    WaitForSingleObject(h, INFINITE);
+    CloseHandle(h);
+  }
+#else
+  for (pthread_t th : running) pthread_join(th, nullptr);
+#endif
+  if (vornel_unit_close(unit) != 0 || vornel_unit_failures(unit) != 0) return fail("the shared file lost records");
+  std::vector<std::string> file_records;
+  if (FILE *in = std::fopen(path.c_str(), "rb")) {
+    std::string line;
+    for (int c; (c = std::fgetc(in)) != EOF;) {
+      if (c == '\n') {
+        file_records.push_back(line);
+        line.clear();
+      } else {
+        line += static_cast<char>(c);
+      }
+    }
+    std::fclose(in);
+  }
+  std::remove(path.c_str());
+  if (split_blocks(file_records) != split_blocks(alone_records))
+    return fail("blocks of several threads on one unit are not the blocks made alone");
+  std::printf("ok: %d threads x %ld blocks on one unit, each whole\n", threads, calls);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   long calls = 2000;
   int threads = 8;
   bool stack_only = false;
+  bool shared = false;
   Routines routines;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -339,13 +451,16 @@ int main(int argc, char **argv) {
       routines.blocks = list.find(",blocks,") != std::string::npos;
     } else if (a == "--stack-only") {
       stack_only = true;
+    } else if (a == "--shared-unit") {
+      shared = true;
     } else {
       std::fprintf(stderr, "usage: test_threads [--calls N] [--threads T] [--routines levels,curves,blocks] "
-                           "[--stack-only]\n");
+                           "[--stack-only] [--shared-unit]\n");
       return 2;
     }
   }
   if (stack_only) return stack_test(routines);
+  if (shared) return shared_test(threads, calls);
 
   // One at a time: every thread's calls in turn, on this thread.
   std::vector<Work> alone = make_work(threads, calls, routines, 0);
