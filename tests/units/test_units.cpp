@@ -2,6 +2,7 @@
 // can fail without stopping the process.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -333,9 +334,11 @@ TEST(Units, ConcurrentClaimsGetDistinctUnits) {
   constexpr int THREADS = 8;
   constexpr int ROUNDS = 200;
   std::vector<std::string> got[THREADS];
-  bool clash = false;
+  std::atomic<bool> clash{false};
   std::vector<std::thread> threads;
-  std::int32_t owner[VORNEL_UNIT_COUNT] = {};  // touched only by the claimant
+  // Written and read only by the thread that holds the unit; a unit handed
+  // to two threads at once would show another owner.
+  std::int32_t owner[VORNEL_UNIT_COUNT] = {};
   for (int t = 0; t < THREADS; ++t)
     threads.emplace_back([&, t] {
       for (int r = 0; r < ROUNDS; ++r) {
