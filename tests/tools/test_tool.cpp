@@ -36,6 +36,43 @@ TEST(Levels, ChosenForTenToOneBarMatchGolden) {
   expect_golden(json.out, "levels.json");
 }
 
+// Where a pressure is missing the routine takes a level of its own; the
+// tool says which.
+TEST(Levels, TheRoutinesOwnLevelsAreNamed) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      {{"levels", "0"}, {"no pressure supplied: the routine takes its default levels, top 1050000 Pa"}},
+      {{"levels", "0", "0", "3e5"},
+       {"neither P1 nor P2 supplied: the routine puts the top level 50000 Pa above the highest pressure, at 350000 Pa"}},
+      {{"levels", "0", "0", "2e6"},  // the default bottom is P3 itself
+       {"neither P1 nor P2 supplied", "no supplied pressure lies below the top: the routine takes the bottom level"}},
+      {{"levels", "5e5"}, {"no supplied pressure lies below the top"}},
+      {{"levels", "1e6", "9.6e5"}, {"no supplied pressure lies below the top"}},  // the default bottom is 950000
+      {{"levels", "1e6", "9.4e5"}, {}},
+      {{"levels", "1e6", "1e5"}, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args[1] + (c.args.size() > 2 ? " " + c.args[2] : ""));
+    const Outcome text = run_tool(c.args);
+    ASSERT_EQ(text.code, 0) << text.err;
+    std::vector<std::string> notes;
+    for (const std::string &l : lines(text.out))
+      if (l.rfind("  note: ", 0) == 0) notes.push_back(l.substr(8));
+    ASSERT_EQ(notes.size(), c.notes.size()) << text.out;
+    std::vector<std::string> args = c.args;
+    args.push_back("--json");
+    const auto doc = nlohmann::json::parse(run_tool(args).out);
+    EXPECT_EQ(doc.contains("assumed"), !c.notes.empty());
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+      EXPECT_EQ(notes[i].rfind(c.notes[i], 0), 0u) << notes[i];
+      EXPECT_EQ(doc["assumed"][i], notes[i]);
+    }
+  }
+}
+
 TEST(Levels, OneLevelIsCountedInTheSingular) {
   const Outcome r = run_tool({"levels", "1e6", "1e5", "--fixed", "1"});
   ASSERT_EQ(r.code, 0) << r.err;
