@@ -103,7 +103,10 @@ std::int64_t write_blocks(const PsfDocument &doc, const std::string &path) {
   vornel::psf_writer out(FILE_UNIT, path);
   const std::string_view name(doc.name.data(), doc.name.size());
   for (const PsfBlock &b : doc.blocks) {
-    out.write(static_cast<vornel::block_kind>(b.kind), b.n, b.values, name);
+    // Every block a file holds must come back as it stands, so the tool
+    // writes as the routine does.
+    out.write(static_cast<vornel::block_kind>(b.kind), b.n, b.values, name,
+              vornel::psf_writer::allow_undefined);
   }
   out.close();
   return count_records(path);

@@ -13,9 +13,12 @@
 //     come back as values.
 //   - Every input that the library would refuse, or would quietly take as
 //     something else (a target above 24 taken as 24, a bubble row outside the
-//     level taken as none, a name longer than 40 characters cut), is rejected
+//     level taken as none, a name longer than 40 characters cut, a table
+//     block whose group 2 has no defined value, a value other than the
+//     undefined marker that the file would show as undefined), is rejected
 //     before the library is called, with a vornel::limit_error whose message
-//     names the argument and the limit. The limits are vornel::limits below.
+//     names the argument and the limit. The limits are vornel::limits below;
+//     psf_writer::allow_undefined writes a block as the routine does.
 //   - psf_writer owns an output unit: connected on construction, flushed and
 //     closed on destruction. Failures are exceptions (vornel::write_error,
 //     carrying a std::error_code and the number of lost records); a
@@ -51,6 +54,7 @@
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -494,6 +498,132 @@ constexpr std::int64_t table_groups(std::int64_t kind) noexcept {
   }
 }
 
+// Whether the property file shows x as a number rather than as the
+// undefined field: the library's defined-value test (NaN and -infinity are
+// numbers to it, and are written as such).
+constexpr bool is_defined(double x) noexcept {
+  return !(x > 1.0e15 || (x > 1.0e-21 && x < 1.0e-19));
+}
+
+// Whether group g (1-based) of a table kind holds thousands: its defined
+// values are written as 0.001 x value.
+constexpr bool scaled_group(std::int64_t kind, std::int64_t group) noexcept {
+  switch (kind) {
+    case 31:
+    case 33:
+    case 34: return group == 3 || group == 5;
+    case 32: return group == 2 || group == 4 || group == 5 || group == 6;
+    default: return false;
+  }
+}
+
+// A block that the file would show other than as the caller gave it: a
+// table whose group 2 has no defined value (the routine then shows every
+// group shifted by one position), or a value other than the undefined
+// marker that the file would show as undefined (above 1e15, +infinity
+// included, inside 1e-21..1e-19, or a defined value whose 0.001 x is such a
+// number in a scaled place), or a header count above 1e15.
+struct undefined_place {
+  // Table blocks: the group (1-based) and the position within it (1-based;
+  // 0 when the whole of group 2 is undefined). Header blocks: group 1 and
+  // the value's number (1 to 10; 0 for the count).
+  std::int64_t group = 0;
+  std::int64_t position = 0;
+  double value = 0.0;
+  // "group 3, position 5 is 1e+16, which the file shows as undefined ..."
+  std::string message{};
+};
+
+namespace detail {
+
+// The shortest text that reads back as x.
+inline std::string shortest_text(double x) {
+  if (std::isnan(x)) return "nan";
+  if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
+  char text[32];
+  const auto r = std::to_chars(text, text + sizeof text, x);
+  return std::string(text, r.ptr);
+}
+
+inline std::string shown_undefined(double v) {
+  return shortest_text(v) +
+         ", which the file shows as undefined (above 1e15, or between 1e-21 and 1e-19)";
+}
+
+inline std::string thousandth_undefined(double v) {
+  return shortest_text(v) + ", and the file shows 0.001 x " + shortest_text(v) + " as undefined";
+}
+
+// The first fault of one value v at a place described by `where`; scaled:
+// the file shows 0.001 x v there.
+inline std::optional<undefined_place> value_fault(double v, bool scaled, std::int64_t group,
+                                                  std::int64_t position, const std::string &where) {
+  if (!is_defined(v)) {
+    if (v == VORNEL_UNDEFINED) return std::nullopt;
+    return undefined_place{group, position, v, where + " is " + shown_undefined(v)};
+  }
+  if (scaled && !is_defined(0.001 * v)) {
+    return undefined_place{group, position, v, where + " is " + thousandth_undefined(v)};
+  }
+  return std::nullopt;
+}
+
+}  // namespace detail
+
+// The first place of a block, in the order of the file, that the file would
+// show other than as given (see undefined_place), or nothing. `values` is
+// what the routine reads: 10 header values, or the G groups of n values of a
+// table kind one after another. A header kind reads values 1, 2, 3, 4, 6,
+// 7, 8 and 10 (kind 2) or value 1 (kind 3, scaled); of kind 2, values 3 and
+// 3 - 7 are scaled. A table with n of 0 or less is the empty block and
+// passes.
+inline std::optional<undefined_place> find_undefined(block_kind kind, std::int64_t n,
+                                                     std::span<const double> values) {
+  const auto k = static_cast<std::int64_t>(kind);
+  const auto at = [&](std::size_t i) { return i < values.size() ? values[i] : VORNEL_UNDEFINED; };
+  if (kind == block_kind::header_2 || kind == block_kind::header_3) {
+    if (static_cast<double>(n) > 1.0e15) {
+      return undefined_place{1, 0, static_cast<double>(n),
+                             "the count " + std::to_string(n) +
+                                 " is above 1e15, which the file shows as undefined"};
+    }
+    if (kind == block_kind::header_3) return detail::value_fault(at(0), true, 1, 1, "value 1");
+    // In the order of the records: 202 (count, 1, 6, 10), 204 (4, 8, 3, 3 - 7), 205 (2).
+    for (const std::size_t i : {0u, 5u, 9u, 3u, 7u, 2u}) {
+      const std::string where = "value " + std::to_string(i + 1);
+      if (auto f = detail::value_fault(at(i), i == 2, 1, static_cast<std::int64_t>(i + 1), where)) return f;
+    }
+    if (auto f = detail::value_fault(at(6), false, 1, 7, "value 7")) return f;
+    const double v3 = at(2), v7 = at(6);
+    if (is_defined(v3) && is_defined(v7) && !is_defined(0.001 * (v3 - v7))) {
+      return undefined_place{1, 7, v7,
+                             "values 3 and 7 are " + detail::shortest_text(v3) + " and " +
+                                 detail::shortest_text(v7) + ", and the file shows 0.001 x (" +
+                                 detail::shortest_text(v3) + " - " + detail::shortest_text(v7) +
+                                 ") as undefined"};
+    }
+    return detail::value_fault(at(1), false, 1, 2, "value 2");
+  }
+  const std::int64_t groups = table_groups(k);
+  if (groups == 0 || n <= 0) return std::nullopt;
+  const auto N = static_cast<std::size_t>(n);
+  bool group_2_defined = false;
+  for (std::size_t i = 0; i < N; ++i) group_2_defined = group_2_defined || is_defined(at(N + i));
+  if (!group_2_defined) {
+    return undefined_place{2, 0, VORNEL_UNDEFINED,
+                           "group 2 has no defined value, and the file would show every group "
+                           "shifted by one position"};
+  }
+  for (std::int64_t g = 1; g <= groups; ++g) {
+    for (std::int64_t p = 1; p <= n; ++p) {
+      const double v = at(static_cast<std::size_t>((g - 1) * n + p - 1));
+      const std::string where = "group " + std::to_string(g) + ", position " + std::to_string(p);
+      if (auto f = detail::value_fault(v, scaled_group(k, g), g, p, where)) return f;
+    }
+  }
+  return std::nullopt;
+}
+
 // The tag of the writer that writes to standard output.
 struct standard_output_t {
   explicit standard_output_t() = default;
@@ -512,6 +642,11 @@ inline constexpr standard_output_t standard_output{};
 //   psf_writer(standard_output) writes through unit 6, which the process
 //                               connects to standard output: close() flushes
 //                               it and leaves it connected.
+//
+// Every block method refuses, with limit_error, a block in which
+// find_undefined() finds a place ("values: group 2 has no defined value,
+// ..."); given psf_writer::allow_undefined as its last argument it writes
+// the block as the routine does.
 //
 // Construction throws write_error when the file cannot be opened or the unit
 // is already connected (two writers on one unit would take each other's
@@ -584,33 +719,53 @@ class psf_writer {
 
   ~psf_writer() { release(); }
 
+  // The tag that asks a block method to write the block exactly as the
+  // routine does, although find_undefined() finds a place that the file
+  // shows other than as given.
+  struct allow_undefined_t {
+    explicit allow_undefined_t() = default;
+  };
+  static constexpr allow_undefined_t allow_undefined{};
+
   // Header blocks: the 40-character name (at most 40 printable ASCII
   // characters, padded with blanks), the count written as the block's first
   // value, and up to 10 values; missing values are undefined. Kind 3 reads
   // values[0] only.
   void header_2(std::string_view name, std::int64_t count, std::span<const double> values) {
-    write_header(block_kind::header_2, name, count, values);
+    write_header(block_kind::header_2, name, count, values, true);
   }
   void header_3(std::string_view name, std::int64_t count, std::span<const double> values) {
-    write_header(block_kind::header_3, name, count, values);
+    write_header(block_kind::header_3, name, count, values, true);
+  }
+  void header_2(std::string_view name, std::int64_t count, std::span<const double> values,
+                allow_undefined_t) {
+    write_header(block_kind::header_2, name, count, values, false);
+  }
+  void header_3(std::string_view name, std::int64_t count, std::span<const double> values,
+                allow_undefined_t) {
+    write_header(block_kind::header_3, name, count, values, false);
   }
 
   // Table blocks: n values per group (0 to 24) and the groups one after
   // another, exactly G x n values (G = 6, 10, 5, 6 for kinds 31..34).
-  void table_31(std::int64_t n, std::span<const double> values) { write_table(block_kind::table_31, n, values); }
-  void table_32(std::int64_t n, std::span<const double> values) { write_table(block_kind::table_32, n, values); }
-  void table_33(std::int64_t n, std::span<const double> values) { write_table(block_kind::table_33, n, values); }
-  void table_34(std::int64_t n, std::span<const double> values) { write_table(block_kind::table_34, n, values); }
+  void table_31(std::int64_t n, std::span<const double> values) { write_table(block_kind::table_31, n, values, true); }
+  void table_32(std::int64_t n, std::span<const double> values) { write_table(block_kind::table_32, n, values, true); }
+  void table_33(std::int64_t n, std::span<const double> values) { write_table(block_kind::table_33, n, values, true); }
+  void table_34(std::int64_t n, std::span<const double> values) { write_table(block_kind::table_34, n, values, true); }
+  void table_31(std::int64_t n, std::span<const double> values, allow_undefined_t) { write_table(block_kind::table_31, n, values, false); }
+  void table_32(std::int64_t n, std::span<const double> values, allow_undefined_t) { write_table(block_kind::table_32, n, values, false); }
+  void table_33(std::int64_t n, std::span<const double> values, allow_undefined_t) { write_table(block_kind::table_33, n, values, false); }
+  void table_34(std::int64_t n, std::span<const double> values, allow_undefined_t) { write_table(block_kind::table_34, n, values, false); }
 
   // Any kind by its number: n is the count of a header kind and the group
   // size of a table kind; the name is used by the header kinds only.
   void write(block_kind kind, std::int64_t n, std::span<const double> values,
              std::string_view name = {}) {
-    if (kind == block_kind::header_2 || kind == block_kind::header_3) {
-      write_header(kind, name, n, values);
-    } else {
-      write_table(kind, n, values);
-    }
+    write_kind(kind, n, values, name, true);
+  }
+  void write(block_kind kind, std::int64_t n, std::span<const double> values,
+             std::string_view name, allow_undefined_t) {
+    write_kind(kind, n, values, name, false);
   }
 
   // Writes the buffered records now; throws write_error when that fails.
@@ -703,8 +858,30 @@ class psf_writer {
     }
   }
 
+  void write_kind(block_kind kind, std::int64_t n, std::span<const double> values,
+                  std::string_view name, bool refuse_undefined) {
+    if (kind == block_kind::header_2 || kind == block_kind::header_3) {
+      write_header(kind, name, n, values, refuse_undefined);
+    } else {
+      write_table(kind, n, values, refuse_undefined);
+    }
+  }
+
+  // A block that the file would show other than as given is refused, unless
+  // the caller asked for the routine's own reading of it.
+  static void refuse_undefined_place(block_kind kind, std::int64_t n,
+                                     std::span<const double> values) {
+    const std::optional<undefined_place> f = find_undefined(kind, n, values);
+    if (!f) return;
+    const bool header = kind == block_kind::header_2 || kind == block_kind::header_3;
+    throw limit_error(header && f->position == 0 ? "count" : "values",
+                      f->message +
+                          "; pass vornel::undefined where there is no value, or "
+                          "psf_writer::allow_undefined to write the block as the routine does");
+  }
+
   void write_header(block_kind kind, std::string_view name, std::int64_t count,
-                    std::span<const double> values) {
+                    std::span<const double> values, bool refuse_undefined) {
     require_open();
     detail::check_name(name);
     if (values.size() > limits::header_values) {
@@ -712,6 +889,7 @@ class psf_writer {
                                       " values; a header block takes at most " +
                                       std::to_string(limits::header_values));
     }
+    if (refuse_undefined) refuse_undefined_place(kind, count, values);
     std::array<char, VORNEL_NAME_LENGTH> NAME;
     NAME.fill(' ');
     name.copy(NAME.data(), name.size());
@@ -721,7 +899,8 @@ class psf_writer {
     call(kind, count, VALS.data(), NAME.data());
   }
 
-  void write_table(block_kind kind, std::int64_t n, std::span<const double> values) {
+  void write_table(block_kind kind, std::int64_t n, std::span<const double> values,
+                   bool refuse_undefined) {
     require_open();
     const std::int64_t groups = table_groups(static_cast<std::int64_t>(kind));
     if (groups == 0) {
@@ -738,6 +917,7 @@ class psf_writer {
                                       std::to_string(groups) + " groups of n = " + std::to_string(n) +
                                       ", that is " + std::to_string(want));
     }
+    if (refuse_undefined) refuse_undefined_place(kind, n, values);
     // The routine reads nothing of an empty block, but takes an address.
     static constexpr double none[1] = {VORNEL_UNDEFINED};
     static constexpr char blank_name[VORNEL_NAME_LENGTH] = {};

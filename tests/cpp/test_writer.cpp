@@ -330,3 +330,133 @@ INSTANTIATE_TEST_SUITE_P(Cases, WriterRefused, testing::ValuesIn(REFUSALS),
                          [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Blocks that the file would show other than as the host gave them. Each is
+// refused, naming the place; with allow_undefined it is written as the
+// routine writes it. `vals` is built from numbered values with a few places
+// changed.
+struct HiddenCase {
+  const char *name;
+  vornel::block_kind kind;
+  std::int64_t n;
+  std::vector<std::pair<std::size_t, double>> changes;  // index into values, value
+  const char *argument;
+  const char *message;  // the start of what() after "ARGUMENT: "
+};
+
+std::vector<double> changed(std::size_t count, const std::vector<std::pair<std::size_t, double>> &c) {
+  std::vector<double> v = numbered(count);
+  for (const auto &[i, x] : c) v[i] = x;
+  return v;
+}
+
+std::size_t values_of(vornel::block_kind kind, std::int64_t n) {
+  const std::int64_t g = vornel::table_groups(static_cast<std::int64_t>(kind));
+  return g == 0 ? 10u : static_cast<std::size_t>(g * n);
+}
+
+const std::vector<std::pair<std::size_t, double>> group_2_of_3_undefined = {{3, U}, {4, U}, {5, U}};
+
+const HiddenCase HIDDEN[] = {
+    {"Group2AllMarkers", vornel::block_kind::table_31, 3, group_2_of_3_undefined, "values",
+     "group 2 has no defined value"},
+    {"Group2AllAbove1e15", vornel::block_kind::table_33, 2, {{2, 2e15}, {3, 1e300}}, "values",
+     "group 2 has no defined value"},
+    {"Group2OfOneValue", vornel::block_kind::table_34, 1, {{1, U}}, "values",
+     "group 2 has no defined value"},
+    {"PlusInfinity", vornel::block_kind::table_31, 4, {{13, INFINITY}}, "values",
+     "group 4, position 2 is inf, which the file shows as undefined"},
+    {"JustAbove1e15", vornel::block_kind::table_32, 2, {{0, 1.0000000000000002e15}}, "values",
+     "group 1, position 1 is 1000000000000000.2, which the file shows as undefined"},
+    {"InsideTheMarkerBand", vornel::block_kind::table_33, 5, {{24, 5e-20}}, "values",
+     "group 5, position 5 is 5e-20, which the file shows as undefined"},
+    {"ScaledToTheMarkerBand", vornel::block_kind::table_31, 2, {{4, 5e-17}}, "values",
+     "group 3, position 1 is 5e-17, and the file shows 0.001 x 5e-17 as undefined"},
+    {"Kind32Group2Scaled", vornel::block_kind::table_32, 2, {{3, 3e-17}}, "values",
+     "group 2, position 2 is 3e-17, and the file shows 0.001 x 3e-17 as undefined"},
+    {"HeaderValueAbove1e15", vornel::block_kind::header_2, 4, {{9, 1e16}}, "values",
+     "value 10 is 1e+16, which the file shows as undefined"},
+    {"HeaderScaledValue", vornel::block_kind::header_2, 4, {{2, 2e-17}}, "values",
+     "value 3 is 2e-17, and the file shows 0.001 x 2e-17 as undefined"},
+    {"HeaderScaledDifference", vornel::block_kind::header_2, 4, {{2, 1e-15}, {6, 9.5e-16}}, "values",
+     "values 3 and 7 are 1e-15 and 9.5e-16, and the file shows 0.001 x (1e-15 - 9.5e-16) as undefined"},
+    {"Header3Value", vornel::block_kind::header_3, 4, {{0, 5e-20}}, "values",
+     "value 1 is 5e-20, which the file shows as undefined"},
+    {"HeaderCountAbove1e15", vornel::block_kind::header_3, 10000000000000001, {}, "count",
+     "the count 10000000000000001 is above 1e15"},
+};
+
+class WriterHidden : public testing::TestWithParam<HiddenCase> {};
+
+TEST_P(WriterHidden, RefusedNamingThePlaceUnlessAllowed) {
+  const HiddenCase &c = GetParam();
+  const std::vector<double> vals = changed(values_of(c.kind, c.n), c.changes);
+  Records got;
+  vornel::psf_writer out = capture_into(got);
+  try {
+    out.write(c.kind, c.n, vals, "stream");
+    FAIL() << "accepted";
+  } catch (const vornel::limit_error &e) {
+    EXPECT_EQ(e.argument(), c.argument);
+    const std::string want = std::string(c.argument) + ": " + c.message;
+    EXPECT_EQ(std::string(e.what()).substr(0, want.size()), want) << e.what();
+    EXPECT_NE(std::string(e.what()).find("psf_writer::allow_undefined"), std::string::npos);
+  }
+  EXPECT_TRUE(got.empty());
+  out.write(c.kind, c.n, vals, "stream", vornel::psf_writer::allow_undefined);
+  EXPECT_EQ(got, raw_block(static_cast<std::int64_t>(c.kind), c.n, vals, "stream"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WriterHidden, testing::ValuesIn(HIDDEN),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// What the refusal stands on: the raw routine really shows these places as
+// undefined fields, and shifts the groups of a table without group 2.
+TEST(WriterHidden, TheRoutineShowsThePlacesAsUndefined) {
+  const std::string star = "             *";
+  const auto field = [](const std::string &record, int f) { return record.substr(4 + 14 * (f - 1), 14); };
+  // Kind 31, n = 2: group 3, position 1 scaled from 5e-17.
+  Records r = raw_block(31, 2, changed(12, {{4, 5e-17}}), "");
+  ASSERT_EQ(r.size(), 7u);
+  EXPECT_EQ(field(r[3], 1), star) << r[3];
+  // Kind 33, n = 5: 5e-20 at group 5, position 5.
+  r = raw_block(33, 5, changed(25, {{24, 5e-20}}), "");
+  ASSERT_EQ(r.size(), 6u);
+  EXPECT_EQ(field(r[5], 5), star) << r[5];
+  // Kind 31, n = 3, group 2 undefined: position 1 of group 1 is undefined
+  // and its values 1 and 2 stand one position late.
+  const std::vector<double> shifted = changed(18, group_2_of_3_undefined);
+  r = raw_block(31, 3, shifted, "");
+  ASSERT_EQ(r.size(), 7u);
+  EXPECT_EQ(field(r[1], 1), star) << r[1];
+  EXPECT_EQ(r[1], raw_block(31, 3, changed(18, {{0, U}, {1, shifted[0]}, {2, shifted[1]}, {3, 1.0}}),
+                            "")[1]);
+}
+
+// Undefined places the host means: the marker itself, a NaN or -infinity
+// (the file shows both as such), the undefined slots 5 and 9 of kind 2 that
+// the block never reads, an empty table.
+TEST(WriterHidden, WhatTheFileShowsAsGivenPasses) {
+  Records got;
+  vornel::psf_writer out = capture_into(got);
+  out.table_31(3, changed(18, {{0, U}, {4, U}, {17, U}}));
+  out.table_32(1, changed(10, {{0, NAN}, {1, -INFINITY}, {2, 1e-21}, {3, 1e-19}}));
+  out.table_33(2, changed(10, {{4, 1e-16}, {5, 1e15}}));  // 0.001 x 1e-16 is 1e-19: shown
+  out.header_2("s", 1000000000000000, changed(10, {{4, 1e300}, {8, INFINITY}, {2, U}, {6, U}}));
+  out.header_3("s", -5, {});
+  out.table_34(0, {});
+  out.close();
+  EXPECT_EQ(got.size(), 7u + 11u + 6u + 4u + 3u + 7u);
+  // Kind 2 reads every value but 5 and 9.
+  for (std::size_t i = 0; i < 10; ++i) {
+    const auto f = vornel::find_undefined(vornel::block_kind::header_2, 4, changed(10, {{i, INFINITY}}));
+    EXPECT_EQ(f.has_value(), i != 4 && i != 8) << "value " << i + 1;
+    if (f) {
+      EXPECT_EQ(f->position, static_cast<std::int64_t>(i + 1));
+    }
+  }
+}
+
+}  // namespace
