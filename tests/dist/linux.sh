@@ -26,7 +26,9 @@ tree=$scratch/unpacked/$name
 for f in README.md LICENSE CHANGELOG.md include/vornel/vornel.h include/vornel/units.h \
          bin/vornel lib/cmake/Vornel/VornelConfig.cmake lib/cmake/Vornel/VornelConfigVersion.cmake \
          lib/pkgconfig/vornel.pc share/vornel/examples/water.json \
-         share/vornel/examples/propane_butane.json; do
+         share/vornel/examples/propane_butane.json share/vornel/examples/host.cpp \
+         share/vornel/examples/host.f90 share/vornel/fortran/vornel.f90 \
+         docs/cli.md docs/cpp.md docs/fortran.md docs/python.md; do
   [ -f "$tree/$f" ] || { echo "not in the archive: $f"; exit 1; }
 done
 grep -q "^## $version" "$tree/CHANGELOG.md" || { echo "CHANGELOG.md has no entry for $version"; exit 1; }
@@ -77,13 +79,18 @@ cmp "$scratch/cmake.psf" "$here/consumer.psf"
 echo "== pkg-config vornel"
 export PKG_CONFIG_LIBDIR=$tree/lib/pkgconfig
 [ "$("$pkgconfig" --modversion vornel)" = "$version" ] || { echo "vornel.pc: version is not $version"; exit 1; }
-libdir=$("$pkgconfig" --variable=libdir vornel)
+# No run path of our own: the one vornel.pc gives must do.
 # shellcheck disable=SC2046
 "$cc" -std=c99 -Wall -Wextra -Werror -o "$scratch/pc-consumer" "$here/consumer/consumer.c" \
-  $("$pkgconfig" --cflags --libs vornel) -Wl,-rpath,"$libdir"
+  $("$pkgconfig" --cflags --libs vornel)
 check_linked "$scratch/pc-consumer"
 "$scratch/pc-consumer" "$scratch/pc.psf"
 cmp "$scratch/pc.psf" "$here/consumer.psf"
+unset PKG_CONFIG_LIBDIR
+
+# The README's and the docs' own lines, as written.
+bash "$here/snippets.sh" "$tree" "$scratch/snippets"
+check_linked "$scratch/snippets/readme-pc/host"
 
 echo "== the unpacked tool"
 [ "$("$tree/bin/vornel" --version)" = "vornel $version" ] || { echo "vornel --version is not $version"; exit 1; }
