@@ -23,7 +23,12 @@ win: deps
 	@cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build build-win -j$(JOBS) -- --no-print-directory
 
-demo: build
+# The demo runs the tool (which links both libraries) and, for the plots,
+# the Python package over those libraries: it builds only them.
+DEMO_TARGETS = vornel
+demo: deps
+	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build --target $(DEMO_TARGETS) -j$(JOBS) -- --no-print-directory
 	@./build/tools/vornel demo
 	@if /usr/bin/python3 -c 'import numpy, matplotlib' 2>/dev/null; then \
 	  echo "Plots of the refined curves:"; \
