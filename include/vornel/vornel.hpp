@@ -49,6 +49,7 @@
 #ifndef VORNEL_VORNEL_HPP
 #define VORNEL_VORNEL_HPP
 
+#include <vornel/psf_layout.h>
 #include <vornel/units.h>
 #include <vornel/vornel.h>
 
@@ -91,9 +92,9 @@ inline constexpr std::int64_t max_output = VORNEL_MAX_OUTPUT;
 inline constexpr std::int64_t min_phase_class = VORNEL_LIQUID;
 inline constexpr std::int64_t max_phase_class = VORNEL_VAPOUR;
 // Values of one group of a table block: 0 to 24.
-inline constexpr std::int64_t max_group_values = VORNEL_MAX_POINTS;
+inline constexpr std::int64_t max_group_values = psf_layout::values_per_group;
 // Values of a header block (kinds 2 and 3).
-inline constexpr std::size_t header_values = 10;
+inline constexpr std::size_t header_values = psf_layout::header_values;
 // Characters of a stream name: at most 40, printable ASCII.
 inline constexpr std::size_t name_length = VORNEL_NAME_LENGTH;
 // Output units 0 to 99.
@@ -489,32 +490,7 @@ enum class block_kind : std::int64_t {
 // Groups of a table kind (6, 10, 5, 6 for kinds 31..34); 0 for the header
 // kinds and for any number that is not a block kind.
 constexpr std::int64_t table_groups(std::int64_t kind) noexcept {
-  switch (kind) {
-    case 31: return 6;
-    case 32: return 10;
-    case 33: return 5;
-    case 34: return 6;
-    default: return 0;
-  }
-}
-
-// Whether the property file shows x as a number rather than as the
-// undefined field: the library's defined-value test (NaN and -infinity are
-// numbers to it, and are written as such).
-constexpr bool is_defined(double x) noexcept {
-  return !(x > 1.0e15 || (x > 1.0e-21 && x < 1.0e-19));
-}
-
-// Whether group g (1-based) of a table kind holds thousands: its defined
-// values are written as 0.001 x value.
-constexpr bool scaled_group(std::int64_t kind, std::int64_t group) noexcept {
-  switch (kind) {
-    case 31:
-    case 33:
-    case 34: return group == 3 || group == 5;
-    case 32: return group == 2 || group == 4 || group == 5 || group == 6;
-    default: return false;
-  }
+  return psf_layout::groups_of(kind);
 }
 
 // A block that the file would show other than as the caller gave it: a
@@ -558,11 +534,11 @@ inline std::string thousandth_undefined(double v) {
 // the file shows 0.001 x v there.
 inline std::optional<undefined_place> value_fault(double v, bool scaled, std::int64_t group,
                                                   std::int64_t position, const std::string &where) {
-  if (!is_defined(v)) {
-    if (v == VORNEL_UNDEFINED) return std::nullopt;
+  if (!psf_layout::is_defined(v)) {
+    if (v == psf_layout::undefined) return std::nullopt;
     return undefined_place{group, position, v, where + " is " + shown_undefined(v)};
   }
-  if (scaled && !is_defined(0.001 * v)) {
+  if (scaled && !psf_layout::is_defined(psf_layout::scale * v)) {
     return undefined_place{group, position, v, where + " is " + thousandth_undefined(v)};
   }
   return std::nullopt;
@@ -581,34 +557,53 @@ inline std::optional<undefined_place> find_undefined(block_kind kind, std::int64
                                                      std::span<const double> values) {
   const auto k = static_cast<std::int64_t>(kind);
   const auto at = [&](std::size_t i) { return i < values.size() ? values[i] : VORNEL_UNDEFINED; };
-  if (kind == block_kind::header_2 || kind == block_kind::header_3) {
-    if (static_cast<double>(n) > 1.0e15) {
-      return undefined_place{1, 0, static_cast<double>(n),
-                             "the count " + std::to_string(n) +
-                                 " is above 1e15, which the file shows as undefined"};
+  if (psf_layout::is_header_kind(k)) {
+    // The filled fields in the order of the records.
+    for (const psf_layout::header_field &f : psf_layout::header_fields) {
+      if (f.kind != k) continue;
+      const std::string where = "value " + std::to_string(f.slot);
+      std::optional<undefined_place> fault;
+      switch (f.source) {
+        case psf_layout::header_source::count:
+          if (!psf_layout::is_defined(static_cast<double>(n))) {
+            fault = undefined_place{1, 0, static_cast<double>(n),
+                                    "the count " + std::to_string(n) +
+                                        " is above 1e15, which the file shows as undefined"};
+          }
+          break;
+        case psf_layout::header_source::copy:
+        case psf_layout::header_source::thousandth:
+          fault = detail::value_fault(at(static_cast<std::size_t>(f.index())),
+                                      f.source == psf_layout::header_source::thousandth, 1, f.slot,
+                                      where);
+          break;
+        case psf_layout::header_source::difference: {
+          const double a = at(static_cast<std::size_t>(f.index()));
+          const double b = at(static_cast<std::size_t>(f.less_index()));
+          fault = detail::value_fault(b, false, 1, f.less, "value " + std::to_string(f.less));
+          if (!fault && psf_layout::is_defined(a) && psf_layout::is_defined(b) &&
+              !psf_layout::is_defined(psf_layout::scale * (a - b))) {
+            const std::string ta = detail::shortest_text(a), tb = detail::shortest_text(b);
+            fault = undefined_place{1, f.less, b,
+                                    "values " + std::to_string(f.slot) + " and " +
+                                        std::to_string(f.less) + " are " + ta + " and " + tb +
+                                        ", and the file shows 0.001 x (" + ta + " - " + tb +
+                                        ") as undefined"};
+          }
+          break;
+        }
+      }
+      if (fault) return fault;
     }
-    if (kind == block_kind::header_3) return detail::value_fault(at(0), true, 1, 1, "value 1");
-    // In the order of the records: 202 (count, 1, 6, 10), 204 (4, 8, 3, 3 - 7), 205 (2).
-    for (const std::size_t i : {0u, 5u, 9u, 3u, 7u, 2u}) {
-      const std::string where = "value " + std::to_string(i + 1);
-      if (auto f = detail::value_fault(at(i), i == 2, 1, static_cast<std::int64_t>(i + 1), where)) return f;
-    }
-    if (auto f = detail::value_fault(at(6), false, 1, 7, "value 7")) return f;
-    const double v3 = at(2), v7 = at(6);
-    if (is_defined(v3) && is_defined(v7) && !is_defined(0.001 * (v3 - v7))) {
-      return undefined_place{1, 7, v7,
-                             "values 3 and 7 are " + detail::shortest_text(v3) + " and " +
-                                 detail::shortest_text(v7) + ", and the file shows 0.001 x (" +
-                                 detail::shortest_text(v3) + " - " + detail::shortest_text(v7) +
-                                 ") as undefined"};
-    }
-    return detail::value_fault(at(1), false, 1, 2, "value 2");
+    return std::nullopt;
   }
   const std::int64_t groups = table_groups(k);
   if (groups == 0 || n <= 0) return std::nullopt;
   const auto N = static_cast<std::size_t>(n);
   bool group_2_defined = false;
-  for (std::size_t i = 0; i < N; ++i) group_2_defined = group_2_defined || is_defined(at(N + i));
+  for (std::size_t i = 0; i < N; ++i) {
+    group_2_defined = group_2_defined || psf_layout::is_defined(at(N + i));
+  }
   if (!group_2_defined) {
     return undefined_place{2, 0, VORNEL_UNDEFINED,
                            "group 2 has no defined value, and the file would show every group "
@@ -618,7 +613,9 @@ inline std::optional<undefined_place> find_undefined(block_kind kind, std::int64
     for (std::int64_t p = 1; p <= n; ++p) {
       const double v = at(static_cast<std::size_t>((g - 1) * n + p - 1));
       const std::string where = "group " + std::to_string(g) + ", position " + std::to_string(p);
-      if (auto f = detail::value_fault(v, scaled_group(k, g), g, p, where)) return f;
+      if (auto f = detail::value_fault(v, psf_layout::is_scaled(k, static_cast<int>(g)), g, p, where)) {
+        return f;
+      }
     }
   }
   return std::nullopt;
