@@ -57,19 +57,26 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 #include <vector>
+#include <version>
+#if defined(__cpp_lib_format)
+#include <format>
+#endif
 
 namespace vornel {
 
@@ -210,10 +217,16 @@ struct curve_status {
   std::array<std::int64_t, 10> codes{};  // ISTAT as returned
 };
 
+// The refined points of one level, at most 24, in the order of the
+// routine's output; a list of refined_point like any vector.
+struct refined_level : std::vector<refined_point> {
+  std::optional<double> pressure{};  // the flash level's pressure, when the table gave one
+};
+
 struct refinement {
   std::int64_t target = 0;  // the NTARGET of the call
   curve_status status;
-  std::vector<std::vector<refined_point>> levels{};  // one list per level, at most 24 each
+  std::vector<refined_level> levels{};  // one per level of the table
 };
 
 // The words for codes, as the vornel tool prints them.
@@ -453,7 +466,8 @@ inline refinement refine(const flash_table &table) {
   r.status = detail::decode_status(ISTAT);
   std::int64_t pos = 0, off = 0;
   for (std::size_t k = 0; k < table.levels.size(); ++k) {
-    std::vector<refined_point> level;
+    refined_level level;
+    level.pressure = table.levels[k].pressure;
     const std::int64_t n = NOUT[k];
     for (std::int64_t i = 0; i < n && pos < limits::max_output; ++i, ++pos) {
       refined_point p;
@@ -936,6 +950,71 @@ class psf_writer {
   std::unique_ptr<capture> capture_;
 };
 
+
+// ------------------------------------------------------------ enums as text
+
+// to_string and operator<< give the words of describe(); a number that is
+// none of the enumerators (a code cast from an int) gives its type and
+// value, e.g. "phase class 9", so that nothing prints as a blank.
+namespace detail {
+template <class E>
+std::string enum_text(E e, const char *words, const char *unknown, const char *type) {
+  if (std::string_view(words) != unknown) return words;
+  return std::string(type) + " " + std::to_string(static_cast<std::int64_t>(e));
+}
+}  // namespace detail
+
+inline std::string to_string(phase_class c) {
+  return detail::enum_text(c, describe(c), "unclassified", "phase class");
+}
+inline std::string to_string(origin o) {
+  switch (o) {
+    case origin::input_point:
+    case origin::new_point:
+    case origin::reach_point: return describe(o);
+  }
+  return "origin " + std::to_string(static_cast<int>(o));
+}
+inline std::string to_string(phase_change_status s) {
+  return detail::enum_text(s, describe(s), "unknown code", "phase change status");
+}
+inline std::string to_string(second_fraction_status s) {
+  return detail::enum_text(s, describe(s), "unknown code", "second fraction status");
+}
+inline std::string to_string(second_fraction_size s) {
+  return detail::enum_text(s, describe(s), "unknown code", "second fraction size");
+}
+// "kind 31"; a number that is no block kind too ("kind 7").
+inline std::string to_string(block_kind k) {
+  return "kind " + std::to_string(static_cast<std::int64_t>(k));
+}
+
+inline std::ostream &operator<<(std::ostream &out, phase_class c) { return out << to_string(c); }
+inline std::ostream &operator<<(std::ostream &out, origin o) { return out << to_string(o); }
+inline std::ostream &operator<<(std::ostream &out, phase_change_status s) { return out << to_string(s); }
+inline std::ostream &operator<<(std::ostream &out, second_fraction_status s) { return out << to_string(s); }
+inline std::ostream &operator<<(std::ostream &out, second_fraction_size s) { return out << to_string(s); }
+inline std::ostream &operator<<(std::ostream &out, block_kind k) { return out << to_string(k); }
+
+namespace detail {
+template <class E>
+concept text_enum = requires(E e) {
+  { vornel::to_string(e) } -> std::same_as<std::string>;
+} && std::is_enum_v<E>;
+}  // namespace detail
+
 }  // namespace vornel
+
+#if defined(__cpp_lib_format)
+// std::format("{}", c) and its width and fill, as for a string.
+template <vornel::detail::text_enum E>
+struct std::formatter<E, char> : std::formatter<std::string_view, char> {
+  template <class Context>
+  auto format(E e, Context &ctx) const {
+    const std::string text = vornel::to_string(e);
+    return std::formatter<std::string_view, char>::format(std::string_view(text), ctx);
+  }
+};
+#endif
 
 #endif  // VORNEL_VORNEL_HPP
