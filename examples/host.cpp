@@ -114,7 +114,7 @@ void write_property_file(const std::string &path, const vornel::flash_table &tab
     std::vector<double> groups(6 * r.levels[k].size(), vornel::undefined);
     for (std::size_t i = 0; i < r.levels[k].size(); ++i) {
       groups[i] = r.levels[k][i].temperature;
-      groups[r.levels[k].size() + i] = table.levels[k].pressure.value_or(vornel::undefined);
+      groups[r.levels[k].size() + i] = r.levels[k].pressure.value_or(vornel::undefined);
     }
     out.table_31(n, groups);
   }
