@@ -520,7 +520,7 @@ struct undefined_place {
   std::int64_t group = 0;
   std::int64_t position = 0;
   double value = 0.0;
-  // "group 3, position 5 is 1e+16, which the file shows as undefined ..."
+  // "group 3, position 5: 1e+16 would be shown as undefined: ..."
   std::string message{};
 };
 
@@ -535,25 +535,30 @@ inline std::string shortest_text(double x) {
   return std::string(text, r.ptr);
 }
 
-inline std::string shown_undefined(double v) {
-  return shortest_text(v) +
-         ", which the file shows as undefined (above 1e15, or between 1e-21 and 1e-19)";
+// The words of every binding: "group 3, position 5: 1e+16 would be shown
+// as undefined: the file shows ...".
+// `scaling` is the words for a scaled place, empty for one as given.
+inline std::string shown_undefined(const std::string &where, const std::string &value,
+                                   const char *scaling) {
+  return where + ": " + value + " would be shown as undefined" + scaling +
+         ": the file shows values above 1e15 and inside 1e-21..1e-19 as the undefined field";
 }
 
-inline std::string thousandth_undefined(double v) {
-  return shortest_text(v) + ", and the file shows 0.001 x " + shortest_text(v) + " as undefined";
-}
+inline constexpr const char *as_given = "";
+inline constexpr const char *group_scaling = " (after the group's scaling by 0.001)";
+inline constexpr const char *header_scaling = " (after its scaling by 0.001)";
 
-// The first fault of one value v at a place described by `where`; scaled:
-// the file shows 0.001 x v there.
-inline std::optional<undefined_place> value_fault(double v, bool scaled, std::int64_t group,
+// The first fault of one value v at a place described by `where`; a
+// scaling other than as_given: the file shows 0.001 x v there.
+inline std::optional<undefined_place> value_fault(double v, const char *scaling, std::int64_t group,
                                                   std::int64_t position, const std::string &where) {
+  const bool scaled = scaling != as_given;
   if (!psf_layout::is_defined(v)) {
     if (v == psf_layout::undefined) return std::nullopt;
-    return undefined_place{group, position, v, where + " is " + shown_undefined(v)};
+    return undefined_place{group, position, v, shown_undefined(where, shortest_text(v), scaling)};
   }
   if (scaled && !psf_layout::is_defined(psf_layout::scale * v)) {
-    return undefined_place{group, position, v, where + " is " + thousandth_undefined(v)};
+    return undefined_place{group, position, v, shown_undefined(where, shortest_text(v), scaling)};
   }
   return std::nullopt;
 }
@@ -581,28 +586,31 @@ inline std::optional<undefined_place> find_undefined(block_kind kind, std::int64
         case psf_layout::header_source::count:
           if (!psf_layout::is_defined(static_cast<double>(n))) {
             fault = undefined_place{1, 0, static_cast<double>(n),
-                                    "the count " + std::to_string(n) +
-                                        " is above 1e15, which the file shows as undefined"};
+                                    "count = " + std::to_string(n) +
+                                        " would be shown as undefined: the file shows values "
+                                        "above 1e15 as the undefined field"};
           }
           break;
         case psf_layout::header_source::copy:
         case psf_layout::header_source::thousandth:
           fault = detail::value_fault(at(static_cast<std::size_t>(f.index())),
-                                      f.source == psf_layout::header_source::thousandth, 1, f.slot,
-                                      where);
+                                      f.source == psf_layout::header_source::thousandth
+                                          ? detail::header_scaling
+                                          : detail::as_given,
+                                      1, f.slot, where);
           break;
         case psf_layout::header_source::difference: {
           const double a = at(static_cast<std::size_t>(f.index()));
           const double b = at(static_cast<std::size_t>(f.less_index()));
-          fault = detail::value_fault(b, false, 1, f.less, "value " + std::to_string(f.less));
+          fault = detail::value_fault(b, detail::as_given, 1, f.less, "value " + std::to_string(f.less));
           if (!fault && psf_layout::is_defined(a) && psf_layout::is_defined(b) &&
               !psf_layout::is_defined(psf_layout::scale * (a - b))) {
             const std::string ta = detail::shortest_text(a), tb = detail::shortest_text(b);
-            fault = undefined_place{1, f.less, b,
-                                    "values " + std::to_string(f.slot) + " and " +
-                                        std::to_string(f.less) + " are " + ta + " and " + tb +
-                                        ", and the file shows 0.001 x (" + ta + " - " + tb +
-                                        ") as undefined"};
+            fault = undefined_place{
+                1, f.less, b,
+                detail::shown_undefined("values " + std::to_string(f.slot) + " and " +
+                                            std::to_string(f.less),
+                                        ta + " - " + tb, detail::header_scaling)};
           }
           break;
         }
@@ -620,14 +628,18 @@ inline std::optional<undefined_place> find_undefined(block_kind kind, std::int64
   }
   if (!group_2_defined) {
     return undefined_place{2, 0, VORNEL_UNDEFINED,
-                           "group 2 has no defined value, and the file would show every group "
-                           "shifted by one position"};
+                           "group 2: none of its " + std::to_string(n) +
+                               " values is defined; group 2 decides which positions every group "
+                               "shows, and with none defined each group would be shown shifted "
+                               "by one position"};
   }
   for (std::int64_t g = 1; g <= groups; ++g) {
     for (std::int64_t p = 1; p <= n; ++p) {
       const double v = at(static_cast<std::size_t>((g - 1) * n + p - 1));
       const std::string where = "group " + std::to_string(g) + ", position " + std::to_string(p);
-      if (auto f = detail::value_fault(v, psf_layout::is_scaled(k, static_cast<int>(g)), g, p, where)) {
+      const char *scaling =
+          psf_layout::is_scaled(k, static_cast<int>(g)) ? detail::group_scaling : detail::as_given;
+      if (auto f = detail::value_fault(v, scaling, g, p, where)) {
         return f;
       }
     }
@@ -885,10 +897,12 @@ class psf_writer {
     const std::optional<undefined_place> f = find_undefined(kind, n, values);
     if (!f) return;
     const bool header = kind == block_kind::header_2 || kind == block_kind::header_3;
-    throw limit_error(header && f->position == 0 ? "count" : "values",
-                      f->message +
-                          "; pass vornel::undefined where there is no value, or "
-                          "psf_writer::allow_undefined to write the block as the routine does");
+    const bool count = header && f->position == 0;
+    const bool group_2 = !header && f->position == 0;
+    throw limit_error(count ? "count" : "values",
+                      f->message + "; pass " +
+                          (count || group_2 ? "" : "vornel::undefined for a value that is undefined, or ") +
+                          "psf_writer::allow_undefined to write the block as the routine lays it out");
   }
 
   void write_header(block_kind kind, std::string_view name, std::int64_t count,

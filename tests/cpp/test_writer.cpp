@@ -361,31 +361,39 @@ const std::vector<std::pair<std::size_t, double>> group_2_of_3_undefined = {{3, 
 
 const HiddenCase HIDDEN[] = {
     {"Group2AllMarkers", vornel::block_kind::table_31, 3, group_2_of_3_undefined, "values",
-     "group 2 has no defined value"},
+     "group 2: none of its 3 values is defined; group 2 decides which positions every group "
+     "shows, and with none defined each group would be shown shifted by one position; pass "
+     "psf_writer::allow_undefined"},
     {"Group2AllAbove1e15", vornel::block_kind::table_33, 2, {{2, 2e15}, {3, 1e300}}, "values",
-     "group 2 has no defined value"},
+     "group 2: none of its 2 values is defined"},
     {"Group2OfOneValue", vornel::block_kind::table_34, 1, {{1, U}}, "values",
-     "group 2 has no defined value"},
+     "group 2: none of its 1 values is defined"},
     {"PlusInfinity", vornel::block_kind::table_31, 4, {{13, INFINITY}}, "values",
-     "group 4, position 2 is inf, which the file shows as undefined"},
+     "group 4, position 2: inf would be shown as undefined: the file shows values above 1e15 and "
+     "inside 1e-21..1e-19 as the undefined field; pass vornel::undefined for a value that is "
+     "undefined, or psf_writer::allow_undefined to write the block as the routine lays it out"},
     {"JustAbove1e15", vornel::block_kind::table_32, 2, {{0, 1.0000000000000002e15}}, "values",
-     "group 1, position 1 is 1000000000000000.2, which the file shows as undefined"},
+     "group 1, position 1: 1000000000000000.2 would be shown as undefined: the file"},
     {"InsideTheMarkerBand", vornel::block_kind::table_33, 5, {{24, 5e-20}}, "values",
-     "group 5, position 5 is 5e-20, which the file shows as undefined"},
+     "group 5, position 5: 5e-20 would be shown as undefined (after the group's scaling by "
+     "0.001): the file"},
     {"ScaledToTheMarkerBand", vornel::block_kind::table_31, 2, {{4, 5e-17}}, "values",
-     "group 3, position 1 is 5e-17, and the file shows 0.001 x 5e-17 as undefined"},
+     "group 3, position 1: 5e-17 would be shown as undefined (after the group's scaling by "
+     "0.001): the file"},
     {"Kind32Group2Scaled", vornel::block_kind::table_32, 2, {{3, 3e-17}}, "values",
-     "group 2, position 2 is 3e-17, and the file shows 0.001 x 3e-17 as undefined"},
+     "group 2, position 2: 3e-17 would be shown as undefined (after the group's scaling by "
+     "0.001)"},
     {"HeaderValueAbove1e15", vornel::block_kind::header_2, 4, {{9, 1e16}}, "values",
-     "value 10 is 1e+16, which the file shows as undefined"},
+     "value 10: 1e+16 would be shown as undefined: the file"},
     {"HeaderScaledValue", vornel::block_kind::header_2, 4, {{2, 2e-17}}, "values",
-     "value 3 is 2e-17, and the file shows 0.001 x 2e-17 as undefined"},
+     "value 3: 2e-17 would be shown as undefined (after its scaling by 0.001)"},
     {"HeaderScaledDifference", vornel::block_kind::header_2, 4, {{2, 1e-15}, {6, 9.5e-16}}, "values",
-     "values 3 and 7 are 1e-15 and 9.5e-16, and the file shows 0.001 x (1e-15 - 9.5e-16) as undefined"},
+     "values 3 and 7: 1e-15 - 9.5e-16 would be shown as undefined (after its scaling by 0.001)"},
     {"Header3Value", vornel::block_kind::header_3, 4, {{0, 5e-20}}, "values",
-     "value 1 is 5e-20, which the file shows as undefined"},
+     "value 1: 5e-20 would be shown as undefined (after its scaling by 0.001)"},
     {"HeaderCountAbove1e15", vornel::block_kind::header_3, 10000000000000001, {}, "count",
-     "the count 10000000000000001 is above 1e15"},
+     "count = 10000000000000001 would be shown as undefined: the file shows values above 1e15 as "
+     "the undefined field; pass psf_writer::allow_undefined"},
 };
 
 class WriterHidden : public testing::TestWithParam<HiddenCase> {};
