@@ -535,9 +535,9 @@ inline std::string shortest_text(double x) {
   return std::string(text, r.ptr);
 }
 
-// The words of every binding: "group 3, position 5: 1e+16 would be shown
-// as undefined: the file shows ...".
-// `scaling` is the words for a scaled place, empty for one as given.
+// "group 3, position 5: 1e+16 would be shown as undefined: the file shows
+// ...", in the words the Python writer uses; `scaling` is the words for a
+// scaled place, empty for a place that shows the value as given.
 inline std::string shown_undefined(const std::string &where, const std::string &value,
                                    const char *scaling) {
   return where + ": " + value + " would be shown as undefined" + scaling +
@@ -552,7 +552,7 @@ inline constexpr const char *header_scaling = " (after its scaling by 0.001)";
 // scaling other than as_given: the file shows 0.001 x v there.
 inline std::optional<undefined_place> value_fault(double v, const char *scaling, std::int64_t group,
                                                   std::int64_t position, const std::string &where) {
-  const bool scaled = scaling != as_given;
+  const bool scaled = *scaling != '\0';
   if (!psf_layout::is_defined(v)) {
     if (v == psf_layout::undefined) return std::nullopt;
     return undefined_place{group, position, v, shown_undefined(where, shortest_text(v), scaling)};
