@@ -82,6 +82,22 @@ for doc in "$tree/README.md" "$docs/cli.md"; do
   grep -q '^301 My stream ' "$d/stream.psf" || { echo "$doc: the C snippet wrote no header"; exit 1; }
 done
 
+echo "== docs/cpp.md: the C++ snippet"
+d=$scratch/cpp-snippet
+rm -rf "$d" && mkdir -p "$d"
+body=$(snippet "$docs/cpp.md" cpp "vornel::refine(table)")
+{
+  grep '^#include' <<<"$body"
+  echo "int main() {"
+  grep -v '^#include' <<<"$body"
+  echo "}"
+} >"$d/snippet.cpp"
+(cd "$d" && PKG_CONFIG_PATH=$tree/lib/pkgconfig bash -euc \
+  'c++ -std=c++20 -Wall -Werror snippet.cpp $(pkg-config --cflags --libs vornel) -o snippet')
+(cd "$d" && env -u LD_LIBRARY_PATH ./snippet >out.txt)
+[ "$(wc -l <"$d/out.txt")" = 12 ] || { echo "the C++ snippet printed no 12 points:"; cat "$d/out.txt"; exit 1; }
+grep -q '^301 My stream ' "$d/stream.psf" || { echo "the C++ snippet wrote no header"; exit 1; }
+
 echo "== docs/cpp.md: the C++ host through pkg-config"
 d=$scratch/cpp-pc
 rm -rf "$d" && mkdir -p "$d"
