@@ -95,6 +95,13 @@ check_linked "$scratch/snippets/readme-pc/host"
 echo "== the unpacked tool"
 [ "$("$tree/bin/vornel" --version)" = "vornel $version" ] || { echo "vornel --version is not $version"; exit 1; }
 check_linked "$tree/bin/vornel"
+# Every guide the tool's help points at is in the archive.
+for sub in "" levels curve "psf sample" "psf write" "psf check" "psf show" demo; do
+  # shellcheck disable=SC2086
+  for doc in $("$tree/bin/vornel" $sub --help 2>&1 | grep -o 'docs/[a-z_]*\.md' || true); do
+    [ -f "$tree/$doc" ] || { echo "vornel $sub --help points at $doc, which the archive lacks"; exit 1; }
+  done
+done
 (cd "$scratch" && "$tree/bin/vornel" psf sample -o sample.psf)
 cmp "$scratch/sample.psf" "$source_dir/tests/psf/sample_nrow11.psf"
 echo "linux release archive: as documented"
