@@ -100,6 +100,10 @@ inline constexpr std::size_t name_length = VORNEL_NAME_LENGTH;
 inline constexpr std::int32_t max_unit = VORNEL_UNIT_COUNT - 1;
 // The unit connected to standard output when the process starts.
 inline constexpr std::int32_t standard_output_unit = 6;
+// Where a writer that picks its own unit starts looking: the numbers below
+// are left to hosts that number their units themselves (5 and 6 are the
+// classic input and output units).
+inline constexpr std::int32_t first_free_unit = 10;
 }  // namespace limits
 
 // An argument beyond the library's limits, found before any call.
@@ -645,6 +649,13 @@ struct standard_output_t {
 };
 inline constexpr standard_output_t standard_output{};
 
+// The tag of a writer that claims the lowest unconnected unit from `first`
+// to 99 itself: vornel::free_unit, or vornel::free_unit_t{20}.
+struct free_unit_t {
+  std::int32_t first = limits::first_free_unit;
+};
+inline constexpr free_unit_t free_unit{};
+
 // A property file: one output unit, connected for the writer's lifetime.
 //
 //   psf_writer(unit, path)      connects unit (0..99, not connected yet) to
@@ -656,43 +667,53 @@ inline constexpr standard_output_t standard_output{};
 //                               into Vornel itself;
 //   psf_writer(standard_output) writes through unit 6, which the process
 //                               connects to standard output: close() flushes
-//                               it and leaves it connected.
+//                               it and leaves it connected;
+//   psf_writer(free_unit, path) and psf_writer(free_unit, record) claim the
+//                               lowest unconnected unit from 10 on
+//                               (free_unit_t{first}: from first on) and
+//                               connect it, in one step; unit() tells which.
 //
 // Every block method refuses, with limit_error, a block in which
 // find_undefined() finds a place ("values: group 2 has no defined value,
 // ..."); given psf_writer::allow_undefined as its last argument it writes
 // the block as the routine does.
 //
-// Construction throws write_error when the file cannot be opened or the unit
+// Construction throws write_error when the file cannot be opened, the unit
 // is already connected (two writers on one unit would take each other's
-// records). close() flushes and disconnects, then throws write_error when any
+// records; the check and the connection are one step of the units library,
+// so no other thread can connect the unit in between), or no unit is free. close() flushes and disconnects, then throws write_error when any
 // record was lost. The destructor closes a writer not closed yet and
 // discards the outcome.
 class psf_writer {
  public:
   psf_writer(std::int32_t unit, std::string path, bool append = false)
       : unit_(unit), label_(std::move(path)) {
-    claim_unit();
-    const int rc = vornel_unit_open(unit_, label_.c_str(), append ? 1 : 0);
-    if (rc != 0) {
-      throw write_error(label_ + ": cannot open for writing: " + message_of(rc),
-                        std::error_code(rc, std::generic_category()), 0);
-    }
-    open_ = true;
+    check_unit(unit_, "unit", "output units are 0 to ");
+    connected(vornel_unit_open_new(unit_, label_.c_str(), append ? 1 : 0), true);
   }
 
   psf_writer(std::int32_t unit, std::function<void(std::string_view)> record)
       : unit_(unit), label_("unit " + std::to_string(unit)) {
-    if (!record) throw std::invalid_argument("record: an empty function");
-    claim_unit();
-    capture_ = std::make_unique<capture>();
-    capture_->record = std::move(record);
-    const int rc = vornel_unit_capture(unit_, &capture::deliver, capture_.get());
-    if (rc != 0) {
-      throw write_error(label_ + ": cannot connect: " + message_of(rc),
-                        std::error_code(rc, std::generic_category()), 0);
-    }
-    open_ = true;
+    check_unit(unit_, "unit", "output units are 0 to ");
+    capture_ = make_capture(std::move(record));
+    connected(vornel_unit_capture_new(unit_, &capture::deliver, capture_.get()), false);
+  }
+
+  psf_writer(free_unit_t from, std::string path, bool append = false)
+      : unit_(-1), label_(std::move(path)) {
+    check_unit(from.first, "first", "the first unit to claim is 0 to ");
+    const int rc = vornel_unit_open_free(from.first, label_.c_str(), append ? 1 : 0, &unit_);
+    none_free(rc, from.first);
+    connected(rc, true);
+  }
+
+  psf_writer(free_unit_t from, std::function<void(std::string_view)> record) : unit_(-1) {
+    check_unit(from.first, "first", "the first unit to claim is 0 to ");
+    capture_ = make_capture(std::move(record));
+    const int rc = vornel_unit_capture_free(from.first, &capture::deliver, capture_.get(), &unit_);
+    none_free(rc, from.first);
+    label_ = "unit " + std::to_string(unit_);
+    connected(rc, false);
   }
 
   explicit psf_writer(standard_output_t)
@@ -831,18 +852,41 @@ class psf_writer {
 
   static std::string message_of(int rc) { return std::generic_category().message(rc); }
 
-  void claim_unit() const {
-    if (unit_ < 0 || unit_ > limits::max_unit) {
-      throw limit_error("unit", std::to_string(unit_) + "; output units are 0 to " +
-                                    std::to_string(limits::max_unit));
+  static void check_unit(std::int32_t unit, const char *argument, const char *limit) {
+    if (unit < 0 || unit > limits::max_unit) {
+      throw limit_error(argument, std::to_string(unit) + "; " + limit +
+                                      std::to_string(limits::max_unit));
     }
-    // Connecting a unit that is in use would close the other owner's file
-    // under it; only a free unit answers a flush with EBADF.
-    if (vornel_unit_flush(unit_) != EBADF) {
+  }
+
+  static std::unique_ptr<capture> make_capture(std::function<void(std::string_view)> record) {
+    if (!record) throw std::invalid_argument("record: an empty function");
+    auto c = std::make_unique<capture>();
+    c->record = std::move(record);
+    return c;
+  }
+
+  static void none_free(int rc, std::int32_t first) {
+    if (rc != EMFILE) return;
+    throw write_error("unit: every unit from " + std::to_string(first) + " to " +
+                          std::to_string(limits::max_unit) + " is connected",
+                      std::make_error_code(std::errc::too_many_files_open), 0);
+  }
+
+  // The outcome of connecting: a unit in use is left to its owner
+  // (connecting it would close the owner's file under it).
+  void connected(int rc, bool file) {
+    if (rc == EBUSY) {
       throw write_error("unit " + std::to_string(unit_) +
                             ": already connected; a writer needs a unit of its own",
                         std::make_error_code(std::errc::device_or_resource_busy), 0);
     }
+    if (rc != 0) {
+      throw write_error(label_ + (file ? ": cannot open for writing: " : ": cannot connect: ") +
+                            message_of(rc),
+                        std::error_code(rc, std::generic_category()), 0);
+    }
+    open_ = true;
   }
 
   void require_open() const {

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -474,6 +477,110 @@ TEST(WriterHidden, WhatTheFileShowsAsGivenPasses) {
     if (f) {
       EXPECT_EQ(f->position, static_cast<std::int64_t>(i + 1));
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A writer that picks its own unit takes the lowest one not connected from
+// its first on, leaves the units of others alone, and frees its unit on
+// close.
+TEST(WriterFreeUnit, TakesTheLowestUnconnectedUnit) {
+  Records host70, host71;
+  ASSERT_EQ(vornel_unit_capture(70, keep, &host70), 0);
+  ASSERT_EQ(vornel_unit_capture(71, keep, &host71), 0);
+  Records a_got, b_got;
+  vornel::psf_writer a(vornel::free_unit_t{70}, [&](std::string_view r) { a_got.emplace_back(r); });
+  vornel::psf_writer b(vornel::free_unit_t{70}, [&](std::string_view r) { b_got.emplace_back(r); });
+  EXPECT_EQ(a.unit(), 72);
+  EXPECT_EQ(b.unit(), 73);
+  EXPECT_EQ(a.label(), "unit 72");
+  a.header_3("a", 1, {});
+  b.table_31(1, numbered(6));
+  a.close();
+  vornel::psf_writer c(vornel::free_unit_t{70}, [](std::string_view) {});
+  EXPECT_EQ(c.unit(), 72);  // a's unit is free again
+  vornel_unit_write(70, "host", 4, nullptr, 0);
+  vornel_unit_close(70);
+  vornel_unit_close(71);
+  EXPECT_EQ(host70, Records{"host"});
+  EXPECT_TRUE(host71.empty());
+  EXPECT_EQ(a_got, raw_block(3, 1, {}, "a"));
+  EXPECT_EQ(b_got, raw_block(31, 1, numbered(6), ""));
+}
+
+TEST(WriterFreeUnit, FileWriterFromTheDefaultFirstUnit) {
+  std::int32_t lowest = vornel::limits::first_free_unit;
+  while (vornel_unit_flush(lowest) != EBADF) ++lowest;
+  const auto path = scratch("free.psf");
+  {
+    vornel::psf_writer out(vornel::free_unit, path.string());
+    EXPECT_EQ(out.unit(), lowest);
+    EXPECT_EQ(out.label(), path.string());
+    out.header_3("free", 2, std::array{2000.0});
+    out.close();
+  }
+  std::string want;
+  for (const std::string &r : raw_block(3, 2, {2000.0}, "free")) want += r + "\n";
+  EXPECT_EQ(slurp(path), want);
+  std::filesystem::remove(path);
+  EXPECT_EQ(vornel_unit_flush(lowest), EBADF);
+}
+
+TEST(WriterFreeUnit, NoFreeUnitIsAWriteErrorAndTouchesNothing) {
+  Records hosts[5];
+  for (std::int32_t u = 95; u <= 99; ++u) ASSERT_EQ(vornel_unit_capture(u, keep, &hosts[u - 95]), 0);
+  const auto path = scratch("none-free.psf");
+  try {
+    vornel::psf_writer out(vornel::free_unit_t{95}, path.string());
+    FAIL() << "claimed unit " << out.unit();
+  } catch (const vornel::write_error &e) {
+    EXPECT_EQ(e.code(), std::errc::too_many_files_open);
+    EXPECT_STREQ(e.what(), "unit: every unit from 95 to 99 is connected");
+  }
+  EXPECT_THROW(vornel::psf_writer(vornel::free_unit_t{97}, [](std::string_view) {}),
+               vornel::write_error);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  for (std::int32_t u = 95; u <= 99; ++u) {
+    vornel_unit_write(u, "kept", 4, nullptr, 0);
+    vornel_unit_close(u);
+    EXPECT_EQ(hosts[u - 95], Records{"kept"}) << u;
+  }
+  for (const std::int32_t first : {-1, 100}) {
+    try {
+      vornel::psf_writer out(vornel::free_unit_t{first}, "/dev/null");
+      FAIL() << first;
+    } catch (const vornel::limit_error &e) {
+      EXPECT_EQ(e.argument(), "first");
+    }
+  }
+}
+
+// Claiming is one step: writers made at once on many threads never share a
+// unit (a check followed by a connection would let two take the same one).
+TEST(WriterFreeUnit, WritersMadeAtOnceGetUnitsOfTheirOwn) {
+  constexpr int threads = 8, rounds = 50;
+  for (int round = 0; round < rounds; ++round) {
+    std::vector<std::int32_t> units(threads, -1);
+    std::vector<std::thread> pool;
+    std::atomic<int> ready{0};
+    std::vector<std::unique_ptr<vornel::psf_writer>> writers(threads);
+    for (int t = 0; t < threads; ++t) {
+      pool.emplace_back([&, t] {
+        ++ready;
+        while (ready.load() < threads) {
+        }
+        writers[static_cast<std::size_t>(t)] = std::make_unique<vornel::psf_writer>(
+            vornel::free_unit_t{50}, [](std::string_view) {});
+        units[static_cast<std::size_t>(t)] = writers[static_cast<std::size_t>(t)]->unit();
+      });
+    }
+    for (std::thread &th : pool) th.join();
+    std::sort(units.begin(), units.end());
+    ASSERT_EQ(std::adjacent_find(units.begin(), units.end()), units.end()) << "round " << round;
+    EXPECT_GE(units.front(), 50);
   }
 }
 
