@@ -1,10 +1,13 @@
 // vornel.hpp -- a header-only C++20 layer over vornel.h and units.h.
 //
 //   auto levels = vornel::pressure_levels(1.0e6, 1.0e5);   // 1e6, 562341, ..., 1e5
-//   vornel::refinement r = vornel::refine(table);          // per level: points, rows, classes
+//   vornel::refinement r = vornel::refine(table);          // per level: points, rows, classes,
+//                                                          // and the level's pressure
 //   vornel::psf_writer out(12, "stream.psf");              // unit 12 connected to the file
 //   out.header_3("My stream", 4, std::array{123456.0});
 //   out.close();                                           // throws vornel::write_error
+//   vornel::psf_writer any(vornel::free_unit, "b.psf");    // the lowest free unit from 10 on
+//   std::cout << r.levels[0][0].phase;                     // "liquid": to_string, operator<<
 //
 // What the layer adds to the C routines, and nothing more:
 //   - Values instead of by-reference arrays: a flash table of levels and
