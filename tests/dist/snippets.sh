@@ -137,6 +137,14 @@ for p in readme levels writer curve; do
   (cd "$d" && env -u LD_LIBRARY_PATH "./$p" >/dev/null) || { echo "Fortran snippet $p failed"; exit 1; }
 done
 grep -q '^301 My stream name ' "$d/stream.psf" || { echo "the Fortran writer snippet wrote no header"; exit 1; }
+# What docs/fortran.md says of QQPTHXCURVE's unused argument: a scalar
+# there is refused by the compiler.
+sed 's/idew, ictl, tin/idew, 0_c_int64_t, tin/' "$d/curve.f90" >"$d/scalar.f90"
+grep -q '0_c_int64_t, tin' "$d/scalar.f90" || { echo "the curve snippet no longer passes ictl as UNUSED"; exit 1; }
+if msg=$(cd "$d" && gfortran -std=f2018 -c "$f90" scalar.f90 2>&1); then
+  echo "a scalar as QQPTHXCURVE's unused argument compiles, which docs/fortran.md denies"; exit 1
+fi
+grep -qi 'rank mismatch' <<<"$msg" || { echo "the scalar is refused for another reason:"; echo "$msg"; exit 1; }
 fortran_build host "$examples/host.f90"
 runs "$d/host" "$d/host.psf"
 echo "documented builds: as written"
