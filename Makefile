@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build asan win demo test bench fuzz install clean
+.PHONY: all deps build asan win tsan demo test bench fuzz install clean
 
 all: build
 
@@ -23,7 +23,18 @@ win: deps
 	@cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build build-win -j$(JOBS) -- --no-print-directory
 
-demo: build
+# The library and its threads test only, under ThreadSanitizer.
+tsan: deps
+	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNEL_TSAN=ON >/dev/null
+	@cmake --build build-tsan --target test_threads -j$(JOBS) -- --no-print-directory
+	ctest --test-dir build-tsan --output-on-failure --timeout 900 -R '^threads_'
+
+# The demo runs the tool (which links both libraries) and, for the plots,
+# the Python package over those libraries: it builds only them.
+DEMO_TARGETS = vornel
+demo: deps
+	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build --target $(DEMO_TARGETS) -j$(JOBS) -- --no-print-directory
 	@./build/tools/vornel demo
 	@if /usr/bin/python3 -c 'import numpy, matplotlib' 2>/dev/null; then \
 	  echo "Plots of the refined curves:"; \
@@ -33,6 +44,7 @@ test: build asan win
 	ctest --test-dir build --output-on-failure --timeout 900 -j$(JOBS)
 	ctest --test-dir build-asan --output-on-failure --timeout 900 -j$(JOBS)
 	ctest --test-dir build-win --output-on-failure --timeout 900
+	@$(MAKE) --no-print-directory tsan
 	@if [ -f fuzz/run.sh ]; then bash fuzz/run.sh --short; fi
 	@echo "all test suites passed"
 
@@ -49,7 +61,7 @@ install: build
 	@cmake --install build --prefix $(or $(PREFIX),/usr/local)
 
 clean:
-	rm -rf build build-asan build-win build-fuzz
+	rm -rf build build-asan build-win build-fuzz build-tsan
 
 # Release archives and their SHA-256 list in dist/, from the plain and the
 # cross build.
