@@ -11,7 +11,7 @@
 namespace {
 
 using namespace curvetest;
-vornel::CurveStorage &S = vornel::CURVE_STORAGE;
+vornel::CurveStorage &S = curvetest::STORAGE;
 const double NaN = std::nan("");
 
 // The working curve WT = (300, 310, 330), WH = (1000, 1100, 1150), all
