@@ -12,8 +12,10 @@
  *     trailing by-value length after the last argument (the usual Fortran
  *     hidden length) may be passed and is ignored.
  *
- * The routines share static working storage: they are not re-entrant and
- * calls must never overlap, from one thread or several. No routine
+ * QQPTHXCURVE keeps its working storage in its own stack frame, so its
+ * calls may overlap, from one thread or several (see its entry for the
+ * stack it needs). UUWRITEPSF shares static working storage and the output
+ * units: its calls must never overlap, from one thread or several. No routine
  * allocates, prints, raises or stops the process; outcomes travel only
  * through the output arguments. Every real output slot that a routine does
  * not fill holds VORNEL_UNDEFINED.
@@ -107,6 +109,11 @@ extern "C" {
  * TWIN(3) applies only to a level with a point inside the main window;
  * other levels keep reach offsets of -10 and +10. Every level returns at
  * most 24 points, so TOUT, IOUT and KOUT never pass element 120.
+ *
+ * Working storage: about 9 KB in the call's own stack frame, nothing
+ * static and nothing allocated; a call needs about 10 KB of stack (a
+ * 64 KB thread stack is ample). Calls may overlap from any number of
+ * threads, each on its own arrays.
  *
  *   Example: ICTL = (1, 6, 3, 3), TWIN = (290, 340, 0, ...), one liquid level
  *   (T, H) = (300, 1000), (310, 1100), (330, 1150) returns NOUT(1) = 7,
