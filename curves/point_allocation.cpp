@@ -4,7 +4,8 @@
 // 24 points, otherwise the last one that fell short.
 //
 // Reads NW(k), NIW, M and the expected numbers E(1..NIW); writes
-// NADD(1..24) and NSAVE, and the search's starting hint.
+// NADD(1..24), and the literal form NSAVE, the fast form the search's
+// starting hint KKHINT and the padding slot E(NIW + 1).
 #include <cstdint>
 #include <limits>
 
@@ -155,9 +156,10 @@ std::int64_t starting_step(std::int64_t hint, std::int64_t NIW) {
 
 }  // namespace
 
-// NSAVE is only ever read as the allocation of LASTOK, so it is formed
-// again from the same expected numbers when the fall-back needs it, rather
-// than copied at every short step. Bounded expected numbers take the
+// The rule reads NSAVE only as the allocation of LASTOK, so that is formed
+// again from the same expected numbers, straight into NADD, when the
+// fall-back needs it, rather than copied at every short step; NSAVE itself
+// is left alone. Bounded expected numbers take the
 // search of first_step_reaching; the rest climb the full ladder.
 void allocate_points(const WorkingCurve &C, Intervals &I, Allocation &P, std::int64_t k) {
   P.NADD.fill(0);
@@ -182,10 +184,7 @@ void allocate_points(const WorkingCurve &C, Intervals &I, Allocation &P, std::in
     // written: the kept one, NSAVE's, or none (NADD is all 0). A padding
     // interval of an odd row gets 0, which NADD(NIW + 1) holds already.
     if (kept_sum > MAXPTS - C.NW(k)) {
-      if (LASTOK != -100) {
-        pairs::counts(E, NIW, OFFSET(LASTOK), NADD);
-        for (std::int64_t i = 1; i <= NIW; ++i) P.NSAVE(i) = P.NADD(i);
-      }
+      if (LASTOK != -100) pairs::counts(E, NIW, OFFSET(LASTOK), NADD);
     } else {
       pairs::counts(E, NIW, OFFSET(kept), NADD);
     }
@@ -199,7 +198,6 @@ void allocate_points(const WorkingCurve &C, Intervals &I, Allocation &P, std::in
       for (std::int64_t i = 1; i <= NIW; ++i) P.NADD(i) = 0;
     } else {
       allocation_at(I, P, LASTOK);
-      for (std::int64_t i = 1; i <= NIW; ++i) P.NSAVE(i) = P.NADD(i);
     }
   }
 }
