@@ -9,7 +9,7 @@
 // The working storage of a call lives in the call's own frame: nothing a
 // call reads outlives it, so calls may overlap from any number of threads.
 #include "curves/state.h"
-#include "vornel/vornel.h"
+#include "frame/routines.h"
 
 namespace vornel {
 
@@ -95,6 +95,7 @@ void refine_curves_selected(const CurveArgs &A, CurveStorage &S) {
 #endif
 }
 
+// The body of the exported routine (frame/entry_points.cpp).
 [[gnu::flatten]] void qqpthxcurve(const std::int64_t *ICTL, const double *TWIN,
                                   const std::int64_t *NPTS, const std::int64_t *IBUB,
                                   const std::int64_t *IDEW, const void * /*UNUSED*/,
@@ -110,12 +111,3 @@ void refine_curves_selected(const CurveArgs &A, CurveStorage &S) {
 }
 
 }  // namespace vornel
-
-extern "C" void QQPTHXCURVE(const int64_t *ICTL, const double *TWIN, const int64_t *NPTS,
-                            const int64_t *IBUB, const int64_t *IDEW, const void *UNUSED,
-                            const double *TIN, const double *HIN, const double *XIN,
-                            const double *YIN, double *TOUT, int64_t *NOUT, int64_t *IOUT,
-                            int64_t *KOUT, int64_t *ISTAT) {
-  vornel::qqpthxcurve(ICTL, TWIN, NPTS, IBUB, IDEW, UNUSED, TIN, HIN, XIN, YIN, TOUT, NOUT,
-                      IOUT, KOUT, ISTAT);
-}

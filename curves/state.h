@@ -174,11 +174,4 @@ using vornel::screen_window;
 // the storage given; QQPTHXCURVE runs it on storage in its own frame.
 void refine_curves_selected(const CurveArgs &A, CurveStorage &S);
 
-// QQPTHXCURVE's body, with the exported routine's arguments.
-void qqpthxcurve(const std::int64_t *ICTL, const double *TWIN, const std::int64_t *NPTS,
-                 const std::int64_t *IBUB, const std::int64_t *IDEW, const void *UNUSED,
-                 const double *TIN, const double *HIN, const double *XIN, const double *YIN,
-                 double *TOUT, std::int64_t *NOUT, std::int64_t *IOUT, std::int64_t *KOUT,
-                 std::int64_t *ISTAT);
-
 }  // namespace vornel

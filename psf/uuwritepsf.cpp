@@ -5,10 +5,10 @@
 
 #include "frame/constants.h"
 #include "frame/isdef.h"
+#include "frame/routines.h"
 #include "psf/fmtfield.h"
 #include "vornel/psf_layout.h"
 #include "vornel/units.h"
-#include "vornel/vornel.h"
 
 namespace vornel {
 namespace {
@@ -128,9 +128,8 @@ void table_block(const L::table_kind &T, std::int32_t unit, std::int64_t N, cons
 }  // namespace
 }  // namespace vornel
 
-extern "C" void UUWRITEPSF(const int64_t *KIND, const int32_t *IUNIT, const int64_t *N,
+void vornel::uuwritepsf(const int64_t *KIND, const int32_t *IUNIT, const int64_t *N,
                            const double *VALS, const char *NAME) {
-  using namespace vornel;
   for (double &v : STORE) v = UNDEFINED;
   std::memset(CODES, ' ', sizeof CODES);
 
