@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build asan win demo test bench fuzz install clean
+.PHONY: all deps build asan win tsan demo test bench fuzz install clean
 
 all: build
 
@@ -23,6 +23,12 @@ win: deps
 	@cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build build-win -j$(JOBS) -- --no-print-directory
 
+# The library and its threads test only, under ThreadSanitizer.
+tsan: deps
+	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNEL_TSAN=ON >/dev/null
+	@cmake --build build-tsan --target test_threads -j$(JOBS) -- --no-print-directory
+	ctest --test-dir build-tsan --output-on-failure --timeout 900 -R '^threads_'
+
 demo: build
 	@./build/tools/vornel demo
 	@if /usr/bin/python3 -c 'import numpy, matplotlib' 2>/dev/null; then \
@@ -33,6 +39,7 @@ test: build asan win
 	ctest --test-dir build --output-on-failure --timeout 900 -j$(JOBS)
 	ctest --test-dir build-asan --output-on-failure --timeout 900 -j$(JOBS)
 	ctest --test-dir build-win --output-on-failure --timeout 900
+	@$(MAKE) --no-print-directory tsan
 	@if [ -f fuzz/run.sh ]; then bash fuzz/run.sh --short; fi
 	@echo "all test suites passed"
 
@@ -49,7 +56,7 @@ install: build
 	@cmake --install build --prefix $(or $(PREFIX),/usr/local)
 
 clean:
-	rm -rf build build-asan build-win build-fuzz
+	rm -rf build build-asan build-win build-fuzz build-tsan
 
 # Release archives and their SHA-256 list in dist/, from the plain and the
 # cross build.

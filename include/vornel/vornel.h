@@ -12,10 +12,12 @@
  *     trailing by-value length after the last argument (the usual Fortran
  *     hidden length) may be passed and is ignored.
  *
- * QQPTHXCURVE keeps its working storage in its own stack frame, so its
- * calls may overlap, from one thread or several (see its entry for the
- * stack it needs). UUWRITEPSF shares static working storage and the output
- * units: its calls must never overlap, from one thread or several. No routine
+ * Calls may overlap, from any number of threads: each call keeps its
+ * working storage in its own stack frame and shares nothing writable with
+ * another (the output units of vornel/units.h are thread-safe, and each
+ * UUWRITEPSF block reaches its unit as one piece). A call needs at most
+ * about 32 KB of stack, the heaviest (UUWRITEPSF and QQPTHXCURVE) about
+ * 16 KB each; all three are tested on a thread with a 64 KB stack. No routine
  * allocates, prints, raises or stops the process; outcomes travel only
  * through the output arguments. Every real output slot that a routine does
  * not fill holds VORNEL_UNDEFINED.
@@ -125,8 +127,7 @@ extern "C" {
  * most 24 points, so TOUT, IOUT and KOUT never pass element 120.
  *
  * Working storage: about 9 KB in the call's own stack frame, nothing
- * static and nothing allocated; a call needs about 10 KB of stack (a
- * 64 KB thread stack is ample). Calls may overlap from any number of
+ * static and nothing allocated; calls may overlap from any number of
  * threads, each on its own arrays.
  *
  *   Example: ICTL = (1, 6, 3, 3), TWIN = (290, 340, 0, ...), one liquid level
