@@ -169,7 +169,10 @@ std::int64_t write_blocks(const PsfDocument &doc, const std::string &path) {
   vornel::psf_writer out(FILE_UNIT, path);
   for (const PsfBlock &b : doc.blocks) {
     const StreamName &name = b.name ? *b.name : doc.name;
-    out.write(static_cast<vornel::block_kind>(b.kind), b.n, b.values, std::string_view(name.data(), name.size()));
+    // Every block a file holds must come back as it stands, so the tool
+    // writes as the routine does.
+    out.write(static_cast<vornel::block_kind>(b.kind), b.n, b.values,
+              std::string_view(name.data(), name.size()), vornel::psf_writer::allow_undefined);
   }
   out.close();
   return count_records(path);

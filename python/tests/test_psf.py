@@ -359,6 +359,62 @@ def test_table_blocks_the_file_shows_as_given_are_written(kind, n, change):
     assert psf.records[0] == " "
 
 
+def header_values(i=None, v=None, **more):
+    vals = [10.0 * k for k in range(1, 11)]
+    if i is not None:
+        vals[i - 1] = v
+    for k, x in more.items():
+        vals[int(k[1:]) - 1] = x
+    return vals
+
+
+@pytest.mark.parametrize("kind, values, words", [
+    (2, header_values(1, 1e16), r"value 1: 1e\+16 would be shown as undefined: "),
+    (2, header_values(2, float("inf")), "value 2: inf would be shown"),
+    (2, header_values(4, 5e-20), "value 4: 5e-20 would be shown"),
+    (2, header_values(6, 2e15), "value 6: 2000000000000000.0"),
+    (2, header_values(8, 1.5e-20), "value 8: 1.5e-20"),
+    (2, header_values(10, 1e20), "value 10: 1e\\+20"),
+    # shown as 0.001 x the value, and as 0.001 x (value 3 - value 7)
+    (2, header_values(3, 5e-17), r"value 3: 5e-17 would be shown as undefined \(after its "
+                                 r"scaling by 0\.001\)"),
+    (2, header_values(7, 1e16), r"value 7: 1e\+16 would be shown"),
+    (2, header_values(3, 1e16), r"value 3: 1e\+16 would be shown"),   # tested before scaling
+    (2, header_values(v3=3e-16, v7=2.5e-16), r"values 3 and 7: 3e-16 - 2.5e-16 .* \(after its "
+                                                 r"scaling"),
+    (3, [5e-17], r"value 1: 5e-17 would be shown as undefined \(after its scaling"),
+    (3, [1e18], "value 1: 1e\\+18"),
+])
+def test_header_values_the_file_would_show_otherwise_are_refused(kind, values, words):
+    write = {2: "header2", 3: "header3"}[kind]
+    with captured() as psf:
+        with pytest.raises(ValueError, match=words):
+            getattr(psf, write)(4, values)
+        with pytest.raises(ValueError, match="allow_undefined=True"):
+            psf.block(kind, 4, values)
+        getattr(psf, write)(4, values, allow_undefined=True)
+    assert psf.records[0].startswith(f"{kind}01 ") and len(psf.records) == {2: 4, 3: 3}[kind]
+
+
+@pytest.mark.parametrize("kind, values", [
+    (2, header_values(1, None)),                # undefined on purpose
+    (2, header_values(1, U)),
+    (2, header_values(5, 1e30)),                # values 5 and 9 are never shown
+    (2, header_values(9, float("inf"))),
+    (2, header_values(1, 1e15)),                # the edges are still numbers
+    (2, header_values(2, 1e-19)),
+    (2, header_values(3, 5e-16)),               # scaled: shown as 5e-19, a number
+    (2, header_values(v3=1e15, v7=-1e15)),      # 0.001 x (value 3 - value 7) is a number
+    (2, header_values(v3=None, v7=1e14)),       # no difference of an undefined value
+    (2, header_values(4, float("-inf"))),
+    (3, [1e15, 1e30]),                          # kind 3 shows value 1 alone
+])
+def test_header_values_the_file_shows_as_given_are_written(kind, values):
+    with captured() as psf:
+        getattr(psf, {2: "header2", 3: "header3"}[kind])(4, values)
+    assert len(psf.records) == {2: 4, 3: 3}[kind]
+
+
 def test_allowed_undefined_group_2_is_written_as_the_routine_writes_it():
     raw_records = []
     cb = vornel.raw.RECORD_CALLBACK(

@@ -1,7 +1,10 @@
 """Reading property files back: the writer's files round-trip field by
 field, and files the writer could not have made are refused with the line
 and column of the first problem."""
+import json
+import subprocess
 import sys
+from pathlib import Path
 
 import numpy as np
 import pytest
@@ -9,6 +12,7 @@ import pytest
 import vornel
 from vornel import PsfWriter
 from vornel._psfread import SCALED_GROUPS
+from vornel._lib import find_tool
 from vornel.psf import PsfFormatError, read
 
 NAME = "My stream name"
@@ -122,15 +126,6 @@ def test_fields_without_a_plain_decimal_form(tmp_path):
     assert np.isnan(row[2]) and not block.undefined[0, 2]   # overflow: no digits
 
 
-def test_crlf_line_ends_read_like_line_feeds(tmp_path):
-    lf = write_file(tmp_path / "lf.psf")
-    crlf = tmp_path / "crlf.psf"
-    crlf.write_bytes(lf.read_bytes().replace(b"\n", b"\r\n"))
-    for a, b in zip(read(lf), read(crlf)):
-        assert (a.kind, a.codes) == (b.kind, b.codes)
-        np.testing.assert_array_equal(a.values, b.values)
-
-
 def test_table_blocks_take_the_name_of_the_header_before_them(tmp_path):
     path = tmp_path / "two.psf"
     with PsfWriter(path) as psf:
@@ -155,30 +150,55 @@ def text(*records, end="\n"):
     return (end.join(records) + end).encode("latin-1")
 
 
-@pytest.mark.parametrize("content, line, column, words", [
-    (b"", 0, 0, "empty file"),
-    (text(*table()[:3]) + b"\x00\x01binary", 4, 1, "binary data (byte 0x00)"),
-    (text(*table())[:-30], 7, 60, "truncated"),
-    (text(*table()) + b"311 " + b"x" * 40, 8, 45, "truncated"),
-    (text("201 " + NAME), 1, 1, "header record of 18 characters, 44 expected"),
-    (text(REC), 1, 1, "outside a block"),
-    (text("#!/bin/sh", "echo hello"), 1, 1, "not a record of a property file"),
-    (text(SEP, REC, "311A" + REC[4:], *table()[2:]), 5, 1, "every group of this block has 2"),
+SAMPLE = (Path(__file__).resolve().parents[2] / "tests" / "psf" / "sample_nrow11.psf").read_bytes()
+
+
+def sample(change):
+    """The sample file with its records (line ends kept) changed."""
+    return b"".join(change(SAMPLE.splitlines(keepends=True)))
+
+
+# Damage and where it shows first: the same line and column as the tool's
+# `psf check` gives for it.
+DAMAGED = [
+    (b"", 1, 1, "the file is empty"),
+    (text(*table()[:3]) + b"\x00\x01binary", 4, 1, "a NUL byte"),
+    (text(*table())[:-30], 7, 60, "no line feed"),
+    (text(*table()) + b"311 " + b"x" * 40, 8, 1, "no separator record"),
+    (text("201 " + NAME), 1, 1, "a header record of 18 characters"),
+    (text(REC), 1, 1, "no separator record"),
+    (text("#!/bin/sh", "echo hello"), 1, 1, "a record of 9 characters"),
+    (text(SEP, REC, "311A" + REC[4:], *table()[2:]), 4, 1, "group 312 has 1 record where"),
     (text(SEP, REC, *("%d" % c + REC[3:] for c in (313, 312, 314, 315, 316))), 3, 1,
-     "label '312 ', found '313 '"),
-    (text(*table(), "316A" + REC[4:]), 8, 1, "more records than the first group"),
-    (text(SEP), 1, 0, "ends after a separator"),
-    (text(SEP, "351 " + REC[4:]), 2, 1, "311, 321, 331 or 341"),
-    (text("201 " + NAME.ljust(40), "202 " + REC[4:], "204 " + REC[4:]), 3, 0,
-     "record 205"),
+     "record code 313 where 311 or 312 belongs"),
+    (text(*table(), "316A" + REC[4:]), 7, 1, "group 316 has 2 records"),
+    (text(SEP), 1, 1, "a separator with no table group"),
+    (text(SEP, "351 " + REC[4:]), 2, 1, "311, 321, 331 or 341, not 351"),
+    (text("201 " + NAME.ljust(40), "202 " + REC[4:], "204 " + REC[4:]), 1, 1,
+     "ends after 2 of its 3 data records"),
     (text(SEP, REC.replace("           10.", "       12.5abc", 1), *table()[2:]), 2, 5,
      "field 1 '       12.5abc' is not a number"),
     (text(SEP, REC[:18] + "12.           " + REC[32:], *table()[2:]), 2, 19, "field 2"),
     (text(SEP, REC[:74] + "      1.2.3.4.", *table()[2:]), 2, 75, "field 6"),
     (text(SEP, REC[:4] + "    **********" + REC[18:], *table()[2:]), 2, 5, "field 1"),
-    (text(SEP, "\t" + REC[1:], *table()[2:]), 2, 1, "tab"),
-    (text(SEP, REC, *table()[2:], ""), 8, 1, "empty record"),
-])
+    (text(SEP, "\t" + REC[1:], *table()[2:]), 2, 1, "three-digit record code"),
+    (SAMPLE + b"\n", 66, 1, "an empty record"),
+    (SAMPLE.replace(b"\n", b"\r\n"), 1, 45, "a CR before the line feed"),
+    (SAMPLE.replace(b"\n", b"\r"), 1, 45, "a CR inside a record"),
+    (sample(lambda r: r[:8] + [r[8][:30] + b"\r" + r[8][31:]] + r[9:]), 9, 19, "field 2"),
+    (sample(lambda r: [x for x in r if not x.startswith(b"313A")]), 13, 1,
+     "group 313 has 1 record where group 311 has 2"),
+    (sample(lambda r: r[:7] + r[8:]), 8, 1, "no separator record"),
+    (sample(lambda r: [r[0].rstrip() + b"\n"] + r[1:]), 1, 1, "were its trailing blanks stripped?"),
+    (sample(lambda r: r[:9] + r[8:]), 10, 4, "continuation mark ' ' on record 2"),
+    (sample(lambda r: r[:2] + r[3:]), 3, 1, "record code 205 where 204 belongs"),
+    (sample(lambda r: r[:4] + [b"202 " + r[1][4:]] + r[4:]), 5, 1, "one more"),
+    (sample(lambda r: r[:-1]), 64, 1, "group 346 has 1 record where group 341 has 2"),
+    (sample(lambda r: r[:-4]), 53, 1, "ends after 4 of its 6 groups"),
+]
+
+
+@pytest.mark.parametrize("content, line, column, words", DAMAGED)
 def test_refused_with_line_and_column(tmp_path, content, line, column, words):
     path = tmp_path / "bad.psf"
     path.write_bytes(content)
@@ -188,6 +208,31 @@ def test_refused_with_line_and_column(tmp_path, content, line, column, words):
     assert (err.line, err.column) == (line, column), str(err)
     assert words in str(err)
     assert str(err).startswith(f"{path}:{line}:{column}: ")
+
+
+def _tool():
+    try:
+        return find_tool()
+    except OSError:
+        return None
+
+
+@pytest.mark.skipif(_tool() is None, reason="no vornel tool built")
+def test_the_tool_places_the_same_damage_where_the_reader_does(tmp_path):
+    paths = []
+    for k, (content, _, _, _) in enumerate(DAMAGED):
+        paths.append(tmp_path / f"bad{k}.psf")
+        paths[-1].write_bytes(content)
+    res = subprocess.run([str(_tool()), "psf", "check", "--json", "--", *map(str, paths)],
+                         capture_output=True, text=True, stdin=subprocess.DEVNULL, timeout=120)
+    assert res.returncode == 1, res.stderr
+    first = {}
+    for f in json.loads(res.stdout):
+        first.setdefault(f["file"], (f["line"], f["column"]))
+    for path in paths:
+        with pytest.raises(PsfFormatError) as info:
+            read(path)
+        assert first[str(path)] == (info.value.line, info.value.column), str(info.value)
 
 
 def test_missing_and_unreadable_files_raise_the_os_error(tmp_path):
@@ -202,7 +247,7 @@ def test_ten_megabytes_of_garbage_are_refused_at_once(tmp_path):
     path = tmp_path / "garbage.psf"
     rng = np.random.default_rng(7)
     path.write_bytes(bytes(rng.integers(0x20, 0x7f, 10 * 2 ** 20, dtype=np.uint8)))
-    with pytest.raises(PsfFormatError, match=r":1:1: not a record of a property file"):
+    with pytest.raises(PsfFormatError, match=r":1:1: a record of 10485760 characters"):
         read(path)
 
 

@@ -10,14 +10,13 @@ layout that the field rule gives for it is the checker's business
 from __future__ import annotations
 
 import os
-import re
 from dataclasses import dataclass
 from typing import List, Optional, Tuple, Union
 
 import numpy as np
 
 from ._psflayout import (CONTINUATION, FIELD_WIDTH, FIELDS_PER_RECORD, HEADER_CODES,
-                         HEADER_LENGTH, RECORD_LENGTH, SCALE,
+                         HEADER_LENGTH, RECORD_LENGTH, SCALE, SEPARATOR,
                          SCALED_GROUPS, SCALED_HEADER_FIELDS, TABLE_GROUPS)
 from ._psflayout import HEADER_LABELS as _LABEL_OF_KIND
 
@@ -31,10 +30,6 @@ OVERFLOW_FIELD = b"*" * FIELD_WIDTH
 NAN_FIELD = b"NaN".rjust(FIELD_WIDTH)
 MINUS_INFINITY_FIELD = b"-Infinity".rjust(FIELD_WIDTH)
 
-# Control bytes that never stand in a text record (tab, line feed and
-# carriage return excepted, so that those get their own messages).
-_BINARY = re.compile(rb"[\x00-\x08\x0b\x0c\x0e-\x1f\x7f]")
-
 _NUMBER_BYTES = np.zeros(256, dtype=bool)
 _NUMBER_BYTES[np.frombuffer(b" 0123456789.-+E", dtype=np.uint8)] = True
 
@@ -42,9 +37,8 @@ _NUMBER_BYTES[np.frombuffer(b" 0123456789.-+E", dtype=np.uint8)] = True
 class PsfFormatError(ValueError):
     """A file that is not a property file as the writer makes it.
 
-    ``path``, ``line`` and ``column`` (both 1-based; ``column`` 0 when the
-    whole file is meant) locate the first problem; ``reason`` says what it
-    is. ``str()`` gives ``FILE:LINE:COLUMN: reason``.
+    ``path``, ``line`` and ``column`` (both 1-based) locate the first
+    problem, as ``vornel psf check`` places it; ``reason`` says what it is. ``str()`` gives ``FILE:LINE:COLUMN: reason``.
     """
 
     def __init__(self, path: str, line: int, column: int, reason: str):
@@ -120,140 +114,272 @@ class Block:
                 f"values {rows}x{cols}, line {self.line})")
 
 
+_OUTSIDE, _HEADER, _TABLE, _LOST = range(4)
+
+
 class _Parse:
-    """The record and block scan of one file; fields are converted at the
-    end, all at once."""
+    """The record and block scan of one file, the same walk as the tool's
+    ``psf check``: every record is classified by its shape and the block
+    structure is followed as a small state machine, so that both name the
+    same first problem. Fields are converted at the end, all at once."""
 
     def __init__(self, path: str, lines: List[str], unterminated: bool):
         self.path = path
         self.lines = lines
         self.unterminated = unterminated   # the last line has no line end
-        self.data: List[str] = []          # every data record, in file order
+        self.data: List[str] = []          # every data record of 88 characters
         self.data_lines: List[int] = []    # their 1-based line numbers
-        # Per block: kind, name, codes, opening line, first data record,
-        # records per code.
+        # Per sound block: kind, name, codes, opening line, first data
+        # record, records per code.
         self.shapes: List[Tuple[int, Optional[str], Tuple[int, ...], int, int, int]] = []
+        self.findings: List[Tuple[int, int, str]] = []
+        self.crlf_said = self.cr_alone_said = False
+        self.state = _OUTSIDE
+        self.name: Optional[str] = None    # of the last header block
+        self.open_block(_OUTSIDE, 0, 0, None)
 
-    def fail(self, i: int, column: int, reason: str):
-        raise PsfFormatError(self.path, i + 1, column, reason)
+    def add(self, line: int, column: int, reason: str) -> None:
+        self.findings.append((line, column, reason))
 
-    def ends_inside_record(self, i: int) -> bool:
-        return self.unterminated and i == len(self.lines) - 1
+    def lose(self) -> None:
+        self.state = _LOST
+        self.faulty = True
 
-    # -- records --------------------------------------------------------------
+    # -- lines ----------------------------------------------------------------
 
-    def data_record(self, i: int, code: int, mark: str, what: str) -> None:
-        """Line i must be the data record with this code and mark."""
-        if i >= len(self.lines):
-            self.fail(i - 1, 0, f"the file ends where {what} should follow")
-        rec = self.lines[i]
-        if len(rec) != DATA_LENGTH:
-            if self.ends_inside_record(i):
-                self.fail(i, len(rec) + 1, f"the file ends inside {what}: the last record has "
-                          f"{len(rec)} of {DATA_LENGTH} characters and no line end (truncated?)")
-            self.fail(i, 1, f"{what} expected, found a record of {len(rec)} characters "
-                      f"(a data record has {DATA_LENGTH})")
-        label = f"{code:03d}{mark}"
-        if rec[:4] != label:
-            self.fail(i, 1, f"{what} expected with the label {label!r}, found {rec[:4]!r}")
-        self.data.append(rec)
-        self.data_lines.append(i + 1)
+    def scan(self) -> None:
+        last = len(self.lines)
+        for i, raw in enumerate(self.lines):
+            self.line(i + 1, raw, not (self.unterminated and i + 1 == last))
+        self.close_block()
 
-    def is_data(self, i: int, code: int, mark: str) -> bool:
-        return (i < len(self.lines) and len(self.lines[i]) == DATA_LENGTH
-                and self.lines[i][:4] == f"{code:03d}{mark}")
+    def line(self, line: int, text: str, line_feed: bool) -> None:
+        length = len(text)
+        if not line_feed:
+            self.add(line, length + 1,
+                     "the last record has no line feed: the file ends inside a record")
+        first_cr = text.find("\r") + 1
+        runs_together = 0 < first_cr < length
+        # A name may end in a CR of its own: a header record keeps it.
+        if length and text[-1] == "\r" and not _is_header(text):
+            if not self.crlf_said and not runs_together:
+                self.add(line, length, "a CR before the line feed: the writer ends records "
+                         "with a line feed alone (reported once per file)")
+                self.crlf_said = True
+            text = text[:-1]
+            length -= 1
+        shaped = length in (1, HEADER_LENGTH, DATA_LENGTH)
+        if runs_together and not shaped:
+            if not self.cr_alone_said:
+                self.add(line, first_cr, "a CR inside a record: records that end in a CR alone "
+                         "are not the writer's, which ends each with a line feed "
+                         "(reported once per file)")
+                self.cr_alone_said = True
+                self.faulty = True
+                if self.state != _OUTSIDE:
+                    self.lose()
+                return
+        self.record(line, text)
 
-    def stray(self, i: int) -> None:
-        rec = self.lines[i]
-        if self.ends_inside_record(i) and len(rec) < DATA_LENGTH:
-            self.fail(i, len(rec) + 1, f"the file ends inside a record: the last record has "
-                      f"{len(rec)} characters and no line end (truncated?)")
-        if rec[:4] in HEADER_LABELS:
-            self.fail(i, 1, f"header record of {len(rec)} characters, {HEADER_LENGTH} expected "
-                      "(the label and the 40-character name, trailing blanks included)")
-        if len(rec) == DATA_LENGTH and rec[:3].isdigit():
-            self.fail(i, 1, f"data record {rec[:4]!r} outside a block: a header block opens "
-                      "with its header record, a table block with a separator record")
-        if not rec:
-            self.fail(i, 1, "empty record: a property file holds header records "
-                      f"({HEADER_LENGTH} characters), separator records (1 blank) and "
-                      f"data records ({DATA_LENGTH})")
-        if "\t" in rec:
-            self.fail(i, rec.index("\t") + 1, "tab character: the records have fixed columns")
-        self.fail(i, 1, f"not a record of a property file ({len(rec)} characters, "
-                  f"starting {rec[:16]!r})")
+    def record(self, line: int, text: str) -> None:
+        if _is_header(text):
+            self.open_block(_HEADER, HEADER_LABELS[text[:4]], line, text[4:].rstrip(" "))
+            return
+        if text[:4] in HEADER_LABELS:
+            self.add(line, 1, f"a header record of {len(text)} characters; it has 44, its label "
+                     "and the 40-character name"
+                     + (" (were its trailing blanks stripped?)" if len(text) < HEADER_LENGTH
+                        else ""))
+            self.open_block(_HEADER, HEADER_LABELS[text[:4]], line, None)
+            self.faulty = True
+            return
+        if not text and (self.state in (_OUTSIDE, _LOST) or self.complete()
+                         or (self.state == _TABLE and self.kind == 0)):
+            self.add(line, 1, "an empty record: the writer writes none, and a separator holds "
+                     "one blank (was it stripped?)")
+            self.open_block(_TABLE, 0, line, None)
+            self.faulty = self.opened_by_empty = True
+            return
+        if text == SEPARATOR:
+            self.open_block(_TABLE, 0, line, None)
+            return
+        if text[:3].isdigit() and text[:3].isascii():
+            self.data_record(line, text)
+            return
+        if not text:
+            what = "an empty record: the writer writes none"
+        elif len(text) == 1:
+            what = "a 1-character record is a separator and holds one blank"
+        elif len(text) == HEADER_LENGTH:
+            what = 'a 44-character record is a header record and begins with "201 " or "301 "'
+        elif len(text) == DATA_LENGTH:
+            what = "a data record begins with a three-digit record code"
+        else:
+            what = (f"a record of {len(text)} characters: the writer writes header records "
+                    "(44), separators (1) and data records (88)")
+        self.add(line, 1, what)
+        # The block cannot be read past a record of no known shape.
+        if self.state in (_HEADER, _TABLE):
+            self.lose()
+        self.faulty = True
 
-    # -- blocks ---------------------------------------------------------------
+    def data_record(self, line: int, text: str) -> None:
+        if len(text) != DATA_LENGTH:
+            self.add(line, min(len(text), DATA_LENGTH) + 1,
+                     f"a data record of {len(text)} characters; it has {DATA_LENGTH}")
+            self.faulty = True
+            index = None
+        else:
+            # Its fields are checked with all the others, at the end.
+            index = len(self.data)
+            self.data.append(text)
+            self.data_lines.append(line)
+        code = int(text[:3])
+        mark = text[3] if len(text) > 3 else " "
+        kind = code // 10
+        # The first group of a table where no separator opened one.
+        if (code % 10 == 1 and kind in TABLE_GROUPS
+                and (self.state in (_OUTSIDE, _HEADER)
+                     or (self.state == _TABLE and self.kind != 0
+                         and code != 10 * self.kind + self.group))):
+            self.add(line, 1, f"group {code:03d} begins a new table block, but no separator "
+                     "record (one blank) stands before it")
+            self.open_block(_TABLE, 0, line, None)
+            self.faulty = True
+        if self.state == _OUTSIDE:
+            self.add(line, 1, "a data record outside a block: a block opens with a header "
+                     "record or a separator")
+            self.lose()
+            return
+        if self.state == _LOST:
+            return
+        if self.state == _HEADER:
+            self.header_record(line, code, mark)
+        else:
+            self.table_record(line, code, mark)
+        if self.state != _LOST:
+            self.records.append(index)
 
-    def header(self, i: int, name_so_far: Optional[str]) -> Tuple[int, str]:
-        rec = self.lines[i]
-        kind = HEADER_LABELS[rec[:4]]
-        name = rec[4:].rstrip(" ")
-        first = len(self.data)
-        codes = HEADER_CODES[kind]
-        for k, code in enumerate(codes):
-            self.data_record(i + 1 + k, code, " ",
-                             f"record {code} (record {k + 1} of the kind-{kind} header block "
-                             f"opened on line {i + 1})")
-        self.shapes.append((kind, name, codes, i + 1, first, 1))
-        return i + 1 + len(codes), name
+    def complete(self) -> bool:
+        if self.state == _HEADER:
+            return len(self.records) == len(HEADER_CODES[self.kind])
+        return (self.state == _TABLE and self.kind != 0
+                and self.group == TABLE_GROUPS[self.kind] and self.in_group == self.group_size)
 
-    def table(self, i: int, name: Optional[str]) -> int:
-        j = i + 1
-        if j >= len(self.lines):
-            self.fail(i, 0, "the file ends after a separator record: a table block "
-                      "follows it with its groups")
-        first_code = self.lines[j][:3]
-        kind = next((k for k in TABLE_GROUPS if first_code == f"{10 * k + 1}"), None)
-        if kind is None or len(self.lines[j]) != DATA_LENGTH:
-            if len(self.lines[j]) != DATA_LENGTH:
-                self.data_record(j, 311, " ", "the first record of a table block")
-            self.fail(j, 1, f"a table block starts with group 311, 321, 331 or 341; found "
-                      f"{self.lines[j][:4]!r}")
-        first = len(self.data)
-        # The first group fixes how many records every group has.
-        per_group = 0
-        while (per_group < MAX_RECORDS_PER_GROUP
-               and self.is_data(j, 10 * kind + 1, CONTINUATION[per_group])):
-            self.data_record(j, 10 * kind + 1, CONTINUATION[per_group], "")
-            per_group += 1
-            j += 1
-        if per_group == 0:
-            self.data_record(j, 10 * kind + 1, " ", f"group {10 * kind + 1}")
-        groups = TABLE_GROUPS[kind]
-        for g in range(1, groups + 1):
-            code = 10 * kind + g
-            if g > 1:
-                for k in range(per_group):
-                    self.data_record(j, code, CONTINUATION[k],
-                                     f"record {k + 1} of group {code} (every group of this "
-                                     f"block has {per_group}, as its first)")
-                    j += 1
-            if per_group < MAX_RECORDS_PER_GROUP and self.is_data(j, code,
-                                                                  CONTINUATION[per_group]):
-                self.fail(j, 1, f"group {code} has more records than the first group of "
-                          f"its block ({per_group})")
-        codes = tuple(10 * kind + g for g in range(1, groups + 1))
-        self.shapes.append((kind, name, codes, i + 1, first, per_group))
-        return j
+    def header_record(self, line: int, code: int, mark: str) -> None:
+        codes = HEADER_CODES[self.kind]
+        listed = ", ".join(str(c) for c in codes)
+        k = len(self.records)
+        if k >= len(codes):
+            self.add(line, 1, f"a kind-{self.kind} header block has {len(codes)} data records "
+                     f"({listed}); this is one more")
+            self.lose()
+        elif code != codes[k]:
+            self.add(line, 1, f"record code {code:03d} where {codes[k]} belongs (a kind-{self.kind} "
+                     f"header block has {listed} in this order)")
+            self.lose()
+        elif mark != " ":
+            self.add(line, 4, f"continuation mark {mark!r} in a header block, where it is a blank")
+            self.faulty = True
 
-    def blocks(self) -> None:
-        i, name = 0, None
-        while i < len(self.lines):
-            rec = self.lines[i]
-            if len(rec) == HEADER_LENGTH and rec[:4] in HEADER_LABELS:
-                i, name = self.header(i, name)
-            elif rec == " ":
-                i = self.table(i, name)
-            else:
-                self.stray(i)
+    def table_record(self, line: int, code: int, mark: str) -> None:
+        if mark not in CONTINUATION:
+            self.add(line, 4, f"continuation mark {mark!r}: the mark of a data record is a "
+                     "blank, A, B or C")
+            self.faulty = True
+
+        def expect_mark(k: int) -> None:
+            if k <= MAX_RECORDS_PER_GROUP and mark != CONTINUATION[k - 1] and mark in CONTINUATION:
+                self.add(line, 4, f"continuation mark {mark!r} on record {k} of group "
+                         f"{code:03d}, where it is {CONTINUATION[k - 1]!r}")
+                self.faulty = True
+
+        if self.kind == 0:
+            if code not in (311, 321, 331, 341):
+                self.add(line, 1, "a table block begins with group code 311, 321, 331 or 341, "
+                         f"not {code:03d}")
+                self.lose()
+                return
+            self.kind, self.group, self.in_group, self.group_line = code // 10, 1, 1, line
+            expect_mark(1)
+            return
+        base = 10 * self.kind
+        if code == base + self.group:
+            self.in_group += 1
+            if self.in_group > MAX_RECORDS_PER_GROUP:
+                self.add(line, 1, f"group {code:03d} has more than {MAX_RECORDS_PER_GROUP} records")
+                self.lose()
+                return
+            expect_mark(self.in_group)
+            return
+        groups = TABLE_GROUPS[self.kind]
+        if self.group < groups and code == base + self.group + 1:
+            self.end_group()
+            self.group += 1
+            self.in_group, self.group_line = 1, line
+            expect_mark(1)
+            return
+        expected = f"{base + self.group:03d}"
+        if self.group < groups:
+            expected += f" or {base + self.group + 1:03d}"
+        self.add(line, 1, f"record code {code:03d} where {expected} belongs (a kind-{self.kind} "
+                 f"block has groups {base + 1} to {base + groups} in this order)")
+        self.lose()
+
+    def end_group(self) -> None:
+        if self.group == 1:
+            self.group_size = self.in_group
+        elif self.in_group != self.group_size:
+            base = 10 * self.kind
+            records = "record" if self.in_group == 1 else "records"
+            self.add(self.group_line, 1, f"group {base + self.group:03d} has {self.in_group} "
+                     f"{records} where group {base + 1} has {self.group_size}; every group of "
+                     "a block has the same number of records")
+            self.faulty = True
+
+    def open_block(self, state: int, kind: int, line: int, name: Optional[str]) -> None:
+        self.close_block()
+        self.state, self.kind, self.opened, self.opened_name = state, kind, line, name
+        self.faulty = self.opened_by_empty = False
+        self.group = self.in_group = self.group_size = self.group_line = 0
+        self.records: List[Optional[int]] = []
+
+    def close_block(self) -> None:
+        state, self.state = self.state, _OUTSIDE
+        if state in (_OUTSIDE, _LOST):
+            return
+        kind, opened = self.kind, self.opened
+        if state == _HEADER:
+            want = len(HEADER_CODES[kind])
+            if len(self.records) < want:
+                self.add(opened, 1, f"the kind-{kind} header block ends after "
+                         f"{len(self.records)} of its {want} data records")
+                return
+        elif kind == 0:
+            if not self.opened_by_empty:
+                self.add(opened, 1, "a separator with no table group after it")
+            return
+        else:
+            self.end_group()
+            if self.group < TABLE_GROUPS[kind]:
+                self.add(opened, 1, f"the kind-{kind} table block ends after {self.group} of "
+                         f"its {TABLE_GROUPS[kind]} groups")
+                return
+        if self.faulty:
+            return
+        if state == _HEADER:
+            self.name = self.opened_name
+            self.shapes.append((kind, self.name, HEADER_CODES[kind], opened, self.records[0], 1))
+        else:
+            codes = tuple(10 * kind + g for g in range(1, TABLE_GROUPS[kind] + 1))
+            self.shapes.append((kind, self.name, codes, opened, self.records[0], self.group_size))
 
     # -- fields ---------------------------------------------------------------
 
     def field_error(self, index: int, text: bytes, reason: str):
         record, field = divmod(index, FIELDS_PER_RECORD)
-        raise PsfFormatError(self.path, self.data_lines[record], 5 + FIELD_WIDTH * field,
-                             f"field {field + 1} {text.decode('latin-1')!r} {reason}")
+        raise _FieldFault(self.data_lines[record], 5 + FIELD_WIDTH * field,
+                          f"field {field + 1} {text.decode('latin-1')!r} {reason}")
 
     def fields(self) -> Tuple[np.ndarray, np.ndarray]:
         """Every field of every data record: values and the undefined mask."""
@@ -299,28 +425,39 @@ class _Parse:
         return values, undefined
 
 
-def _where(data: bytes, pos: int) -> Tuple[int, int]:
-    line = data.count(b"\n", 0, pos) + 1
-    return line, pos - (data.rfind(b"\n", 0, pos) + 1) + 1
+class _FieldFault(Exception):
+    def __init__(self, line: int, column: int, reason: str):
+        super().__init__(reason)
+        self.finding = (line, column, reason)
 
 
-def _lines(path: str, data: bytes) -> Tuple[List[str], bool]:
+def _is_header(text: str) -> bool:
+    return len(text) == HEADER_LENGTH and text[:4] in HEADER_LABELS
+
+
+def _scan(path: str, data: bytes) -> _Parse:
+    """The whole file's scan; raises its first finding in line and column
+    order."""
     if not data:
-        raise PsfFormatError(path, 0, 0, "empty file: a property file holds at least one block")
-    m = _BINARY.search(data)
-    if m:
-        line, col = _where(data, m.start())
-        raise PsfFormatError(path, line, col, f"binary data (byte 0x{m.group()[0]:02x}): "
-                             "not a property file")
+        raise PsfFormatError(path, 1, 1, "the file is empty: a property file holds at least "
+                             "one block")
+    nul = data.find(b"\0")
+    cut = data if nul < 0 else data[:data.rfind(b"\n", 0, nul) + 1]
     # One byte is one column; a name may carry any single-byte character.
-    text = data.decode("latin-1")
-    lines = text.split("\n")
+    lines = cut.decode("latin-1").split("\n")
     unterminated = lines[-1] != ""
     if not unterminated:
         lines.pop()
-    # A file that went through a CRLF system still reads.
-    lines = [ln[:-1] if ln.endswith("\r") else ln for ln in lines]
-    return lines, unterminated
+    parse = _Parse(path, lines, unterminated)
+    if nul < 0:
+        parse.scan()
+    else:
+        # Nothing past a NUL byte is read, nor the block it stands in closed.
+        for i, text in enumerate(lines):
+            parse.line(i + 1, text, True)
+        parse.add(len(lines) + 1, nul - len(cut) + 1,
+                  "a NUL byte: this is a binary file, not a property file")
+    return parse
 
 
 def read(path: Union[str, os.PathLike]) -> List[Block]:
@@ -336,9 +473,17 @@ def read(path: Union[str, os.PathLike]) -> List[Block]:
     name = os.fspath(path)
     with open(name, "rb") as f:
         data = f.read()
-    parse = _Parse(str(name), *_lines(str(name), data))
-    parse.blocks()
-    values, undefined = parse.fields() if parse.data else (np.empty(0), np.empty(0, bool))
+    parse = _scan(str(name), data)
+    values, undefined = np.empty(0), np.empty(0, bool)
+    if parse.data:
+        try:
+            values, undefined = parse.fields()
+        except _FieldFault as fault:
+            parse.add(*fault.finding)
+    if parse.findings:
+        # Sorted as the tool sorts its findings: by line, then column.
+        line, column, reason = min(parse.findings, key=lambda f: (f[0], f[1]))
+        raise PsfFormatError(str(name), line, column, reason)
     width = FIELDS_PER_RECORD
     out = []
     for kind, bname, codes, line, first, per_code in parse.shapes:

@@ -39,7 +39,7 @@ import numpy as np
 from . import _checks
 from ._lib import CALL_LOCK
 
-from ._psflayout import (DEF_BAND_HIGH, DEF_BAND_LOW, DEF_HIGH, HEADER_KINDS,  # noqa: E402
+from ._psflayout import (DEF_BAND_HIGH, DEF_BAND_LOW, DEF_HIGH, HEADER_FIELDS, HEADER_KINDS,  # noqa: E402
                          HEADER_VALUES, MAX_GROUP, NAME_LENGTH, SCALE, SCALED_GROUPS, TABLE_GROUPS,
                          UNDEFINED)
 
@@ -129,6 +129,39 @@ def _check_table(kind: int, rows: np.ndarray) -> None:
                          f"undefined{scaled}: the file shows values above 1e15 and inside "
                          "1e-21..1e-19 as the undefined field; pass None for a value that is "
                          f"undefined, or {_ALLOW}")
+
+
+def _check_header(kind: int, vals: np.ndarray) -> None:
+    """Refuse a header value other than the undefined marker that the file
+    would show as undefined, in the order of the fields."""
+    def fault(where, text, scaled=""):
+        raise ValueError(f"{where}: {text} would be shown as undefined{scaled}: the file shows "
+                         "values above 1e15 and inside 1e-21..1e-19 as the undefined field; "
+                         f"pass None for a value that is undefined, or {_ALLOW}")
+
+    def given(i, scaled=""):
+        v = float(vals[i])
+        if v == UNDEFINED:
+            return
+        if not _defined(np.array([v]))[0] or (
+                scaled and not _defined(np.array([v * SCALE]))[0]):
+            fault(f"value {i + 1}", repr(v), scaled)
+
+    for _, what in sorted(HEADER_FIELDS[kind].items()):
+        if what == "count":
+            continue
+        if isinstance(what, int):
+            given(what)
+        elif what[0] == "scaled":
+            given(what[1], " (after its scaling by 0.001)")
+        else:
+            _, i, j = what
+            given(j)
+            a, b = float(vals[i]), float(vals[j])
+            pair = np.array([a, b])
+            if _defined(pair).all() and not _defined(np.array([SCALE * (a - b)]))[0]:
+                fault(f"values {i + 1} and {j + 1}", f"{a!r} - {b!r}",
+                      " (after its scaling by 0.001)")
 
 
 def _values(name: str, values) -> np.ndarray:
@@ -241,15 +274,24 @@ class PsfWriter:
 
     # -- blocks -------------------------------------------------------------
 
-    def header2(self, count: int, values: Sequence, name=None) -> None:
+    def header2(self, count: int, values: Sequence, name=None, *,
+                allow_undefined: bool = False) -> None:
         """Header block of kind 2: the count and ten values (positions 5 and
-        9 are not written; fewer than ten values leave the rest undefined)."""
-        self._header(2, count, values, name)
+        9 are not written; fewer than ten values leave the rest undefined).
 
-    def header3(self, count: int, values: Sequence, name=None) -> None:
+        Refused, naming the value (from 1): a written value other than None
+        that the file would show as undefined, as ``table`` refuses one;
+        values 3 and 3 - 7 are shown scaled by 0.001.
+        ``allow_undefined=True`` writes the block as the routine lays it
+        out."""
+        self._header(2, count, values, name, allow_undefined)
+
+    def header3(self, count: int, values: Sequence, name=None, *,
+                allow_undefined: bool = False) -> None:
         """Header block of kind 3: the count and ``values[0]`` (written
-        scaled by 0.001); up to ten values are accepted as for kind 2."""
-        self._header(3, count, values, name)
+        scaled by 0.001); up to ten values are accepted as for kind 2, and
+        value 1 is refused as ``header2`` refuses its values."""
+        self._header(3, count, values, name, allow_undefined)
 
     def table(self, kind: int, groups, *, allow_undefined: bool = False) -> None:
         """Table block of kind 31 to 34: ``groups`` is one row per group of
@@ -289,7 +331,7 @@ class PsfWriter:
         table blocks are checked as ``table`` checks them."""
         kind = _checks.integer("kind", kind)
         if kind in HEADER_KINDS:
-            self._header(kind, n, values, name)
+            self._header(kind, n, values, name, allow_undefined)
         elif kind in TABLE_GROUPS:
             n = _checks.integer("N", n, 0, MAX_GROUP)
             flat = list(values)
@@ -302,7 +344,7 @@ class PsfWriter:
         else:
             raise ValueError(f"kind = {kind} is not a block kind (2, 3, 31 to 34)")
 
-    def _header(self, kind, count, values, name):
+    def _header(self, kind, count, values, name, allow_undefined=False):
         # The routine takes a 64-bit count: a larger one would wrap.
         count = _checks.integer("count", count, _checks.INT64_MIN, _checks.INT64_MAX,
                                 "the count is a 64-bit integer")
@@ -315,6 +357,8 @@ class PsfWriter:
                              f"{len(v)} given")
         vals = np.full(HEADER_VALUES, UNDEFINED)
         vals[:len(v)] = v
+        if not allow_undefined:
+            _check_header(kind, vals)
         self._write(kind, count, vals, self.name if name is None else _encode_name(name))
 
     def _write(self, kind, n, vals, name):
