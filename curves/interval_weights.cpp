@@ -3,6 +3,104 @@
 // then the window and phase-change factors, and the expected number of new
 // points per interval.
 //
+// Reads the window, TSPAN, HSCALE, NTARGET, NARROW(k) and the working curve
+// of level k; writes NI, M, NIW, the interval rows 1..NIW, and POSY(k)
+// where the second fraction falls.
+#include <array>
+#include <bit>
+
+#include "curves/pairs.h"
+#include "curves/state.h"
+#include "curves/unitsum.h"
+#include "frame/ordered.h"
+
+namespace vornel {
+
+namespace literal {
+
+void weigh_intervals(const Window &W, const LevelScan &L, WorkingCurve &C, Intervals &I,
+                     std::int64_t k) {
+  I.NI = C.NW(k) - 1;
+  I.M = L.NTARGET - C.NW(k);
+  I.NIW = I.M >= 1 ? I.NI : 0;
+  if (I.NIW <= 0) return;
+  const std::int64_t NI = I.NI;
+
+  auto dT = [&](std::int64_t i) { return C.WT(i + 1, k) - C.WT(i, k); };
+  auto dH = [&](std::int64_t i) { return C.WH(i + 1, k) - C.WH(i, k); };
+  // Temperature per unit enthalpy.
+  auto s = [&](std::int64_t i) { return dT(i) / dH(i); };
+  // The second fraction falls away between p and p + 1.
+  auto y_falls = [&](std::int64_t p) { return C.WY(p, k) > 1.0e-6 && C.WY(p + 1, k) < 1.0e-6; };
+
+  I.WC(1) = 0.0;
+  I.WTN(1) = dT(1) / L.TSPAN;
+  I.WHN(1) = dH(1) / L.HSCALE;
+  if (y_falls(1)) C.POSY(k) = 1;
+  std::int64_t LASTC = 0;
+  double CLAST = 0.0;
+
+  for (std::int64_t p = 2; p <= NI; ++p) {
+    I.WC(p) = 0.0;
+    I.WTN(p) = dT(p) / L.TSPAN;
+    I.WHN(p) = dH(p) / L.HSCALE;
+    if (y_falls(p)) C.POSY(k) = p;
+
+    // The curve may kink at a bubble or dew point or where the second
+    // fraction vanishes; such a kink is real, not a sign of missing points.
+    if (p == C.POSBUB(k) || p == C.POSDEW(k) || p == C.POSY(k)) {
+      if (LASTC > 0) I.WC(LASTC) = I.WC(LASTC) + CLAST;
+      LASTC = 0;
+      continue;
+    }
+
+    const double r = MIN(s(p - 1), s(p)) / MAX(s(p - 1), s(p));
+    double c = 1.0 - r;
+    // Small bends are damped quadratically below 0.01.
+    if (c < 0.01) c = c * c / 0.01;
+    CLAST = MIN(1.0, dT(p) * dT(p)) * c;
+    I.WC(p) = CLAST;
+    const double a = MIN(1.0, dT(p - 1) * dT(p - 1)) * c;
+    I.WC(p - 1) = I.WC(p - 1) + a;
+    // The interval before has no measured bend at its other end: it gets
+    // this one twice.
+    if (LASTC == 0) I.WC(p - 1) = I.WC(p - 1) + a;
+    LASTC = p;
+  }
+
+  for (std::int64_t i = 1; i <= NI; ++i) I.WTN(i) = MIN(1.0, I.WTN(i));
+  if (LASTC > 0) I.WC(LASTC) = I.WC(LASTC) + CLAST;
+
+  UNITSUM(I.NIW, &I.WTN(1));
+  UNITSUM(I.NIW, &I.WHN(1));
+  UNITSUM(I.NIW, &I.WC(1));
+
+  for (std::int64_t i = 1; i <= I.NIW; ++i) I.W(i) = I.WTN(i) + I.WHN(i) + I.WC(i);
+
+  for (std::int64_t i = 1; i <= I.NIW; ++i) {
+    // Outside the main window the host needs the curve only roughly.
+    if (C.WT(i, k) < W.TLO - 0.001 || C.WT(i, k) > W.THI + 0.001) I.W(i) = 0.2 * I.W(i);
+    // Properties change fastest through the two-phase region; across a
+    // narrow phase change there is nothing to resolve.
+    if (C.WCLS(i, k) == TWO_PHASE || C.WCLS(i + 1, k) == TWO_PHASE ||
+        C.WCLS(i, k) == BUBBLE || C.WCLS(i + 1, k) == DEW) {
+      I.W(i) = 2.0 * I.W(i);
+      if (L.NARROW(k) == 1) I.W(i) = 0.0;
+    }
+  }
+
+  double SW = I.W(1);
+  for (std::int64_t i = 2; i <= I.NIW; ++i) SW = SW + I.W(i);
+  for (std::int64_t i = 1; i <= I.NIW; ++i) I.W(i) = I.W(i) / SW;
+  // The expected numbers add up to M + 1.
+  const double wanted = static_cast<double>(I.M + 1);
+  for (std::int64_t i = 1; i <= I.NIW; ++i) I.E(i) = I.W(i) * wanted;
+}
+
+}  // namespace literal
+
+// ---- the fast form
+//
 // The rules run interval by interval with the bend pass interleaved. Here
 // the intervals go two at a time (curves/pairs.h): every quotient, bend,
 // factor and share of two intervals is formed by one two-lane operation,
@@ -16,13 +114,6 @@
 // three share sums and the weight sum are chains added one interval after
 // the other, the temperature and enthalpy chains side by side in the two
 // lanes of one pair.
-#include <array>
-#include <bit>
-
-#include "curves/pairs.h"
-#include "curves/state.h"
-
-namespace vornel {
 
 namespace {
 
@@ -53,26 +144,36 @@ Pair bend_shares(Pair first, Pair second, Pair cl, Pair ab) {
 
 }  // namespace
 
-void weigh_intervals(std::int64_t k) {
-  CurveStorage &S = CURVE_STORAGE;
-  S.NI = S.NW(k) - 1;
-  S.M = S.NTARGET - S.NW(k);
-  S.NIW = S.M >= 1 ? S.NI : 0;
-  if (S.NIW <= 0) return;
-  const std::int64_t NI = S.NI;
-  const double *WT = S.WT.column(k), *WH = S.WH.column(k), *WY = S.WY.column(k);
-  const std::int64_t *WCLS = S.WCLS.column(k);
-  double *WTN = &S.WTN(1), *WHN = &S.WHN(1), *WC = &S.WC(1), *W = &S.W(1), *E = &S.E(1);
+void weigh_intervals(const Window &Win, const LevelScan &L, WorkingCurve &C, Intervals &I,
+                     std::int64_t k) {
+  I.NI = C.NW(k) - 1;
+  I.M = L.NTARGET - C.NW(k);
+  I.NIW = I.M >= 1 ? I.NI : 0;
+  if (I.NIW <= 0) return;
+  const std::int64_t NI = I.NI;
+  double *WT = C.WT.column(k), *WH = C.WH.column(k), *WY = C.WY.column(k);
+  std::int64_t *WCLS = C.WCLS.column(k);
+  double *WTN = &I.WTN(1), *WHN = &I.WHN(1), *WC = &I.WC(1), *W = &I.W(1), *E = &I.E(1);
+  // With NI odd the last pair of intervals reads one working position past
+  // NW(k): the next level's first or a spare slot past the last column,
+  // neither written yet. Its lane is never kept; it is given a value here
+  // so that nothing reads storage the call has not written.
+  if (NI % 2 == 1) {
+    WT[NI + 1] = UNDEFINED;
+    WH[NI + 1] = UNDEFINED;
+    WY[NI + 1] = UNDEFINED;
+    WCLS[NI + 1] = 0;
+  }
 
   const Pair one = pairs::both(1.0), hundredth = pairs::both(0.01);
-  const Pair TSPAN = pairs::both(S.TSPAN), HSCALE = pairs::both(S.HSCALE);
-  const Pair wlo = pairs::both(S.TLO - 0.001), whi = pairs::both(S.THI + 0.001);
+  const Pair TSPAN = pairs::both(L.TSPAN), HSCALE = pairs::both(L.HSCALE);
+  const Pair wlo = pairs::both(Win.TLO - 0.001), whi = pairs::both(Win.THI + 0.001);
   const Pair ylimit = pairs::both(1.0e-6);
   // The curve may kink at a bubble or dew point or where the second
   // fraction vanishes; such a kink is real, not a sign of missing points.
   // Working positions are small whole numbers, exact as doubles.
-  const Pair POSBUB = pairs::both(static_cast<double>(S.POSBUB(k)));
-  const Pair POSDEW = pairs::both(static_cast<double>(S.POSDEW(k)));
+  const Pair POSBUB = pairs::both(static_cast<double>(C.POSBUB(k)));
+  const Pair POSDEW = pairs::both(static_cast<double>(C.POSDEW(k)));
   const Pair interior_low = pairs::both(1.0);
   const Pair interior_high = pairs::both(static_cast<double>(NI) + 1.0);
   const Pair two_points = pairs::both(2.0);
@@ -156,7 +257,7 @@ void weigh_intervals(std::int64_t k) {
     if (i + 1 < NI) sC = sC + pairs::lane1(wc);
   }
   y_falls &= (1u << NI) - 1u;
-  if (y_falls != 0) S.POSY(k) = std::bit_width(y_falls);
+  if (y_falls != 0) C.POSY(k) = std::bit_width(y_falls);
 
   // The three shares scaled to sum 1, as UNITSUM scales each; a share
   // whose sum is 0 stays as it is, which division by 1.0 does exactly.
@@ -165,7 +266,7 @@ void weigh_intervals(std::int64_t k) {
   const Pair byC = pairs::both(sC != 0.0 ? sC : 1.0);
   const Pair fifth = pairs::both(0.2), two = pairs::both(2.0), zero = pairs::both(0.0);
   // Across a narrow phase change there is nothing to resolve.
-  const bool narrow = S.NARROW(k) == 1;
+  const bool narrow = L.NARROW(k) == 1;
   double SW = -0.0;
   for (std::int64_t i = 0; i < NI; i += 2) {
     const Pair wtn = pairs::load(WTN + i) / byT, whn = pairs::load(WHN + i) / byH;
@@ -182,7 +283,7 @@ void weigh_intervals(std::int64_t k) {
   }
 
   // The expected numbers add up to M + 1.
-  const Pair bySW = pairs::both(SW), wanted = pairs::both(static_cast<double>(S.M + 1));
+  const Pair bySW = pairs::both(SW), wanted = pairs::both(static_cast<double>(I.M + 1));
   for (std::int64_t i = 0; i < NI; i += 2) {
     const Pair w = pairs::load(W + i) / bySW;
     pairs::store(W + i, w);

@@ -1,6 +1,9 @@
 // Level scan and status: one pass over every input point, level by level,
 // recording bubble and dew points, the in-window extents and whether each
 // level shows a phase change or carries the second fraction.
+//
+// Reads the window, NLEV, OFF and the caller's points; writes the level
+// scan's rows and scales, ISTAT(1) to ISTAT(3).
 #include <cmath>
 
 #include "curves/state.h"
@@ -15,6 +18,86 @@ std::int64_t local_position(std::int64_t j, std::int64_t n) {
   return j >= 1 && j <= n ? j : 0;
 }
 
+// The status codes and scales once every level is scanned.
+void finish_scan(const CurveArgs &A, const Window &W, LevelScan &L) {
+  const std::int64_t NLEV = L.NLEV;
+  // A pure component boils at one temperature: its two-phase points add
+  // nothing to the curve, so screening and weighting drop them.
+  for (std::int64_t k = 1; k <= NLEV; ++k)
+    if (L.TBUB(k) > 1.0 && std::fabs(L.TDEW(k) - L.TBUB(k)) < 0.1) L.NARROW(k) = 1;
+
+  if (L.NPH == NLEV) A.ISTAT(1) = 1;
+  else if (L.NPH > 0) A.ISTAT(1) = 2;
+  if (L.NY == NLEV) A.ISTAT(2) = 1;
+  else if (L.NY > 0) A.ISTAT(2) = 2;
+  if (L.NY == NLEV && L.YMAX > 0.005) A.ISTAT(3) = 1;
+  else if (L.YMAX <= 0.005) A.ISTAT(3) = 2;
+
+  L.TSPAN = W.THI - W.TLO;
+  L.HSCALE = MAX(L.HMAXG - L.HMING, 100.0 * L.TSPAN);
+  L.DTCLOSE = MAX(0.1, 0.01 * L.TSPAN);
+  L.DHCLOSE = 0.01 * L.HSCALE;
+}
+
+}  // namespace
+
+namespace literal {
+
+namespace {
+
+void scan_level(const CurveArgs &A, const Window &W, LevelScan &L, std::int64_t k) {
+  const std::int64_t n = A.NPTS(k);
+  L.KBUB(k) = local_position(A.IBUB(k), n);
+  L.KDEW(k) = local_position(A.IDEW(k), n);
+  if (n <= 0) return;
+
+  std::int64_t PHASEIN = 0, HASY = 0;
+  for (std::int64_t j = 1; j <= n; ++j) {
+    const std::int64_t g = L.OFF(k) + j;
+    const double T = A.TIN(g), H = A.HIN(g);
+    if (j == L.KBUB(k)) {
+      L.TBUB(k) = T;
+      L.HBUB(k) = H;
+      if (W.TLO2 - 0.001 <= T && T <= W.THI2 + 0.001) PHASEIN = 1;
+    }
+    if (j == L.KDEW(k)) {
+      L.TDEW(k) = T;
+      L.HDEW(k) = H;
+      // TBUB(k) is what has been recorded so far: 0.0 when the bubble
+      // point comes later in the list or the level has none.
+      if (T >= W.TLO2 - 0.001 && L.TBUB(k) <= W.THI2 + 0.001) PHASEIN = 1;
+    }
+    if (W.TLO - 0.001 < T && T < W.THI + 0.001) {
+      L.TMINW(k) = MIN(L.TMINW(k), T);
+      L.TMAXW(k) = MAX(L.TMAXW(k), T);
+      L.HMINW(k) = MIN(L.HMINW(k), H);
+      L.HMAXW(k) = MAX(L.HMAXW(k), H);
+      L.HMING = MIN(L.HMING, H);
+      L.HMAXG = MAX(L.HMAXG, H);
+    }
+    if (1.0e-6 < A.XIN(g) && A.XIN(g) < 0.999999) PHASEIN = 1;
+    if (A.YIN(g) > 1.0e-6) {
+      HASY = 1;
+      L.YMAX = MAX(L.YMAX, A.YIN(g));
+    }
+  }
+  if (PHASEIN == 1) L.NPH = L.NPH + 1;
+  if (HASY == 1) L.NY = L.NY + 1;
+}
+
+}  // namespace
+
+void scan_levels(const CurveArgs &A, const Window &W, LevelScan &L) {
+  A.ISTAT(1) = 0;
+  A.ISTAT(3) = 0;
+  for (std::int64_t k = 1; k <= L.NLEV; ++k) scan_level(A, W, L, k);
+  finish_scan(A, W, L);
+}
+
+}  // namespace literal
+
+namespace {
+
 // The bubble and dew tests look at one point each, so they run before the
 // pass over the level; they set TBUB, HBUB, TDEW, HDEW and may set PHASEIN,
 // which nothing else in the pass reads. The dew test sees the bubble
@@ -23,35 +106,34 @@ std::int64_t local_position(std::int64_t j, std::int64_t n) {
 // The extents are kept in locals, as the pass runs, in the same order of
 // MIN and MAX, so a NaN enthalpy travels through them as it does point by
 // point.
-void scan_level(const CurveArgs &A, std::int64_t k) {
-  CurveStorage &S = CURVE_STORAGE;
+void scan_level(const CurveArgs &A, const Window &W, LevelScan &L, std::int64_t k) {
   const std::int64_t n = A.NPTS(k);
   const std::int64_t KBUB = local_position(A.IBUB(k), n);
   const std::int64_t KDEW = local_position(A.IDEW(k), n);
-  S.KBUB(k) = KBUB;
-  S.KDEW(k) = KDEW;
+  L.KBUB(k) = KBUB;
+  L.KDEW(k) = KDEW;
   if (n <= 0) return;
 
-  const double *TIN = A.TIN.p + S.OFF(k), *HIN = A.HIN.p + S.OFF(k);
-  const double *XIN = A.XIN.p + S.OFF(k), *YIN = A.YIN.p + S.OFF(k);
+  const double *TIN = A.TIN.p + L.OFF(k), *HIN = A.HIN.p + L.OFF(k);
+  const double *XIN = A.XIN.p + L.OFF(k), *YIN = A.YIN.p + L.OFF(k);
   bool PHASEIN = false, HASY = false;
   if (KBUB != 0) {
     const double T = TIN[KBUB - 1];
-    S.TBUB(k) = T;
-    S.HBUB(k) = HIN[KBUB - 1];
-    if (S.TLO2 - 0.001 <= T && T <= S.THI2 + 0.001) PHASEIN = true;
+    L.TBUB(k) = T;
+    L.HBUB(k) = HIN[KBUB - 1];
+    if (W.TLO2 - 0.001 <= T && T <= W.THI2 + 0.001) PHASEIN = true;
   }
   if (KDEW != 0) {
     const double T = TIN[KDEW - 1];
-    S.TDEW(k) = T;
-    S.HDEW(k) = HIN[KDEW - 1];
-    const double TBUB = KBUB != 0 && KBUB <= KDEW ? S.TBUB(k) : 0.0;
-    if (T >= S.TLO2 - 0.001 && TBUB <= S.THI2 + 0.001) PHASEIN = true;
+    L.TDEW(k) = T;
+    L.HDEW(k) = HIN[KDEW - 1];
+    const double TBUB = KBUB != 0 && KBUB <= KDEW ? L.TBUB(k) : 0.0;
+    if (T >= W.TLO2 - 0.001 && TBUB <= W.THI2 + 0.001) PHASEIN = true;
   }
 
-  const double wlo = S.TLO - 0.001, whi = S.THI + 0.001;
-  double TMINW = S.TMINW(k), TMAXW = S.TMAXW(k), HMINW = S.HMINW(k), HMAXW = S.HMAXW(k);
-  double HMING = S.HMING, HMAXG = S.HMAXG, YMAX = S.YMAX;
+  const double wlo = W.TLO - 0.001, whi = W.THI + 0.001;
+  double TMINW = L.TMINW(k), TMAXW = L.TMAXW(k), HMINW = L.HMINW(k), HMAXW = L.HMAXW(k);
+  double HMING = L.HMING, HMAXG = L.HMAXG, YMAX = L.YMAX;
   for (std::int64_t j = 0; j < n; ++j) {
     const double T = TIN[j];
     if (wlo < T && T < whi) {
@@ -72,42 +154,25 @@ void scan_level(const CurveArgs &A, std::int64_t k) {
       YMAX = MAX(YMAX, Y);
     }
   }
-  S.TMINW(k) = TMINW;
-  S.TMAXW(k) = TMAXW;
-  S.HMINW(k) = HMINW;
-  S.HMAXW(k) = HMAXW;
-  S.HMING = HMING;
-  S.HMAXG = HMAXG;
-  S.YMAX = YMAX;
-  if (PHASEIN) S.NPH = S.NPH + 1;
-  if (HASY) S.NY = S.NY + 1;
+  L.TMINW(k) = TMINW;
+  L.TMAXW(k) = TMAXW;
+  L.HMINW(k) = HMINW;
+  L.HMAXW(k) = HMAXW;
+  L.HMING = HMING;
+  L.HMAXG = HMAXG;
+  L.YMAX = YMAX;
+  if (PHASEIN) L.NPH = L.NPH + 1;
+  if (HASY) L.NY = L.NY + 1;
 }
 
 }  // namespace
 
-void scan_levels(const CurveArgs &A) {
-  CurveStorage &S = CURVE_STORAGE;
-  const std::int64_t NLEV = S.NLEV;
+void scan_levels(const CurveArgs &A, const Window &W, LevelScan &L) {
+  const std::int64_t NLEV = L.NLEV;
   A.ISTAT(1) = 0;
   A.ISTAT(3) = 0;
-  for (std::int64_t k = 1; k <= NLEV; ++k) scan_level(A, k);
-
-  // A pure component boils at one temperature: its two-phase points add
-  // nothing to the curve, so screening and weighting drop them.
-  for (std::int64_t k = 1; k <= NLEV; ++k)
-    if (S.TBUB(k) > 1.0 && std::fabs(S.TDEW(k) - S.TBUB(k)) < 0.1) S.NARROW(k) = 1;
-
-  if (S.NPH == NLEV) A.ISTAT(1) = 1;
-  else if (S.NPH > 0) A.ISTAT(1) = 2;
-  if (S.NY == NLEV) A.ISTAT(2) = 1;
-  else if (S.NY > 0) A.ISTAT(2) = 2;
-  if (S.NY == NLEV && S.YMAX > 0.005) A.ISTAT(3) = 1;
-  else if (S.YMAX <= 0.005) A.ISTAT(3) = 2;
-
-  S.TSPAN = S.THI - S.TLO;
-  S.HSCALE = MAX(S.HMAXG - S.HMING, 100.0 * S.TSPAN);
-  S.DTCLOSE = MAX(0.1, 0.01 * S.TSPAN);
-  S.DHCLOSE = 0.01 * S.HSCALE;
+  for (std::int64_t k = 1; k <= NLEV; ++k) scan_level(A, W, L, k);
+  finish_scan(A, W, L);
 }
 
 }  // namespace vornel

@@ -77,6 +77,48 @@ inline Pair equal_small(const std::int64_t *a, std::int64_t x, std::int64_t y,
   return {_mm_castsi128_pd(_mm_shuffle_epi32(m, 0xa0))};
 }
 
+
+// ---- whole rows of doubles, as point allocation reads them
+
+// Every x[0..n-1] (n even) within [lo, hi]: false for a NaN too.
+inline bool all_within(const double *x, std::int64_t n, double lo, double hi) {
+  const __m128d vlo = _mm_set1_pd(lo), vhi = _mm_set1_pd(hi);
+  __m128d in = _mm_cmpeq_pd(vlo, vlo);
+  for (std::int64_t i = 0; i < n; i += 2) {
+    const __m128d e = _mm_loadu_pd(x + i);
+    in = _mm_and_pd(in, _mm_and_pd(_mm_cmpge_pd(e, vlo), _mm_cmple_pd(e, vhi)));
+  }
+  return _mm_movemask_pd(in) == 3;
+}
+
+// The sum over x[0..n-1] (n even) of max(0, (int32)(x[i] + o)), each
+// x[i] + o inside the 32-bit range and the sum too: the sums x[i] + o and
+// their truncations are the same IEEE operations, lane by lane, as one
+// value at a time.
+inline std::int32_t sum_of_counts(const double *x, std::int64_t n, double o) {
+  const __m128d vo = _mm_set1_pd(o);
+  const __m128i zero = _mm_setzero_si128();
+  __m128i acc = zero;
+  for (std::int64_t i = 0; i < n; i += 2) {
+    const __m128i c = _mm_cvttpd_epi32(_mm_add_pd(_mm_loadu_pd(x + i), vo));
+    acc = _mm_add_epi32(acc, _mm_and_si128(c, _mm_cmpgt_epi32(c, zero)));
+  }
+  return _mm_cvtsi128_si32(acc) + _mm_cvtsi128_si32(_mm_shuffle_epi32(acc, 1));
+}
+
+// counts[i] = max(0, (int32)(x[i] + o)) for i below n rounded up to even,
+// on the same terms as sum_of_counts. The counts are never negative, so
+// widening them to 64 bits is a zero extension.
+inline void counts(const double *x, std::int64_t n, double o, std::int64_t *counts) {
+  const __m128d vo = _mm_set1_pd(o);
+  const __m128i zero = _mm_setzero_si128();
+  for (std::int64_t i = 0; i < n; i += 2) {
+    const __m128i c = _mm_cvttpd_epi32(_mm_add_pd(_mm_loadu_pd(x + i), vo));
+    const __m128i positive = _mm_and_si128(c, _mm_cmpgt_epi32(c, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(counts + i), _mm_unpacklo_epi32(positive, zero));
+  }
+}
+
 #else
 
 struct Pair {
@@ -117,6 +159,27 @@ inline Pair equal_small(const std::int64_t *a, std::int64_t x, std::int64_t y,
                         const std::int64_t *b, std::int64_t z, std::int64_t w) {
   return {truth(a[0] == x || a[0] == y || b[0] == z || b[0] == w),
           truth(a[1] == x || a[1] == y || b[1] == z || b[1] == w)};
+}
+
+
+inline bool all_within(const double *x, std::int64_t n, double lo, double hi) {
+  bool in = true;
+  for (std::int64_t i = 0; i < n; ++i) in &= x[i] >= lo && x[i] <= hi;
+  return in;
+}
+inline std::int32_t sum_of_counts(const double *x, std::int64_t n, double o) {
+  std::int32_t sum = 0;
+  for (std::int64_t i = 0; i < n; ++i) {
+    const std::int32_t c = static_cast<std::int32_t>(x[i] + o);
+    sum += c > 0 ? c : 0;
+  }
+  return sum;
+}
+inline void counts(const double *x, std::int64_t n, double o, std::int64_t *counts) {
+  for (std::int64_t i = 0; i < n; ++i) {
+    const std::int32_t c = static_cast<std::int32_t>(x[i] + o);
+    counts[i] = c > 0 ? c : 0;
+  }
 }
 
 #endif

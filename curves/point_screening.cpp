@@ -9,22 +9,24 @@
 
 namespace vornel {
 
-void screen_points(const CurveArgs &A, std::int64_t k) {
-  CurveStorage &S = CURVE_STORAGE;
+// ---- screening. Reads ICTL(3), ICTL(4), ISTAT(1), the level's points and
+// what the level scan found; writes the key row HKEY(1..NPTS(k), k).
+
+namespace literal {
+
+void screen_points(const CurveArgs &A, const LevelScan &L, WorkingCurve &C, std::int64_t k) {
   const std::int64_t ICTL3 = A.ICTL(3), ICTL4 = A.ICTL(4);
   // With no phase change anywhere, a stream declared liquid (or vapour)
   // keeps only its liquid (or vapour) points.
   const bool one_phase = ICTL3 == ICTL4 && A.ISTAT(1) == 0;
   // Between the bubble and dew point of a pure component the two-phase
   // points add nothing.
-  const bool narrow = S.NARROW(k) == 1 && S.KBUB(k) > 0 && S.KDEW(k) > 0;
-  const pairs::Pair T_BUB_DEW = pairs::low_lanes(pairs::both(S.TBUB(k)), pairs::both(S.TDEW(k)));
-  const pairs::Pair DTCLOSE = pairs::both(S.DTCLOSE);
+  const bool narrow = L.NARROW(k) == 1 && L.KBUB(k) > 0 && L.KDEW(k) > 0;
 
   for (std::int64_t j = 1; j <= A.NPTS(k); ++j) {
-    const std::int64_t g = S.OFF(k) + j;
+    const std::int64_t g = L.OFF(k) + j;
     const double T = A.TIN(g), H = A.HIN(g), X = A.XIN(g);
-    S.HKEY(j, k) = H;
+    C.HKEY(j, k) = H;
 
     bool screened = false;
     if (T < 0.1) screened = true;     // no temperature
@@ -32,60 +34,102 @@ void screen_points(const CurveArgs &A, std::int64_t k) {
     // A NaN temperature or enthalpy passes every test above and would
     // break the ordering of the keys: it is no temperature either.
     if (std::isnan(T) || std::isnan(H)) screened = true;
-    // Most levels have neither rule: one test passes over both.
+    if (one_phase && ((ICTL3 == 1 && X > 1.0e-6) || (ICTL3 == 5 && X < 0.999999)))
+      screened = true;
+    if (narrow && 1.0e-6 < X && X < 0.999999) screened = true;
+    // A point all but on top of the bubble or dew point only adds a
+    // vanishing interval next to it. Without a bubble (dew) point the
+    // reset values 0.0 and 1e20 match no usable point.
+    if (j != L.KBUB(k) && j != L.KDEW(k) &&
+        ((std::fabs(T - L.TBUB(k)) < L.DTCLOSE && std::fabs(H - L.HBUB(k)) < L.DHCLOSE) ||
+         (std::fabs(T - L.TDEW(k)) < L.DTCLOSE && std::fabs(H - L.HDEW(k)) < L.DHCLOSE)))
+      screened = true;
+    if (screened) C.HKEY(j, k) = SCREENED;
+  }
+}
+
+}  // namespace literal
+
+// The same tests: the two phase rules behind one test that most levels
+// fail, and the two nearness tests on temperature in the two lanes of one
+// pair, the enthalpy tests only for a lane that holds. && and || have no
+// side effects here, so which of them run first changes no answer.
+void screen_points(const CurveArgs &A, const LevelScan &L, WorkingCurve &C, std::int64_t k) {
+  const std::int64_t ICTL3 = A.ICTL(3), ICTL4 = A.ICTL(4);
+  const bool one_phase = ICTL3 == ICTL4 && A.ISTAT(1) == 0;
+  const bool narrow = L.NARROW(k) == 1 && L.KBUB(k) > 0 && L.KDEW(k) > 0;
+  const pairs::Pair T_BUB_DEW = pairs::low_lanes(pairs::both(L.TBUB(k)), pairs::both(L.TDEW(k)));
+  const pairs::Pair DTCLOSE = pairs::both(L.DTCLOSE);
+
+  for (std::int64_t j = 1; j <= A.NPTS(k); ++j) {
+    const std::int64_t g = L.OFF(k) + j;
+    const double T = A.TIN(g), H = A.HIN(g), X = A.XIN(g);
+    C.HKEY(j, k) = H;
+
+    bool screened = false;
+    if (T < 0.1) screened = true;
+    if (T > ABSENT) screened = true;
+    if (std::isnan(T) || std::isnan(H)) screened = true;
     if (one_phase || narrow) {
       if (one_phase && ((ICTL3 == 1 && X > 1.0e-6) || (ICTL3 == 5 && X < 0.999999)))
         screened = true;
       if (narrow && 1.0e-6 < X && X < 0.999999) screened = true;
     }
-    // A point all but on top of the bubble or dew point only adds a
-    // vanishing interval next to it. Without a bubble (dew) point the
-    // reset values 0.0 and 1e20 match no usable point.
-    // The two temperature tests in the lanes of one pair (the same
-    // subtraction, absolute value and comparison in each lane); the
-    // enthalpy test follows only for a lane that holds.
     const unsigned near_T = pairs::bits(pairs::less(pairs::abs(pairs::both(T) - T_BUB_DEW), DTCLOSE));
-    if (near_T != 0 && j != S.KBUB(k) && j != S.KDEW(k) &&
-        (((near_T & 1u) != 0 && std::fabs(H - S.HBUB(k)) < S.DHCLOSE) ||
-         ((near_T & 2u) != 0 && std::fabs(H - S.HDEW(k)) < S.DHCLOSE)))
+    if (near_T != 0 && j != L.KBUB(k) && j != L.KDEW(k) &&
+        (((near_T & 1u) != 0 && std::fabs(H - L.HBUB(k)) < L.DHCLOSE) ||
+         ((near_T & 2u) != 0 && std::fabs(H - L.HDEW(k)) < L.DHCLOSE)))
       screened = true;
-    if (screened) S.HKEY(j, k) = SCREENED;
+    if (screened) C.HKEY(j, k) = SCREENED;
   }
 }
 
-void reach_rules(std::int64_t k) {
-  CurveStorage &S = CURVE_STORAGE;
-  S.DTLOW = -10.0;
-  S.DTHIGH = 10.0;
-  S.LOWEXT = 0;
-  S.HIGHEXT = 0;
+// Reads the window and the level's in-window extents; writes the reach
+// values.
+void reach_rules(const Window &W, const LevelScan &L, Reach &R, std::int64_t k) {
+  R.DTLOW = -10.0;
+  R.DTHIGH = 10.0;
+  R.LOWEXT = 0;
+  R.HIGHEXT = 0;
   // The secondary window reaches more than 10.0 beyond the level's
   // in-window temperatures.
-  if (S.TLO2 < S.TMINW(k) - 10.0) S.LOWEXT = 1;
-  if (S.TMAXW(k) + 10.0 < S.THI2) S.HIGHEXT = 1;
+  if (W.TLO2 < L.TMINW(k) - 10.0) R.LOWEXT = 1;
+  if (L.TMAXW(k) + 10.0 < W.THI2) R.HIGHEXT = 1;
 
   // The reach target is measured from the level's in-window extents; a
   // level without an in-window point has none (TMINW still 1e20 above
   // TMAXW 0.0), and measuring from them would send a reach point to
   // about -1e20. The extents are set together by every in-window point,
   // so TMINW <= TMAXW exactly when the level has one.
-  const bool has_window_point = S.TMINW(k) <= S.TMAXW(k);
+  const bool has_window_point = L.TMINW(k) <= L.TMAXW(k);
   if (!has_window_point) return;
-  if (S.TREACH > 0.1 && S.TMINW(k) - 2.0 > S.TREACH) {
-    S.LOWEXT = 1;
-    S.DTLOW = S.TREACH - S.TMINW(k);
-  } else if (S.TREACH > S.TMAXW(k) + 2.0) {
-    S.HIGHEXT = 1;
-    S.DTHIGH = S.TREACH - S.TMAXW(k);
+  if (W.TREACH > 0.1 && L.TMINW(k) - 2.0 > W.TREACH) {
+    R.LOWEXT = 1;
+    R.DTLOW = W.TREACH - L.TMINW(k);
+  } else if (W.TREACH > L.TMAXW(k) + 2.0) {
+    R.HIGHEXT = 1;
+    R.DTHIGH = W.TREACH - L.TMAXW(k);
   }
 }
 
-void order_points(const CurveArgs &A, std::int64_t k) {
-  CurveStorage &S = CURVE_STORAGE;
+// ---- ordering. Reads and writes the key row HKEY(1..NPTS(k), k), sorted
+// in place; writes RANK(1..NPTS(k)), every point's place.
+
+namespace literal {
+
+void order_points(const CurveArgs &A, WorkingCurve &C, std::int64_t k) {
   const std::int64_t first = 1;
   std::int64_t MOVED = 0;
-  // The key row HKEY(., k) is sorted in place; RANK gets every point's place.
-  RANKSORT(S.WH.column(k), first, first, A.NPTS(k), &S.RANK(1), MOVED);
+  literal::RANKSORT(C.WH.column(k), first, first, A.NPTS(k), &C.RANK(1), MOVED);
+}
+
+}  // namespace literal
+
+// The same sort in its fast form (curves/ranksort.cpp).
+void order_points(const CurveArgs &A, WorkingCurve &C, std::int64_t k) {
+  const std::int64_t first = 1;
+  std::int64_t MOVED = 0;
+  RANKSORT(C.WH.column(k), first, first, A.NPTS(k), &C.RANK(1), MOVED);
 }
 
 }  // namespace vornel

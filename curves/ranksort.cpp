@@ -7,11 +7,13 @@
 
 namespace vornel {
 
+namespace literal {
+
 namespace {
 
-// The sort as the rule states it: the insertion point is the first key,
-// from the front, that is greater than the key being inserted, and every
-// rank at or past it moves up by one.
+// Insertion of A(first..ILAST) into the ordered part before it: the
+// insertion point is the first key, from the front, that is greater than
+// the key being inserted, and every rank at or past it moves up by one.
 void insert_from_the_front(double *A_, std::int64_t IFIRST, std::int64_t first,
                            std::int64_t ILAST, std::int64_t *IPOS_, std::int64_t &MOVED) {
   auto A = [A_](std::int64_t i) -> double & { return A_[i - 1]; };
@@ -32,6 +34,25 @@ void insert_from_the_front(double *A_, std::int64_t IFIRST, std::int64_t first,
     MOVED = 1;
   }
 }
+
+}  // namespace
+
+void RANKSORT(double *A, const std::int64_t &IFIRST, const std::int64_t &ISTART,
+              const std::int64_t &ILAST, std::int64_t *IPOS, std::int64_t &MOVED) {
+  if (ILAST >= IFIRST)
+    for (std::int64_t i = IFIRST; i <= ILAST; ++i) IPOS[i - 1] = i;
+  MOVED = 0;
+  // Positions before IFIRST are outside the range: nothing can be inserted
+  // in front of them, so insertion starts at IFIRST at the earliest.
+  const std::int64_t first = ISTART > IFIRST ? ISTART : IFIRST;
+  insert_from_the_front(A, IFIRST, first, ILAST, IPOS, MOVED);
+}
+
+}  // namespace literal
+
+namespace {
+
+using literal::insert_from_the_front;
 
 // Keys without a NaN are totally ordered by >, and the part before
 // position first ascends: then every insertion keeps A(IFIRST..i-1)
@@ -102,11 +123,11 @@ void insert_from_the_back(double *A, std::int64_t IFIRST, std::int64_t first,
 
 }  // namespace
 
+// The fast form: the back scan wherever it finds the rule's places, and
+// the rule's own front scan from where it does not.
 void RANKSORT(double *A, const std::int64_t &IFIRST, const std::int64_t &ISTART,
               const std::int64_t &ILAST, std::int64_t *IPOS, std::int64_t &MOVED) {
   MOVED = 0;
-  // Positions before IFIRST are outside the range: nothing can be inserted
-  // in front of them, so insertion starts at IFIRST at the earliest.
   const std::int64_t first = ISTART > IFIRST ? ISTART : IFIRST;
   // ORIG holds a level.
   if (first <= ILAST && ILAST - IFIRST + 1 <= MAXPTS && ordered_prefix(A, IFIRST, first))

@@ -11,4 +11,10 @@ namespace vornel {
 void RANKSORT(double *A, const std::int64_t &IFIRST, const std::int64_t &ISTART,
               const std::int64_t &ILAST, std::int64_t *IPOS, std::int64_t &MOVED);
 
+namespace literal {
+// The same sort, each insertion found from the front as the rule states it.
+void RANKSORT(double *A, const std::int64_t &IFIRST, const std::int64_t &ISTART,
+              const std::int64_t &ILAST, std::int64_t *IPOS, std::int64_t &MOVED);
+}  // namespace literal
+
 }  // namespace vornel

@@ -1,6 +1,7 @@
-// Static working storage of QQPTHXCURVE and the views through which the
-// stages read the caller's arrays. Every stage indexes from 1, as the
-// routine's arrays are numbered, so a line here reads like its rule.
+// Working storage of one QQPTHXCURVE call, the views through which the
+// stages read the caller's arrays, and the stages themselves. Every stage
+// indexes from 1, as the routine's arrays are numbered, so a line here
+// reads like its rule.
 #pragma once
 
 #include <algorithm>
@@ -22,7 +23,7 @@ struct Row {
 // MAXPTS working positions per level for every level, the position running
 // fastest: element (p, k) follows element (p - 1, k). Two slots past the
 // last column let a stage read a pair of positions at the end of any
-// column without leaving the row; no stage uses what they hold.
+// column without leaving the row.
 template <class T>
 struct PointRows {
   T v[MAXLEV * MAXPTS + 2];
@@ -31,7 +32,8 @@ struct PointRows {
     return v[(k - 1) * MAXPTS + p - 1];
   }
   T *column(std::int64_t k) { return v + (k - 1) * MAXPTS; }
-  void fill(T x) { std::fill_n(v, MAXLEV * MAXPTS, x); }
+  const T *column(std::int64_t k) const { return v + (k - 1) * MAXPTS; }
+  void fill(T x) { std::fill_n(v, MAXLEV * MAXPTS + 2, x); }
 };
 
 // A caller's array seen from element 1.
@@ -56,13 +58,18 @@ struct CurveArgs {
   Out<std::int64_t> NOUT, IOUT, KOUT, ISTAT;
 };
 
-struct CurveStorage {
-  // Window values, held for the whole call.
+// ---- the named parts of the storage, in the order the stages fill them
+
+// The windows, held for the whole call.
+struct Window {
   double TLO, THI, TLO2, THI2, TREACH;
+};
+
+// The call's counts and level offsets, what the level scan found in every
+// level, and the scales derived from it.
+struct LevelScan {
   // NLEV as passed, and NTARGET taken into 0..MAXPTS.
   std::int64_t NLEV, NTARGET;
-
-  // Per level.
   Row<std::int64_t, MAXLEV> OFF;
   Row<double, MAXLEV> TBUB, TDEW, HBUB, HDEW;
   Row<double, MAXLEV> TMINW, TMAXW, HMINW, HMAXW;
@@ -70,60 +77,101 @@ struct CurveStorage {
   // Bubble and dew positions within the level, 0 when the level has none
   // or the caller's position lies outside 1..NPTS(k).
   Row<std::int64_t, MAXLEV> KBUB, KDEW;
-  Row<std::int64_t, MAXLEV> NVAL, NW, POSBUB, POSDEW, POSY;
-
-  // Call-wide values of the level scan, and the scales derived from them.
   double HMING, HMAXG, YMAX;
   std::int64_t NPH, NY;
   double TSPAN, HSCALE, DTCLOSE, DHCLOSE;
+};
 
-  // One row set: the sort keys of a level first, its working enthalpies
-  // once the working curve is laid out.
+// The reach values of the level being processed.
+struct Reach {
+  std::int64_t LOWEXT, HIGHEXT;
+  double DTLOW, DTHIGH;
+};
+
+// The working curve of every level: the sort keys of a level first (its
+// WH column), then its working points, their count and where the bubble
+// point, the dew point and the fall of the second fraction lie in it.
+struct WorkingCurve {
   PointRows<double> WH;
   PointRows<double> WT, WX, WY;
   PointRows<std::int64_t> WIDX, WCLS;
   Row<std::int64_t, MAXPTS> RANK;
-
-  // Reach values of the level being processed.
-  std::int64_t LOWEXT, HIGHEXT;
-  double DTLOW, DTHIGH;
-
-  // Per interval, for the level being processed.
-  Row<double, MAXPTS> WTN, WHN, WC, W, E;
-  std::int64_t NI, M, NIW;
-  Row<std::int64_t, MAXPTS> NADD, NSAVE;
-  // Where the allocation's search of the next level starts; it saves
-  // steps and changes no result.
-  std::int64_t KKHINT;
-
-  // Output positions filled so far in this call.
-  std::int64_t NPOS;
+  Row<std::int64_t, MAXLEV> NVAL, NW, POSBUB, POSDEW, POSY;
 
   double &HKEY(std::int64_t j, std::int64_t k) { return WH(j, k); }
+  const double &HKEY(std::int64_t j, std::int64_t k) const { return WH(j, k); }
 };
 
-// The one instance, static for the life of the library.
-extern CurveStorage CURVE_STORAGE;
+// The interval weights of the level being processed.
+struct Intervals {
+  Row<double, MAXPTS> WTN, WHN, WC, W, E;
+  std::int64_t NI, M, NIW;
+};
 
-// The stages of one call, in the order QQPTHXCURVE runs them. Each reads
-// and writes CURVE_STORAGE.
-void screen_window(const CurveArgs &A);
-void initialise_outputs(const CurveArgs &A);
-// initialise_outputs in two parts: the counts and status codes, and the
-// output points from position first + 1 (0-based first) to 120.
-void initialise_status(const CurveArgs &A);
-void initialise_points_from(const CurveArgs &A, std::int64_t first);
-void reset_storage();
-void reset_for_call();
+// The new points per interval of the level being processed.
+struct Allocation {
+  Row<std::int64_t, MAXPTS> NADD, NSAVE;
+  // Where the search of the next level's allocation starts; it saves
+  // steps and changes no result.
+  std::int64_t KKHINT;
+};
+
+// All of it, about 8 KB, in the frame of the call that uses it.
+struct CurveStorage : Window, LevelScan, Reach, WorkingCurve, Intervals, Allocation {
+  // Output positions filled so far in this call.
+  std::int64_t NPOS;
+};
+
+// ---- the stages, in the order a call runs them
+//
+// Each rule's plain statement is in namespace literal, in the stage's own
+// file before the fast form that the library runs by default; a stage
+// without a fast form has one copy, here in vornel.
+
+void screen_window(const CurveArgs &A, Window &W);
 bool refused_counts(const CurveArgs &A);
-void compute_offsets(const CurveArgs &A);
-void scan_levels(const CurveArgs &A);
-void screen_points(const CurveArgs &A, std::int64_t k);
-void reach_rules(std::int64_t k);
-void order_points(const CurveArgs &A, std::int64_t k);
-void build_working_curve(const CurveArgs &A, std::int64_t k);
-void weigh_intervals(std::int64_t k);
-void allocate_points(std::int64_t k);
-void write_level(const CurveArgs &A, std::int64_t k);
+void compute_offsets(const CurveArgs &A, LevelScan &L);
+void reach_rules(const Window &W, const LevelScan &L, Reach &R, std::int64_t k);
+
+void initialise_outputs(const CurveArgs &A);
+void reset_for_call(CurveStorage &S);
+void scan_levels(const CurveArgs &A, const Window &W, LevelScan &L);
+void screen_points(const CurveArgs &A, const LevelScan &L, WorkingCurve &C, std::int64_t k);
+void order_points(const CurveArgs &A, WorkingCurve &C, std::int64_t k);
+void build_working_curve(const CurveArgs &A, const LevelScan &L, Reach &R, WorkingCurve &C,
+                         std::int64_t k);
+void weigh_intervals(const Window &W, const LevelScan &L, WorkingCurve &C, Intervals &I,
+                     std::int64_t k);
+void allocate_points(const WorkingCurve &C, Intervals &I, Allocation &P, std::int64_t k);
+void write_level(const CurveArgs &A, const WorkingCurve &C, const Allocation &P,
+                 std::int64_t &NPOS, std::int64_t k);
+// The whole call on the storage given, in the fast form.
+void refine_curves(const CurveArgs &A, CurveStorage &S);
+
+namespace literal {
+void initialise_outputs(const CurveArgs &A);
+void reset_storage(CurveStorage &S);
+void scan_levels(const CurveArgs &A, const Window &W, LevelScan &L);
+void screen_points(const CurveArgs &A, const LevelScan &L, WorkingCurve &C, std::int64_t k);
+void order_points(const CurveArgs &A, WorkingCurve &C, std::int64_t k);
+void build_working_curve(const CurveArgs &A, const LevelScan &L, Reach &R, WorkingCurve &C,
+                         std::int64_t k);
+void weigh_intervals(const Window &W, const LevelScan &L, WorkingCurve &C, Intervals &I,
+                     std::int64_t k);
+void allocate_points(const WorkingCurve &C, Intervals &I, Allocation &P, std::int64_t k);
+void write_level(const CurveArgs &A, const WorkingCurve &C, const Allocation &P,
+                 std::int64_t &NPOS, std::int64_t k);
+// The whole call on the storage given, in the literal form.
+void refine_curves(const CurveArgs &A, CurveStorage &S);
+// The stages with one form, so that this namespace names every stage.
+using vornel::compute_offsets;
+using vornel::reach_rules;
+using vornel::refused_counts;
+using vornel::screen_window;
+}  // namespace literal
+
+// The whole call in the form the build selected (VORNEL_CURVE_FORM), on
+// the storage given; QQPTHXCURVE runs it on storage in its own frame.
+void refine_curves_selected(const CurveArgs &A, CurveStorage &S);
 
 }  // namespace vornel

@@ -8,10 +8,8 @@
 
 namespace vornel {
 
-CurveStorage CURVE_STORAGE;
-
-void screen_window(const CurveArgs &A) {
-  CurveStorage &S = CURVE_STORAGE;
+// Reads TWIN; writes the window.
+void screen_window(const CurveArgs &A, Window &W) {
   // An unsupplied window value must not stretch a window to 1e30; the
   // undefined marker makes the fall-backs below take over.
   auto screened = [&](std::int64_t i) {
@@ -23,41 +21,47 @@ void screen_window(const CurveArgs &A) {
   // The main window is at least 2.0 wide and centred on the two values.
   const double lo = MIN(a, b), hi = MAX(a, b);
   const double m = (lo + hi) * 0.5;
-  S.TLO = MIN(lo, m - 1.0);
-  S.THI = MAX(hi, m + 1.0);
+  W.TLO = MIN(lo, m - 1.0);
+  W.THI = MAX(hi, m + 1.0);
 
   // A secondary window that is not supplied is the main window.
-  S.TLO2 = UNDEFINED;
-  S.THI2 = UNDEFINED;
+  W.TLO2 = UNDEFINED;
+  W.THI2 = UNDEFINED;
   if (t5 > 0.1 && t3 > 0.1) {
-    S.TLO2 = MIN(t3, t5);
-    S.THI2 = MAX(t3, t5);
+    W.TLO2 = MIN(t3, t5);
+    W.THI2 = MAX(t3, t5);
   }
-  if (S.TLO2 < 0.1) S.TLO2 = S.TLO;
-  if (S.THI2 < 0.1) S.THI2 = S.THI;
+  if (W.TLO2 < 0.1) W.TLO2 = W.TLO;
+  if (W.THI2 < 0.1) W.THI2 = W.THI;
 
-  S.TREACH = t3;
+  W.TREACH = t3;
 }
 
-void initialise_status(const CurveArgs &A) {
+// ---- output initialisation. Writes every output of the call.
+
+namespace literal {
+
+void initialise_outputs(const CurveArgs &A) {
+  std::fill_n(A.TOUT.p, MAXOUT, UNDEFINED);
   std::fill_n(A.NOUT.p, MAXLEV, std::int64_t{0});
+  std::fill_n(A.IOUT.p, MAXOUT, std::int64_t{0});
+  std::fill_n(A.KOUT.p, MAXOUT, std::int64_t{0});
   // ISTAT(1) and ISTAT(3) are always set later; clearing them here too
   // costs nothing.
   std::fill_n(A.ISTAT.p, 10, std::int64_t{0});
 }
 
-void initialise_points_from(const CurveArgs &A, std::int64_t first) {
+}  // namespace literal
+
+// The same stores, the point slots eight a round and two a store: 120 is a
+// multiple of 8.
+void initialise_outputs(const CurveArgs &A) {
+  std::fill_n(A.NOUT.p, MAXLEV, std::int64_t{0});
+  std::fill_n(A.ISTAT.p, 10, std::int64_t{0});
   double *TOUT = A.TOUT.p;
   std::int64_t *IOUT = A.IOUT.p, *KOUT = A.KOUT.p;
-  std::int64_t i = first;
-  for (; i < MAXOUT && i % 8 != 0; ++i) {
-    TOUT[i] = UNDEFINED;
-    IOUT[i] = 0;
-    KOUT[i] = 0;
-  }
-  // Eight slots a round from there, two a store: 120 is a multiple of 8.
   const pairs::Pair undefined = pairs::both(UNDEFINED);
-  for (; i < MAXOUT; i += 8)
+  for (std::int64_t i = 0; i < MAXOUT; i += 8)
     for (std::int64_t j = i; j < i + 8; j += 2) {
       pairs::store(TOUT + j, undefined);
       pairs::store_zeros(IOUT + j);
@@ -65,16 +69,13 @@ void initialise_points_from(const CurveArgs &A, std::int64_t first) {
     }
 }
 
-void initialise_outputs(const CurveArgs &A) {
-  initialise_status(A);
-  initialise_points_from(A, 0);
-}
+// ---- the reset of the working storage. Writes the storage.
 
 namespace {
 
-// Everything but the point rows, to the values every call starts from.
-void reset_level_values() {
-  CurveStorage &S = CURVE_STORAGE;
+// Everything but the point rows and the interval and allocation rows, to
+// the values every call starts from.
+void reset_level_values(CurveStorage &S) {
   S.OFF.fill(0);
   S.TBUB.fill(0.0);
   S.TDEW.fill(0.0);
@@ -109,27 +110,22 @@ void reset_level_values() {
   S.NTARGET = 0;
 }
 
-void reset_point_columns() {
-  CurveStorage &S = CURVE_STORAGE;
+}  // namespace
+
+namespace literal {
+
+// Every value of the storage, the window's excepted, which is set already.
+void reset_storage(CurveStorage &S) {
+  reset_level_values(S);
   S.WH.fill(UNDEFINED);
   S.WT.fill(UNDEFINED);
   S.WX.fill(UNDEFINED);
   S.WY.fill(UNDEFINED);
   S.WIDX.fill(0);
   S.WCLS.fill(0);
-}
-
-}  // namespace
-
-void reset_storage() {
-  CurveStorage &S = CURVE_STORAGE;
-  reset_level_values();
-  reset_point_columns();
   S.RANK.fill(0);
   S.NADD.fill(0);
   S.NSAVE.fill(0);
-  // The interval rows are rewritten for each level before they are read;
-  // clearing them as well keeps every call's storage identical at entry.
   S.WTN.fill(0.0);
   S.WHN.fill(0.0);
   S.WC.fill(0.0);
@@ -137,21 +133,23 @@ void reset_storage() {
   S.E.fill(0.0);
 }
 
-// The reset a call does: the per-level values, the call-wide values and
-// the scalars, the values that a stage reads before it writes them. The
-// point rows, RANK, NADD, NSAVE and the interval rows are not set back:
-// every position of them that a stage of a call reads has been written
-// earlier in the same call (the key row 1..NPTS(k) by the screening, RANK
-// 1..NPTS(k) by the sort, the working rows 1..NW(k) by the working curve,
-// NADD(1..24) at the start of each level's allocation, the interval rows
-// and NSAVE by the weights and the allocation of the level), so nothing an
-// earlier call left there can reach a result. The curve tests fill the
-// whole storage with rubbish before calls to show it.
-void reset_for_call() { reset_level_values(); }
+}  // namespace literal
 
-// The working rows hold 5 levels of 24 points; a call beyond that is
-// refused before any point is read. NPTS is read only for a level count
-// the storage can hold.
+// Only the values that a stage reads before it writes them. The point
+// rows, RANK, NADD, NSAVE and the interval rows are not reset: every
+// position of them that a stage reads has been written earlier in the same
+// call (the key row 1..NPTS(k) by the screening, RANK 1..NPTS(k) by the
+// sort, the working rows 1..NW(k) by the working curve and the one pair
+// slot past NW(k) by the weights, NADD(1..24) at the start of each level's
+// allocation, the interval rows and NSAVE by the weights and the
+// allocation of the level), so nothing the storage held before the call
+// can reach a result. The curve tests fill the storage with rubbish before
+// calls to show it.
+void reset_for_call(CurveStorage &S) { reset_level_values(S); }
+
+// Reads ICTL(1) and NPTS. The working rows hold 5 levels of 24 points; a
+// call beyond that is refused before any point is read. NPTS is read only
+// for a level count the storage can hold.
 bool refused_counts(const CurveArgs &A) {
   const std::int64_t NLEV = A.ICTL(1);
   if (NLEV < 0 || NLEV > MAXLEV) return true;
@@ -160,10 +158,10 @@ bool refused_counts(const CurveArgs &A) {
   return false;
 }
 
-void compute_offsets(const CurveArgs &A) {
-  CurveStorage &S = CURVE_STORAGE;
-  S.OFF(1) = 0;
-  for (std::int64_t k = 1; k <= S.NLEV - 1; ++k) S.OFF(k + 1) = S.OFF(k) + A.NPTS(k);
+// Reads NLEV and NPTS; writes OFF, where each level starts in the input.
+void compute_offsets(const CurveArgs &A, LevelScan &L) {
+  L.OFF(1) = 0;
+  for (std::int64_t k = 1; k <= L.NLEV - 1; ++k) L.OFF(k + 1) = L.OFF(k) + A.NPTS(k);
 }
 
 }  // namespace vornel

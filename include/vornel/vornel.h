@@ -126,6 +126,10 @@ extern "C" {
  * other levels keep reach offsets of -10 and +10. Every level returns at
  * most 24 points, so TOUT, IOUT and KOUT never pass element 120.
  *
+ * Working storage: about 9 KB in the call's own stack frame, nothing
+ * static and nothing allocated; calls may overlap from any number of
+ * threads, each on its own arrays.
+ *
  *   Example: ICTL = (1, 6, 3, 3), TWIN = (290, 340, 0, ...), one liquid level
  *   (T, H) = (300, 1000), (310, 1100), (330, 1150) returns NOUT(1) = 7,
  *   TOUT = 300, 303.33, 306.67, 310, 316.67, 323.33, 330 and

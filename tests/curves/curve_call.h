@@ -9,12 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include "curve_form.h"
 #include "curves/state.h"
 #include "vornel/vornel.h"
 
 namespace curvetest {
 
 constexpr double U = VORNEL_UNDEFINED;
+
+// The working storage that run() and the stage tests hand the stages, so
+// that a test can look at what a call left in it.
+inline vornel::CurveStorage STORAGE;
 
 // One input point: temperature, enthalpy, vapour fraction, second fraction.
 struct Pt {
@@ -90,7 +95,9 @@ struct Guarded {
 
 // Calls QQPTHXCURVE on the input's arrays; null pointers stand for arrays
 // that are empty, so any read of them would fault. The outputs start as
-// garbage and are checked for writes outside their extents.
+// garbage and are checked for writes outside their extents. The same call
+// is made again through the routine's body on STORAGE, which must give the
+// same bits and leaves the working values for the test to look at.
 inline Output run(const Input &in) {
   Guarded<double, 120> TOUT(-777.0);
   Guarded<std::int64_t, 5> NOUT(-777);
@@ -111,6 +118,16 @@ inline Output run(const Input &in) {
   IOUT.copy_to(out.IOUT);
   KOUT.copy_to(out.KOUT);
   ISTAT.copy_to(out.ISTAT);
+
+  Output again;
+  std::memset(static_cast<void *>(&again), 0x5a, sizeof again);
+  const vornel::CurveArgs A{{in.ICTL.data()},  {in.TWIN.data()},   {ptr(in.NPTS)},
+                            {ptr(in.IBUB)},    {ptr(in.IDEW)},     {ptr(in.TIN)},
+                            {ptr(in.HIN)},     {ptr(in.XIN)},      {ptr(in.YIN)},
+                            {again.TOUT.data()}, {again.NOUT.data()}, {again.IOUT.data()},
+                            {again.KOUT.data()}, {again.ISTAT.data()}};
+  vornel::refine_curves_selected(A, STORAGE);
+  EXPECT_TRUE(same_bits(again, out));
   return out;
 }
 
@@ -140,20 +157,19 @@ inline Input worked_six(std::int64_t target) {
 // Runs a call's stages up to and including the level scan, as QQPTHXCURVE
 // does, so that a test can drive the later stages one by one.
 inline void run_until_scan(const vornel::CurveArgs &A) {
-  using namespace vornel;
-  screen_window(A);
-  initialise_outputs(A);
-  reset_storage();
-  CurveStorage &S = CURVE_STORAGE;
+  vornel::CurveStorage &S = STORAGE;
+  stage::screen_window(A, S);
+  stage::initialise_outputs(A);
+  vornel::literal::reset_storage(S);
   S.NLEV = A.ICTL(1);
   S.NTARGET = A.ICTL(2);
-  compute_offsets(A);
-  scan_levels(A);
+  stage::compute_offsets(A, S);
+  stage::scan_levels(A, S, S);
 }
 
 // The state of level k's working curve after a call.
 inline std::vector<double> working_T(std::int64_t k) {
-  auto &S = vornel::CURVE_STORAGE;
+  const auto &S = STORAGE;
   std::vector<double> v;
   for (std::int64_t p = 1; p <= S.NW(k); ++p) v.push_back(S.WT(p, k));
   return v;

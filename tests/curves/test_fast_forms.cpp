@@ -1,6 +1,7 @@
-// The library's curve stages against their literal forms (literal_forms.cpp)
-// on many random and boundary inputs: the same output bits, and the same
-// working values wherever the later stages read them.
+// The library's fast curve stages against the literal forms beside them, on
+// many random and boundary inputs: the same output bits, and the same
+// working values wherever the later stages read them. QQPTHXCURVE itself,
+// whichever form the build selected, gives the same bits too.
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -14,11 +15,11 @@
 #include "curves/ranksort.h"
 #include "curves/state.h"
 #include "curves/unitsum.h"
-#include "literal_forms.h"
 #include "vornel/vornel.h"
 
 namespace {
 
+using vornel::CurveArgs;
 using vornel::CurveStorage;
 using vornel::MAXLEV;
 using vornel::MAXOUT;
@@ -141,6 +142,21 @@ Call random_call(Random &r) {
   return c;
 }
 
+// Working storage for each form, the tests' own.
+CurveStorage FAST, LIT;
+
+// The whole call through one form's driver, on the storage given.
+Result run_form(void (*form)(const CurveArgs &, CurveStorage &), const Call &c, CurveStorage &S) {
+  Result out;
+  std::memset(&out, 0x5a, sizeof out);  // every output must be written
+  const CurveArgs A{{c.ICTL},        {c.TWIN},        {c.NPTS.data()}, {c.IBUB.data()},
+                    {c.IDEW.data()}, {c.TIN.data()},  {c.HIN.data()},  {c.XIN.data()},
+                    {c.YIN.data()},  {out.TOUT},      {out.NOUT},      {out.IOUT},
+                    {out.KOUT},      {out.ISTAT}};
+  form(A, S);
+  return out;
+}
+
 template <class F>
 Result run(F routine, const Call &c) {
   Result out;
@@ -197,9 +213,7 @@ void expect_same_working_values(const Call &c, const CurveStorage &fast,
   for (std::int64_t q = 1; q <= c.NPTS[NLEV - 1]; ++q) EXPECT_EQ(fast.RANK(q), lit.RANK(q));
 }
 
-void expect_same_result(const Call &c) {
-  const Result lit = run(vornel::literal::QQPTHXCURVE, c);
-  const Result fast = run(QQPTHXCURVE, c);
+void expect_same_outputs(const Result &fast, const Result &lit) {
   for (int i = 0; i < MAXOUT; ++i) {
     ASSERT_TRUE(same_bits(fast.TOUT[i], lit.TOUT[i])) << "TOUT " << i + 1;
     ASSERT_EQ(fast.IOUT[i], lit.IOUT[i]) << "IOUT " << i + 1;
@@ -207,7 +221,20 @@ void expect_same_result(const Call &c) {
   }
   for (int k = 0; k < MAXLEV; ++k) ASSERT_EQ(fast.NOUT[k], lit.NOUT[k]) << "NOUT " << k + 1;
   for (int i = 0; i < 10; ++i) ASSERT_EQ(fast.ISTAT[i], lit.ISTAT[i]) << "ISTAT " << i + 1;
-  expect_same_working_values(c, vornel::CURVE_STORAGE, vornel::literal::STORAGE);
+}
+
+void expect_same_result(const Call &c) {
+  const Result lit = run_form(vornel::literal::refine_curves, c, LIT);
+  const Result fast = run_form(vornel::refine_curves, c, FAST);
+  {
+    SCOPED_TRACE("fast form");
+    expect_same_outputs(fast, lit);
+  }
+  {
+    SCOPED_TRACE("QQPTHXCURVE");
+    expect_same_outputs(run(QQPTHXCURVE, c), lit);
+  }
+  expect_same_working_values(c, FAST, LIT);
 }
 
 TEST(FastForms, WholeCallsAgreeWithTheLiteralStagesOnRandomTables) {
@@ -304,8 +331,8 @@ TEST(FastForms, NearnessRuleAgreesAtItsEdges) {
   }
 }
 
-// Calls in a row share the static storage: a smaller call after a larger
-// one, and the reverse, give what they give alone.
+// Calls in a row on the same storage: a smaller call after a larger one,
+// and the reverse, give what they give alone.
 TEST(FastForms, ConsecutiveCallsOfDifferentSizesAgree) {
   Random r(77);
   std::vector<Call> calls;
@@ -325,30 +352,24 @@ TEST(FastForms, ConsecutiveCallsOfDifferentSizesAgree) {
 // repeated byte) or with what a different call left behind.
 TEST(FastForms, ResultsDoNotDependOnWhatTheStorageHeld) {
   Random r(1010);
-  CurveStorage &F = vornel::CURVE_STORAGE;
+  CurveStorage &F = FAST;
   for (int trial = 0; trial < 4000; ++trial) {
     SCOPED_TRACE(testing::Message() << "trial " << trial);
     const Call c = random_call(r);
-    vornel::reset_storage();
-    const Result clean = run(QQPTHXCURVE, c);
+    vornel::literal::reset_storage(F);
+    const Result clean = run_form(vornel::refine_curves, c, F);
     const CurveStorage after_clean = F;
 
     const int poison = static_cast<int>(r.below(4));
     if (poison == 3) {
-      run(QQPTHXCURVE, random_call(r));
+      run_form(vornel::refine_curves, random_call(r), F);
     } else {
       static const unsigned char bytes[] = {0xff, 0x00, 0x5a};
       std::memset(static_cast<void *>(&F), bytes[poison], sizeof F);
     }
-    const Result dirty = run(QQPTHXCURVE, c);
+    const Result dirty = run_form(vornel::refine_curves, c, F);
     SCOPED_TRACE(testing::Message() << "poison " << poison);
-    for (int i = 0; i < MAXOUT; ++i) {
-      ASSERT_TRUE(same_bits(dirty.TOUT[i], clean.TOUT[i])) << "TOUT " << i + 1;
-      ASSERT_EQ(dirty.IOUT[i], clean.IOUT[i]) << "IOUT " << i + 1;
-      ASSERT_EQ(dirty.KOUT[i], clean.KOUT[i]) << "KOUT " << i + 1;
-    }
-    for (int k = 0; k < MAXLEV; ++k) ASSERT_EQ(dirty.NOUT[k], clean.NOUT[k]) << "NOUT " << k + 1;
-    for (int i = 0; i < 10; ++i) ASSERT_EQ(dirty.ISTAT[i], clean.ISTAT[i]) << "ISTAT " << i + 1;
+    expect_same_outputs(dirty, clean);
     expect_same_working_values(c, F, after_clean);
     if (testing::Test::HasFailure()) return;
   }
@@ -399,10 +420,10 @@ TEST(FastForms, RanksortAgreesWithTheFrontScanOnRandomRanges) {
 // weights of both stages compared.
 TEST(FastForms, IntervalWeightsAgreeOnRandomWorkingCurves) {
   Random r(314);
-  CurveStorage &F = vornel::CURVE_STORAGE;
-  CurveStorage &L = vornel::literal::STORAGE;
+  CurveStorage &F = FAST;
+  CurveStorage &L = LIT;
   for (int trial = 0; trial < 20000; ++trial) {
-    vornel::reset_storage();
+    vornel::literal::reset_storage(F);
     const std::int64_t k = 1 + r.below(MAXLEV);
     const std::int64_t nw = r.below(MAXPTS + 1);
     F.NW(k) = nw;
@@ -425,8 +446,8 @@ TEST(FastForms, IntervalWeightsAgreeOnRandomWorkingCurves) {
       F.WCLS(p, k) = 1 + r.below(5);
     }
     L = F;
-    vornel::weigh_intervals(k);
-    vornel::literal::weigh_intervals(k);
+    vornel::weigh_intervals(F, F, F, F, k);
+    vornel::literal::weigh_intervals(L, L, L, L, k);
     SCOPED_TRACE(testing::Message() << "trial " << trial << " NW " << nw);
     ASSERT_EQ(F.NI, L.NI);
     ASSERT_EQ(F.M, L.M);
@@ -440,19 +461,6 @@ TEST(FastForms, IntervalWeightsAgreeOnRandomWorkingCurves) {
       ASSERT_TRUE(same_value(F.W(i), L.W(i)));
       ASSERT_TRUE(same_value(F.E(i), L.E(i)));
     }
-  }
-}
-
-TEST(FastForms, UnitsumAgreesOnRandomShares) {
-  Random r(2718);
-  for (int trial = 0; trial < 5000; ++trial) {
-    const std::int64_t n = r.below(MAXPTS + 2) - 1;
-    std::vector<double> a(MAXPTS + 1);
-    for (double &x : a) x = r.one_in(15) ? r.special() : r.one_in(5) ? 0.0 : r.uniform(-1.0, 3.0);
-    std::vector<double> b = a;
-    vornel::UNITSUM(n, a.data());
-    vornel::literal::UNITSUM(n, b.data());
-    for (std::size_t i = 0; i < a.size(); ++i) ASSERT_TRUE(same_bits(a[i], b[i])) << trial << " " << i;
   }
 }
 
@@ -478,10 +486,10 @@ double random_expected(Random &r, double mean) {
 
 TEST(FastForms, AllocationAgreesWithTheFullLadder) {
   Random r(4242);
-  CurveStorage &F = vornel::CURVE_STORAGE;
-  CurveStorage &L = vornel::literal::STORAGE;
+  CurveStorage &F = FAST;
+  CurveStorage &L = LIT;
   for (int trial = 0; trial < 50000; ++trial) {
-    vornel::reset_storage();
+    vornel::literal::reset_storage(F);
     const std::int64_t k = 1 + r.below(MAXLEV);
     F.NW(k) = r.below(MAXPTS + 1);
     F.NIW = r.one_in(20) ? r.below(3) - 1 : r.below(MAXPTS);
@@ -491,8 +499,8 @@ TEST(FastForms, AllocationAgreesWithTheFullLadder) {
       F.E(i) = odd ? random_expected(r, 1.0)
                    : r.uniform(0.0, 2.0 * static_cast<double>(F.M + 1) / static_cast<double>(F.NIW));
     L = F;
-    vornel::allocate_points(k);
-    vornel::literal::allocate_points(k);
+    vornel::allocate_points(F, F, F, k);
+    vornel::literal::allocate_points(L, L, L, k);
     SCOPED_TRACE(testing::Message() << "trial " << trial << " NIW " << F.NIW << " M " << F.M
                                     << " NW " << F.NW(k));
     for (std::int64_t i = 1; i <= MAXPTS; ++i) ASSERT_EQ(F.NADD(i), L.NADD(i)) << "NADD " << i;

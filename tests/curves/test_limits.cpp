@@ -16,7 +16,7 @@
 namespace {
 
 using namespace curvetest;
-vornel::CurveStorage &S = vornel::CURVE_STORAGE;
+vornel::CurveStorage &S = curvetest::STORAGE;
 constexpr std::int64_t I64MAX = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t I64MIN = std::numeric_limits<std::int64_t>::min();
 
@@ -119,7 +119,7 @@ TEST(Limits, ReachPointsNeverTakeALevelPast24) {
     SCOPED_TRACE(c.what);
     // A call leaves the columns of levels it does not have as it found
     // them: start from reset rows, so that a spill would show.
-    vornel::reset_storage();
+    vornel::literal::reset_storage(S);
     const Output out = run(make_input(24, c.win, {c.level}));
     EXPECT_EQ(S.NW(1), c.nw);
     EXPECT_EQ(S.LOWEXT, c.lowext);

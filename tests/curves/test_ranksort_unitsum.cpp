@@ -9,6 +9,7 @@
 
 #include "curves/ranksort.h"
 #include "curves/unitsum.h"
+#include "curve_form.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ TEST(Ranksort, Table) {
     std::vector<double> a = c.keys;
     std::vector<std::int64_t> ipos(a.size(), -1);
     std::int64_t moved = -5;
-    vornel::RANKSORT(a.data(), c.ifirst, c.istart, c.ilast, ipos.data(), moved);
+    stage::RANKSORT(a.data(), c.ifirst, c.istart, c.ilast, ipos.data(), moved);
     ASSERT_EQ(a.size(), c.sorted.size());
     for (std::size_t i = 0; i < a.size(); ++i)  // a NaN key stands for itself
       EXPECT_TRUE(a[i] == c.sorted[i] || (std::isnan(a[i]) && std::isnan(c.sorted[i]))) << i;
@@ -70,7 +71,7 @@ TEST(Ranksort, AgreesWithStableSortOnRandomKeys) {
     std::vector<std::int64_t> ipos(n, 0);
     std::int64_t moved = 0;
     const std::int64_t one = 1;
-    vornel::RANKSORT(s.data(), one, one, n, ipos.data(), moved);
+    stage::RANKSORT(s.data(), one, one, n, ipos.data(), moved);
     for (std::int64_t r = 0; r < n; ++r) {
       EXPECT_EQ(s[r], a[order[r]]);
       EXPECT_EQ(ipos[order[r]], r + 1);
@@ -85,7 +86,7 @@ TEST(Ranksort, TwentyFourDescendingKeys) {
   std::vector<std::int64_t> ipos(24);
   std::int64_t moved = 0;
   const std::int64_t one = 1, last = 24;
-  vornel::RANKSORT(a.data(), one, one, last, ipos.data(), moved);
+  stage::RANKSORT(a.data(), one, one, last, ipos.data(), moved);
   for (int i = 0; i < 24; ++i) {
     EXPECT_EQ(a[i], i + 1.0);
     EXPECT_EQ(ipos[i], 24 - i);
@@ -117,7 +118,7 @@ TEST(Unitsum, Table) {
   for (const SumCase &c : kSumCases) {
     SCOPED_TRACE(c.what);
     std::vector<double> x = c.x;
-    vornel::UNITSUM(c.n, x.data());
+    stage::UNITSUM(c.n, x.data());
     ASSERT_EQ(x.size(), c.want.size());
     for (std::size_t i = 0; i < x.size(); ++i) {
       if (std::isnan(c.want[i])) {
@@ -134,7 +135,7 @@ TEST(Unitsum, DividesByTheLeftToRightSum) {
   std::vector<double> x = {0.1, 0.2, 0.3};
   const std::int64_t n = 3;
   const double s = (0.1 + 0.2) + 0.3;
-  vornel::UNITSUM(n, x.data());
+  stage::UNITSUM(n, x.data());
   EXPECT_EQ(x[0], 0.1 / s);
   EXPECT_EQ(x[1], 0.2 / s);
   EXPECT_EQ(x[2], 0.3 / s);

@@ -1,6 +1,10 @@
 // QQPTHXCURVE end to end: the worked examples, packing of several levels,
-// phase classes of the output, NaN input, and independence of calls.
+// phase classes of the output, NaN input, independence of calls, and the
+// stack a call needs.
+#include <pthread.h>
+
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,7 +15,7 @@
 namespace {
 
 using namespace curvetest;
-vornel::CurveStorage &S = vornel::CURVE_STORAGE;
+vornel::CurveStorage &S = curvetest::STORAGE;
 const double NaN = std::nan("");
 
 // The working curve WT = (300, 310, 330), WH = (1000, 1100, 1150), all
@@ -305,6 +309,38 @@ TEST(Routine, CallsAreIndependent) {
   EXPECT_TRUE(same_bits(first, again));
   EXPECT_FALSE(same_bits(first, other));
   EXPECT_TRUE(same_bits(run(a), first));
+}
+
+// The working storage lives in the call's frame: a call of five full levels
+// must fit in a small thread stack. A frame that grew past it (say a second
+// copy of the storage) would overflow into the guard page and fault.
+void *full_call_on_this_thread(void *result) {
+  const Input in = make_input(24, {250, 450, 260, 440},
+                              {straight(24, true), straight(24, false), straight(24, true),
+                               straight(24, false), straight(24, true)});
+  Output out;
+  QQPTHXCURVE(in.ICTL.data(), in.TWIN.data(), in.NPTS.data(), in.IBUB.data(), in.IDEW.data(),
+              nullptr, in.TIN.data(), in.HIN.data(), in.XIN.data(), in.YIN.data(),
+              out.TOUT.data(), out.NOUT.data(), out.IOUT.data(), out.KOUT.data(),
+              out.ISTAT.data());
+  std::memcpy(result, &out, sizeof out);
+  return nullptr;
+}
+
+TEST(Routine, ACallFitsInA64KBThreadStack) {
+  Output small{};
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, 64 * 1024), 0);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, &attr, full_call_on_this_thread, &small), 0);
+  ASSERT_EQ(pthread_join(thread, nullptr), 0);
+  pthread_attr_destroy(&attr);
+
+  Output big{};
+  full_call_on_this_thread(&big);
+  EXPECT_TRUE(same_bits(small, big));
+  EXPECT_EQ(small.NOUT[4], 24);
 }
 
 }  // namespace

@@ -14,10 +14,9 @@
 namespace {
 
 using namespace curvetest;
-using vornel::CURVE_STORAGE;
 const double NaN = std::nan("");
 
-vornel::CurveStorage &S = CURVE_STORAGE;
+vornel::CurveStorage &S = curvetest::STORAGE;
 const double ABOVE_TENTH = std::nextafter(0.1, 1.0);
 
 // ---------------------------------------------------------------- windows
@@ -49,7 +48,7 @@ TEST(WindowScreening, Table) {
     SCOPED_TRACE(c.what);
     Input in = make_input(12, {c.t1, c.t2, c.t3, c.t5}, {});
     Output out;
-    vornel::screen_window(args_of(in, out));
+    stage::screen_window(args_of(in, out), S);
     EXPECT_EQ(S.TLO, c.TLO);
     EXPECT_EQ(S.THI, c.THI);
     EXPECT_EQ(S.TLO2, c.TLO2);
@@ -233,16 +232,16 @@ TEST(PointScreening, WorkedExample) {
   EXPECT_EQ(S.DTCLOSE, 1.0);
   EXPECT_EQ(S.DHCLOSE, 100.0);
 
-  vornel::screen_points(A, 1);
+  stage::screen_points(A, S, S, 1);
   EXPECT_EQ(keys(1, 6), (std::vector<double>{1000.0, 1400.0, 1.0e20, 1.0e20, 3000.0, 2000.0}));
 
-  vornel::reach_rules(1);
+  stage::reach_rules(S, S, S, 1);
   EXPECT_EQ(S.LOWEXT, 0);
   EXPECT_EQ(S.HIGHEXT, 1);
   EXPECT_EQ(S.DTLOW, -10.0);
   EXPECT_EQ(S.DTHIGH, 10.0);
 
-  vornel::order_points(A, 1);
+  stage::order_points(A, S, 1);
   EXPECT_EQ(keys(1, 6), (std::vector<double>{1000.0, 1400.0, 2000.0, 3000.0, 1.0e20, 1.0e20}));
   for (std::int64_t j = 1; j <= 6; ++j)
     EXPECT_EQ(S.RANK(j), (std::array<std::int64_t, 6>{1, 2, 5, 6, 4, 3}[j - 1]));
@@ -292,7 +291,7 @@ TEST(PointScreening, Rules) {
     // These fractions are two-phase points, which make ISTAT(1) nonzero
     // through the routine; the rule itself is checked at ISTAT(1) = 0.
     if (c.force_one_phase) out.ISTAT[0] = 0;
-    vornel::screen_points(A, 1);
+    stage::screen_points(A, S, S, 1);
     EXPECT_EQ(S.HKEY(1, 1), 1000.0);
     EXPECT_EQ(S.HKEY(2, 1), 1100.0);
     EXPECT_EQ(S.HKEY(3, 1), c.screened ? 1.0e20 : c.probe.H);
@@ -311,7 +310,7 @@ TEST(PointScreening, NarrowPhaseChangeDropsTwoPhasePoints) {
     const vornel::CurveArgs A = args_of(in, out);
     run_until_scan(A);
     if (bub == 0) S.NARROW(1) = 1;  // the rule needs both positions
-    vornel::screen_points(A, 1);
+    stage::screen_points(A, S, S, 1);
     // The two-phase points all lie far from the bubble and dew points in
     // enthalpy, so only the narrow rule can screen them.
     EXPECT_EQ(S.HKEY(4, 1), bub == 3 ? 1.0e20 : 1500.0);
@@ -339,7 +338,7 @@ TEST(PointScreening, NarrowPhaseChangeFractionsAndPositions) {
     const vornel::CurveArgs A = args_of(in, out);
     run_until_scan(A);
     ASSERT_EQ(S.NARROW(1), 1);
-    vornel::screen_points(A, 1);
+    stage::screen_points(A, S, S, 1);
     EXPECT_EQ(S.HKEY(2, 1), c.screened ? 1.0e20 : 1500.0);
   }
 }
@@ -365,7 +364,7 @@ TEST(PointScreening, NearDuplicatesOfBubbleAndDewPoints) {
   run_until_scan(A);
   ASSERT_EQ(S.DTCLOSE, 0.5);
   ASSERT_EQ(S.DHCLOSE, 50.0);
-  vornel::screen_points(A, 1);
+  stage::screen_points(A, S, S, 1);
   EXPECT_EQ(keys(1, 11), (std::vector<double>{1000.0, 1.0e20, 1060.0, 1000.0, 3000.0, 1.0e20, 1.0e20,
                                                1000.0, 1050.0, 3000.0, 2950.0}));
 }
@@ -398,7 +397,7 @@ TEST(PointScreening, ResetBubbleAndDewValuesInTheNearDuplicateTest) {
     run_until_scan(A);
     ASSERT_EQ(S.DTCLOSE, 1.0);
     ASSERT_GT(S.DHCLOSE, 1.0e20);
-    vornel::screen_points(A, 1);
+    stage::screen_points(A, S, S, 1);
     EXPECT_EQ(S.HKEY(3, 1), c.screened ? 1.0e20 : 0.0);
   }
 }
@@ -437,13 +436,13 @@ const ReachCase kReachCases[] = {
 TEST(ReachRules, Table) {
   for (const ReachCase &c : kReachCases) {
     SCOPED_TRACE(c.what);
-    vornel::reset_storage();
+    vornel::literal::reset_storage(S);
     S.TLO2 = c.TLO2;
     S.THI2 = c.THI2;
     S.TREACH = c.TREACH;
     S.TMINW(2) = c.TMINW;
     S.TMAXW(2) = c.TMAXW;
-    vornel::reach_rules(2);
+    stage::reach_rules(S, S, S, 2);
     EXPECT_EQ(S.LOWEXT, c.low);
     EXPECT_EQ(S.HIGHEXT, c.high);
     EXPECT_EQ(S.DTLOW, c.dtlow);
@@ -563,7 +562,7 @@ TEST(WorkingCurve, BubbleAndDewClasses) {
 void set_curve(const std::vector<double> &wt, const std::vector<double> &wh,
                const std::vector<std::int64_t> &cls, std::int64_t target,
                double TLO = 0.0, double THI = 1000.0, double HSCALE = 1.0) {
-  vornel::reset_storage();
+  vornel::literal::reset_storage(S);
   S.TLO = TLO;
   S.THI = THI;
   S.TSPAN = THI - TLO;
@@ -610,7 +609,7 @@ TEST(IntervalWeights, WorkedExampleThroughTheRoutine) {
 
 TEST(IntervalWeights, StraightLineHasNoBendShare) {
   set_curve({300, 310, 320, 330}, {1000, 1100, 1200, 1300}, {1, 1, 1, 1}, 8);
-  vornel::weigh_intervals(1);
+  stage::weigh_intervals(S, S, S, S, 1);
   for (std::int64_t i = 1; i <= 3; ++i) EXPECT_EQ(S.WC(i), 0.0);
   EXPECT_EQ(S.NIW, 3);
 }
@@ -621,7 +620,7 @@ TEST(IntervalWeights, SmallBendsAreDampedQuadratically) {
   // WC before scaling = (2 c2, ..., 2 x 0.990025 x 0.5): their ratio
   // shows c at point 2.
   set_curve({300.0, 301.0, 301.995, 302.99}, {1000.0, 1001.0, 1002.0, 1004.0}, {1, 1, 1, 1}, 10);
-  vornel::weigh_intervals(1);
+  stage::weigh_intervals(S, S, S, S, 1);
   const double dT3 = 302.99 - 301.995;
   const double c2 = S.WC(1) / S.WC(3) * (dT3 * dT3) / 2.0;
   EXPECT_NEAR(c2, 0.0025, 1e-6);
@@ -642,7 +641,7 @@ TEST(IntervalWeights, DampingStartsBelowABendOfOneHundredth) {
     const double rho = 1.0 - c.c;
     set_curve({300.0, 301.0, 302.0, 304.0}, {0.0, 1.0, 1.0 + 1.0 / rho, 1.0 + 1.0 / rho + 4.0 / rho},
               {1, 1, 1, 1}, 10);
-    vornel::weigh_intervals(1);
+    stage::weigh_intervals(S, S, S, S, 1);
     const double c2 = S.WC(1) / S.WC(3) * 0.5;
     const double want = c.damped ? c.c * c.c / 0.01 : c.c;
     EXPECT_NEAR(c2, want, 1e-12 * want);
@@ -652,7 +651,7 @@ TEST(IntervalWeights, DampingStartsBelowABendOfOneHundredth) {
 TEST(IntervalWeights, ShortStepTakesAQuarterOfTheBend) {
   // One bend at point 2; the step after it is 0.5: WC = (2c, 2 x 0.25 c).
   set_curve({300.0, 310.0, 310.5}, {1000.0, 1010.0, 1020.0}, {1, 1, 1}, 6);
-  vornel::weigh_intervals(1);
+  stage::weigh_intervals(S, S, S, S, 1);
   EXPECT_NEAR(S.WC(1), 0.8, 1e-15);
   EXPECT_NEAR(S.WC(2), 0.2, 1e-15);
 }
@@ -662,7 +661,7 @@ TEST(IntervalWeights, BreakPointGivesTheOtherEndTwice) {
   // twice into interval 2 and twice into interval 3, none into interval 1.
   set_curve({300.0, 310.0, 320.0, 340.0}, {1000.0, 1100.0, 1300.0, 1350.0}, {1, 2, 3, 3}, 10);
   S.POSBUB(1) = 2;
-  vornel::weigh_intervals(1);
+  stage::weigh_intervals(S, S, S, S, 1);
   EXPECT_EQ(S.WC(1), 0.0);
   EXPECT_EQ(S.WC(2), 0.5);
   EXPECT_EQ(S.WC(3), 0.5);
@@ -671,12 +670,12 @@ TEST(IntervalWeights, BreakPointGivesTheOtherEndTwice) {
 TEST(IntervalWeights, TemperatureShareCappedAtOne) {
   // WTN before the cap (0.2, 1.7) with TSPAN = 100.
   set_curve({300.0, 320.0, 490.0}, {1000.0, 1100.0, 1200.0}, {1, 1, 1}, 6, 300.0, 400.0);
-  vornel::weigh_intervals(1);
+  stage::weigh_intervals(S, S, S, S, 1);
   EXPECT_EQ(S.WTN(1), 0.2 / (0.2 + 1.0));
   EXPECT_EQ(S.WTN(2), 1.0 / (0.2 + 1.0));
   // The first share is capped too.
   set_curve({300.0, 470.0, 490.0}, {1000.0, 1100.0, 1200.0}, {1, 1, 1}, 6, 300.0, 400.0);
-  vornel::weigh_intervals(1);
+  stage::weigh_intervals(S, S, S, S, 1);
   EXPECT_EQ(S.WTN(1), 1.0 / (1.0 + 0.2));
   EXPECT_EQ(S.WTN(2), 0.2 / (1.0 + 0.2));
 }
@@ -685,12 +684,12 @@ TEST(IntervalWeights, OutsideTheWindowCountsLess) {
   // Equal steps on a straight line: every share 0.5, so W is 1 : 1 before
   // the window factor; THI = 400.
   set_curve({395.0, 405.0, 415.0}, {1000.0, 1100.0, 1200.0}, {1, 1, 1}, 6, 300.0, 400.0);
-  vornel::weigh_intervals(1);
+  stage::weigh_intervals(S, S, S, S, 1);
   EXPECT_EQ(S.W(1), 1.0 / 1.2);
   EXPECT_EQ(S.W(2), 0.2 / 1.2);
   // An interval starting at THI + 0.0005 is still inside.
   set_curve({390.0005, 400.0005, 410.0005}, {1000.0, 1100.0, 1200.0}, {1, 1, 1}, 6, 300.0, 400.0);
-  vornel::weigh_intervals(1);
+  stage::weigh_intervals(S, S, S, S, 1);
   EXPECT_NEAR(S.W(1), 0.5, 1e-12);
   EXPECT_NEAR(S.W(2), 0.5, 1e-12);
 }
@@ -709,7 +708,7 @@ TEST(IntervalWeights, WindowWidenedByAThousandth) {
     SCOPED_TRACE(c.T);
     const double T2 = c.T < 350.0 ? 310.0 : 390.0;
     set_curve({c.T, T2, T2 + (T2 - c.T)}, {1000.0, 1100.0, 1200.0}, {1, 1, 1}, 6, 300.0, 400.0);
-    vornel::weigh_intervals(1);
+    stage::weigh_intervals(S, S, S, S, 1);
     EXPECT_EQ(S.W(1) == S.W(2), !c.outside);
     if (c.outside) {
       EXPECT_NEAR(S.W(1) / S.W(2), 0.2, 1e-12);
@@ -732,7 +731,7 @@ TEST(IntervalWeights, PhaseChangeCountsDouble) {
   };
   for (const Case &c : cases) {
     set_curve({300.0, 310.0, 320.0, 330.0}, {1000.0, 1100.0, 1200.0, 1300.0}, c.cls, 10);
-    vornel::weigh_intervals(1);
+    stage::weigh_intervals(S, S, S, S, 1);
     double single = 0.0;
     for (std::size_t i = 0; i < 3; ++i)
       if (!c.doubled[i]) single = S.W(static_cast<std::int64_t>(i) + 1);
@@ -752,7 +751,7 @@ TEST(IntervalWeights, BendSharesFollowTheStepsBesideThem) {
   // Slopes 0.1, 0.05 and 1.0: bends c2 = 0.5 and c3 = 0.95. Steps 1, 0.5
   // and 1: WC before scaling = (2 c2, 0.25 c2 + 0.25 c3, 2 c3).
   set_curve({300.0, 301.0, 301.5, 302.5}, {1000.0, 1010.0, 1020.0, 1021.0}, {1, 1, 1, 1}, 10);
-  vornel::weigh_intervals(1);
+  stage::weigh_intervals(S, S, S, S, 1);
   const double c2 = 1.0 - 0.05 / 0.1, c3 = 1.0 - 0.05 / 1.0;
   EXPECT_NEAR(S.WC(2) / S.WC(1), (0.25 * c2 + 0.25 * c3) / (2.0 * c2), 1e-12);
   EXPECT_NEAR(S.WC(3) / S.WC(1), (2.0 * c3) / (2.0 * c2), 1e-12);
@@ -765,13 +764,13 @@ TEST(IntervalWeights, NarrowPhaseChangeWeightsNothingAcrossIt) {
   S.NARROW(1) = 1;
   S.POSBUB(1) = 2;
   S.POSDEW(1) = 3;
-  vornel::weigh_intervals(1);
+  stage::weigh_intervals(S, S, S, S, 1);
   EXPECT_EQ(S.W(2), 0.0);
   EXPECT_GT(S.W(1), 0.0);
   EXPECT_GT(S.W(3), 0.0);
   // Without the narrow flag the same interval counts double.
   set_curve({340.0, 350.0, 360.0, 370.0}, {1000.0, 1100.0, 1200.0, 1300.0}, {1, 2, 4, 5}, 10);
-  vornel::weigh_intervals(1);
+  stage::weigh_intervals(S, S, S, S, 1);
   EXPECT_NEAR(S.W(2), 0.5, 1e-15);
   EXPECT_NEAR(S.W(1), 0.25, 1e-15);
 }
@@ -780,7 +779,7 @@ TEST(IntervalWeights, OnePointWantedWeighsEveryInterval) {
   set_curve({300, 310, 330}, {1000, 1100, 1150}, {1, 1, 1}, 4);
   // A weight left past this level's intervals takes no part in the sum.
   S.W(3) = 5.0;
-  vornel::weigh_intervals(1);
+  stage::weigh_intervals(S, S, S, S, 1);
   EXPECT_EQ(S.M, 1);
   EXPECT_EQ(S.NIW, 2);
   EXPECT_NEAR(S.W(1) + S.W(2), 1.0, 1e-15);
@@ -792,7 +791,7 @@ TEST(IntervalWeights, NoWeightsWhenNoPointIsWanted) {
     // The second fraction falls away after the first point: with no
     // interval weighted, POSY is not set either.
     S.WY(1, 1) = 0.02;
-    vornel::weigh_intervals(1);
+    stage::weigh_intervals(S, S, S, S, 1);
     EXPECT_EQ(S.NIW, 0);
     EXPECT_EQ(S.E(1), 0.0);
     EXPECT_EQ(S.POSY(1), 1000);
@@ -814,7 +813,7 @@ TEST(IntervalWeights, SecondFractionFallsBelow1e6) {
     set_curve({300.0, 310.0, 320.0, 340.0, 350.0}, {1000.0, 1100.0, 1300.0, 1350.0, 1500.0},
               {1, 1, 1, 1, 1}, 10);
     for (std::size_t p = 0; p < c.wy.size(); ++p) S.WY(static_cast<std::int64_t>(p) + 1, 1) = c.wy[p];
-    vornel::weigh_intervals(1);
+    stage::weigh_intervals(S, S, S, S, 1);
     EXPECT_EQ(S.POSY(1), c.posy);
   }
 }
@@ -825,7 +824,7 @@ TEST(IntervalWeights, SecondFractionBreakPoint) {
   set_curve({300.0, 310.0, 320.0, 340.0}, {1000.0, 1100.0, 1300.0, 1350.0}, {1, 1, 1, 1}, 10);
   S.WY(1, 1) = 0.02;
   S.WY(2, 1) = 0.01;
-  vornel::weigh_intervals(1);
+  stage::weigh_intervals(S, S, S, S, 1);
   EXPECT_EQ(S.POSY(1), 2);
   EXPECT_EQ(S.WC(1), 0.0);
   EXPECT_EQ(S.WC(2), 0.5);
@@ -870,23 +869,23 @@ const AllocCase kAllocCases[] = {
 TEST(PointAllocation, Table) {
   for (const AllocCase &c : kAllocCases) {
     SCOPED_TRACE(c.what);
-    vornel::reset_storage();
+    vornel::literal::reset_storage(S);
     S.NIW = static_cast<std::int64_t>(c.E.size());
     S.M = c.M;
     S.NW(1) = c.NW;
     for (std::size_t i = 0; i < c.E.size(); ++i) S.E(i + 1) = c.E[i];
     S.NADD.fill(-1);
-    vornel::allocate_points(1);
+    stage::allocate_points(S, S, S, 1);
     for (std::size_t i = 0; i < c.nadd.size(); ++i) EXPECT_EQ(S.NADD(i + 1), c.nadd[i]) << i;
     for (std::int64_t i = S.NIW + 1; i <= 24; ++i) EXPECT_EQ(S.NADD(i), 0) << i;
   }
 }
 
 TEST(PointAllocation, NothingWhenNoIntervalIsWeighted) {
-  vornel::reset_storage();
+  vornel::literal::reset_storage(S);
   S.NADD.fill(7);
   S.NIW = 0;
-  vornel::allocate_points(1);
+  stage::allocate_points(S, S, S, 1);
   for (std::int64_t i = 1; i <= 24; ++i) EXPECT_EQ(S.NADD(i), 0);
 }
 
@@ -929,12 +928,12 @@ TEST(PointAllocation, AgreesWithTheLadderOneOffsetAtATime) {
     for (double &e : E)
       e = rng() % 13 == 0 ? specials[rng() % 11]
                           : static_cast<double>(rng() % 4000) / 1000.0 * (rng() % 3 == 0 ? 0.05 : 1.0);
-    vornel::reset_storage();
+    vornel::literal::reset_storage(S);
     S.NIW = niw;
     S.M = M;
     S.NW(1) = nw;
     for (std::int64_t i = 1; i <= niw; ++i) S.E(i) = E[i - 1];
-    vornel::allocate_points(1);
+    stage::allocate_points(S, S, S, 1);
     const std::vector<std::int64_t> want = ladder(E, M, nw);
     for (std::int64_t i = 1; i <= niw; ++i) ASSERT_EQ(S.NADD(i), want[i - 1]) << trial << " " << i;
   }
