@@ -146,13 +146,12 @@ constexpr Wide negated(const Wide &x) {
   return add(r, wide(1));
 }
 
-constexpr int compare(const Wide &x, const Wide &y) {
-  for (int i = LIMBS - 1; i >= 0; --i)
-    if (x.limb[i] != y.limb[i]) return x.limb[i] < y.limb[i] ? -1 : 1;
-  return 0;
-}
-
 constexpr bool is_negative(const Wide &x) { return (x.limb[LIMBS - 1] >> 31) != 0; }
+
+// x < y for 0 <= x, y < 2^319, by the sign of x - y: every limb takes
+// part through the borrow, where a scan down from the top limb would leave
+// the low limbs to inputs no one can find.
+constexpr bool below(const Wide &x, const Wide &y) { return is_negative(add(x, negated(y))); }
 
 // ---- fixed point for the last decision ----
 // A Wide read as a signed number of units of 2^-F. Every operation
@@ -554,14 +553,16 @@ bool fourth_root_fast(double R, double &result) {
 
 // The nearest double z * 2^-52 to the fourth root of m is the one whose
 // neighbouring midpoints (2z -+ 1) * 2^-53 bracket it: compare their
-// fourth powers with m * 2^212 = a * 2^(160 + r). A midpoint's fourth
-// power is odd, so it never equals the even right-hand side: no ties.
+// fourth powers with m * 2^212 = T = a * 2^(160 + r). An odd w has
+// w^4 = 1 mod 16 while T = 0 mod 2^160, so w^4 - T = 1 mod 16: never 0
+// (no ties) and never -1, so the sign of the difference is a strict
+// comparison either way round.
 double fourth_root_exact(double R) {
   const FourthRoot f = fourth_root_start(R);
   std::uint64_t z = static_cast<std::uint64_t>(f.c * 0x1p52);
   const Wide target = shifted(wide(f.a), 160 + f.r);
-  while (compare(fourth_power(2 * z - 1), target) > 0) --z;
-  while (compare(fourth_power(2 * z + 1), target) < 0) ++z;
+  while (!below(fourth_power(2 * z - 1), target)) --z;
+  while (below(fourth_power(2 * z + 1), target)) ++z;
   return static_cast<double>(z) * 0x1p-52 * two_to(f.k);
 }
 
@@ -622,10 +623,17 @@ double third_power_step(double R, double z, bool up) {
   return z;
 }
 
-double third_power_slow(double R) {
+double third_power_candidate(double R, bool &up) {
   const Reduced q = reduced(R, 3);
   const Candidate x = candidate_of(third_power_estimate(q));
-  return third_power_step(R, x.z * two_to(q.k), x.up);
+  up = x.up;
+  return x.z * two_to(q.k);
+}
+
+double third_power_slow(double R) {
+  bool up;
+  const double z = third_power_candidate(R, up);
+  return third_power_step(R, z, up);
 }
 
 }  // namespace exact_pow_paths

@@ -49,6 +49,10 @@ void third_power_cubed(double R, int F, std::uint32_t (&limbs)[10]);
 // From the candidate z and the side of it on which R^THIRD lies (up: at or
 // above z), z or the neighbour on that side, whichever is nearer.
 double third_power_step(double R, double z, bool up);
+// The slow path's candidate, the double nearest the fast estimate, and
+// the side of it on which the estimate lies (up: at or above it), which
+// is the side of the value unless the two are within the estimate's error.
+double third_power_candidate(double R, bool &up);
 }  // namespace exact_pow_paths
 
 }  // namespace vornel

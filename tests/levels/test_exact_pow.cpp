@@ -1,6 +1,7 @@
 // The step factor's power function: special values, the hardest cases a
 // search found (checked against 60 digits by test_pow_reference.py), and
 // the fast paths against the exact decisions on the same inputs.
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -233,6 +234,67 @@ TEST(ExactPow, SlowStepReachesTheNearestFromEitherNeighbour) {
   EXPECT_EQ(exact_pow(8.0 - 0x1p-50, vornel::THIRD), 2.0 - 0x1p-52);
   EXPECT_EQ(paths::third_power_step(8.0 - 0x1p-50, 2.0, false), 2.0 - 0x1p-52);
   EXPECT_EQ(paths::third_power_step(8.0, 2.0, false), 2.0);
+}
+
+using Limbs = std::array<std::uint32_t, 10>;  // least significant first, modulo 2^320
+
+Limbs limbs_of(std::uint64_t v) { return {static_cast<std::uint32_t>(v), static_cast<std::uint32_t>(v >> 32)}; }
+
+Limbs product(const Limbs &x, const Limbs &y) {
+  Limbs p{};
+  for (int i = 0; i < 10; ++i) {
+    std::uint64_t carry = 0;
+    for (int j = 0; i + j < 10; ++j) {
+      const std::uint64_t t = static_cast<std::uint64_t>(x[i]) * y[j] + p[i + j] + carry;
+      p[i + j] = static_cast<std::uint32_t>(t);
+      carry = t >> 32;
+    }
+  }
+  return p;
+}
+
+// The slow path starts from the double nearest the fast estimate, and on
+// the side of it where the estimate lies. Unless the value is within the
+// estimate's error of that double (2^-73.5 of it), that is the side of the
+// value too, which the value's cube (as the slow decision forms it, to
+// 2^-248) against the candidate's cube tells exactly: |x^3 - z^3| of
+// 2^-64 or more means |x - z| > 2^-68 for x, z in [1, 2]. A side taken
+// always the same way would send the step from z away from the result
+// whenever the estimate had crossed a midpoint.
+TEST(ExactPow, SlowPathCandidateOnTheSideOfTheValue) {
+  std::vector<double> Rs = spread(3000);
+  for (const HardCase &c : hard_cases())
+    if (c.y == vornel::THIRD) Rs.push_back(from_bits(c.R));
+  Rs.push_back(8.0 - 0x1p-50);  // the candidate a power of two, the value below it
+  int above = 0, under = 0;
+  for (double R : Rs) {
+    SCOPED_TRACE(testing::Message() << std::hexfloat << "R " << R);
+    bool up = false;
+    const double z = paths::third_power_candidate(R, up);
+    EXPECT_EQ(z, paths::third_power_step(R, z, !up)) << "the candidate is the nearer double";
+    const int e = std::ilogb(R), k = e >= 0 ? e / 3 : -((2 - e) / 3);  // R = m 2^(3k), m in [1, 8)
+    const std::uint64_t Z = static_cast<std::uint64_t>(std::ldexp(z, 52 - k));  // z 2^-k in [1, 2], exact
+    const Limbs z3 = product(product(limbs_of(Z), limbs_of(Z)), limbs_of(Z));  // (z 2^-k)^3 2^156
+    Limbs want{};  // times 2^100: the decision's 2^256
+    for (int i = 0; i + 3 < 10; ++i)
+      want[i + 3] = (z3[i] << 4) | (i > 0 ? z3[i - 1] >> 28 : 0);
+    std::uint32_t x3[10];
+    paths::third_power_cubed(R, 256, x3);
+    Limbs diff{};
+    std::int64_t borrow = 0;
+    for (int i = 0; i < 10; ++i) {
+      const std::int64_t d = static_cast<std::int64_t>(x3[i]) - want[i] - borrow;
+      diff[i] = static_cast<std::uint32_t>(d);
+      borrow = d < 0 ? 1 : 0;
+    }
+    const bool value_below = (diff[9] >> 31) != 0;
+    const std::uint32_t fill = value_below ? 0xffffffffu : 0u;
+    if (diff[9] == fill && diff[8] == fill && diff[7] == fill && diff[6] == fill) continue;  // within 2^-64
+    EXPECT_EQ(up, !value_below);
+    ++(up ? above : under);
+  }
+  EXPECT_GT(above, 1000);
+  EXPECT_GT(under, 1000);
 }
 
 // The decision at fewer bits: at 64 the hardest results (2^-76 from a

@@ -383,7 +383,9 @@ def main():
     # array that the release build survives); `--sanitize` checks them.
     caught = listed("sanitizer.txt")
     # Entries that no mutant of the tree matches any more: the code moved on.
-    stale = [] if args.files else stale_entries({**known, **caught}, every)
+    # A run on named files can judge only the entries of those files.
+    entries = {k: v for k, v in {**known, **caught}.items() if not args.files or k[0] in files}
+    stale = stale_entries(entries, every)
     if args.filter:
         every = [m for m in every if any(fnmatch.fnmatch(f"{m.path}:{m.line}", f) for f in args.filter)]
     if args.list:
