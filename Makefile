@@ -9,19 +9,32 @@ all: build
 deps:
 	@bash scripts/install-deps.sh
 
-build: deps
+# Each build tree is configured by cmake and then built by its own Makefile
+# run as a sub-make of this one, so that trees built in one invocation (as
+# `make test` does) share a single pool of $(JOBS) jobs and the cores stay
+# busy while one tree configures or links.
+build asan win: deps
+	@$(MAKE) --no-print-directory -j$(JOBS) tree-$@
+
+.PHONY: tree-build tree-asan tree-win wine-prefix
+tree-build:
 	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
-	@cmake --build build -j$(JOBS) -- --no-print-directory
+	@$(MAKE) -C build --no-print-directory
 
 # Unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
-asan: deps
+tree-asan:
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVORNEL_SANITIZE=ON >/dev/null
-	@cmake --build build-asan -j$(JOBS) -- --no-print-directory
+	@$(MAKE) -C build-asan --no-print-directory
 
 # Vornel.dll and its test host, cross-built with mingw-w64 and run under wine.
-win: deps
+tree-win:
 	@cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
-	@cmake --build build-win -j$(JOBS) -- --no-print-directory
+	@$(MAKE) -C build-win --no-print-directory
+
+# The Windows tests' wine prefix, made while the trees compile: creating it
+# is mostly waiting on wine's own start-up.
+wine-prefix:
+	@VORNEL_WINEPREFIX=$(CURDIR)/build-win/wineprefix bash tests/windows/wine-run.sh --prefix
 
 demo: build
 	@./build/tools/vornel demo
@@ -29,12 +42,30 @@ demo: build
 	  echo "Plots of the refined curves:"; \
 	  PYTHONPATH=python /usr/bin/python3 -m vornel demo-plots --out out/plots; fi
 
-test: build asan win
-	ctest --test-dir build --output-on-failure --timeout 900 -j$(JOBS)
-	ctest --test-dir build-asan --output-on-failure --timeout 900 -j$(JOBS)
-	ctest --test-dir build-win --output-on-failure --timeout 900
-	@if [ -f fuzz/run.sh ]; then bash fuzz/run.sh --short; fi
+# Every suite of the three trees and a short fuzzing run, as one graph of
+# $(JOBS) jobs: a tree's suites start as soon as that tree is built, while
+# the others still compile. The plain tree's cross-platform comparison runs
+# the Windows host, so its suites wait for the Windows tree too. Each job's
+# output is printed whole when it ends.
+CTEST = ctest --output-on-failure --timeout 900
+.PHONY: test-all ctest-build ctest-asan ctest-win fuzz-short
+test: deps
+	@$(MAKE) --no-print-directory -j$(JOBS) --output-sync=target test-all
 	@echo "all test suites passed"
+
+test-all: ctest-build ctest-asan ctest-win fuzz-short
+
+ctest-build: tree-build tree-win wine-prefix
+	$(CTEST) --test-dir build -j$(JOBS)
+
+ctest-asan: tree-asan
+	$(CTEST) --test-dir build-asan -j$(JOBS)
+
+ctest-win: tree-win wine-prefix
+	$(CTEST) --test-dir build-win
+
+fuzz-short:
+	@if [ -f fuzz/run.sh ]; then bash fuzz/run.sh --short; fi
 
 bench: build
 	@cmake --build build --target benchmarks -j$(JOBS)
