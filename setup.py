@@ -93,6 +93,29 @@ class NativeDistribution(Distribution):
         return True
 
 
+def require_build_tools():
+    """With --no-build-isolation the packages of this python3 build the
+    wheel and must already be there: say which one is missing and how to get
+    it, instead of setuptools' "invalid command 'bdist_wheel'"."""
+    if any("pip-build-env" in p for p in sys.path):
+        return  # an isolated build: pip brought what pyproject.toml asks for
+    missing = []
+    for module, debian in (("wheel", "python3-wheel"), ("numpy", "python3-numpy")):
+        try:
+            __import__(module)
+        except ImportError:
+            missing.append((module, debian))
+    if missing:
+        names = " and ".join(m for m, _ in missing)
+        raise SystemExit(
+            f"vornel: this python3 ({sys.executable}) lacks {names}, which "
+            f"`pip install --no-build-isolation .` needs from the python3 it runs in.\n"
+            f"  Debian: apt-get install {' '.join(d for _, d in missing)}, then make the venv "
+            f"with `python3 -m venv --system-site-packages VENV`;\n"
+            f"  or, with a package index: VENV/bin/python -m pip install {' '.join(m for m, _ in missing)}")
+
+
+require_build_tools()
 scratch = scratch_dir()
 setup(
     version=VERSION,

@@ -6,19 +6,18 @@
 // level, each completed before the next: point screening and ordering,
 // working curve, interval weights, point allocation, output.
 #include "curves/state.h"
-#include "vornel/vornel.h"
+#include "frame/routines.h"
 
 // The stages are compiled in one unit with this routine (curves/CMakeLists.txt)
 // and inlined into it: that saves the calls and lets the compiler keep a
 // level's values in registers from one stage to the next.
-extern "C" [[gnu::flatten]] void QQPTHXCURVE(const int64_t *ICTL, const double *TWIN,
+[[gnu::flatten]] void vornel::qqpthxcurve(const int64_t *ICTL, const double *TWIN,
                             const int64_t *NPTS, const int64_t *IBUB,
                             const int64_t *IDEW, const void * /*UNUSED*/,
                             const double *TIN, const double *HIN,
                             const double *XIN, const double *YIN,
                             double *TOUT, int64_t *NOUT, int64_t *IOUT,
                             int64_t *KOUT, int64_t *ISTAT) {
-  using namespace vornel;
   const CurveArgs A{{ICTL}, {TWIN}, {NPTS}, {IBUB}, {IDEW}, {TIN}, {HIN}, {XIN},
                     {YIN},  {TOUT}, {NOUT}, {IOUT}, {KOUT}, {ISTAT}};
   CurveStorage &S = CURVE_STORAGE;

@@ -15,6 +15,7 @@
 
 #include "fuzz/fieldref.h"
 #include "fuzz/harness.h"
+#include "vornel/psf_layout.h"
 #include "vornel/units.h"
 #include "vornel/vornel.h"
 
@@ -32,20 +33,10 @@ std::vector<std::string> records;
 
 void keep(void *, const char *text, std::size_t length) { records.emplace_back(text, length); }
 
-std::int64_t groups(std::int64_t kind) {
-  switch (kind) {
-    case 31: return 6;
-    case 32: return 10;
-    case 33: return 5;
-    case 34: return 6;
-    default: return 0;
-  }
-}
+namespace L = vornel::psf_layout;
 
-bool scaled(std::int64_t kind, std::int64_t g) {
-  if (kind == 32) return g == 2 || g == 4 || g == 5 || g == 6;
-  return g == 3 || g == 5;
-}
+std::int64_t groups(std::int64_t kind) { return L::groups_of(kind); }
+bool scaled(std::int64_t kind, std::int64_t g) { return L::is_scaled(kind, static_cast<int>(g)); }
 
 // The expected text of one field for the stored value v (or the undefined
 // text); an empty alt means any well-formed text is accepted (NaN, -inf).
@@ -88,32 +79,31 @@ std::string code(std::int64_t c) {
 // Records the block must consist of, checked against what was captured.
 void check_block(std::int64_t KIND, std::int64_t N, const double *VALS, std::int64_t nvals, const char *NAME) {
   const double U = 1.0e-20;
-  if (KIND == 2 || KIND == 3) {
-    const std::size_t expected = KIND == 2 ? 4 : 3;
-    FUZZ_CHECK(records.size() == expected);
-    FUZZ_CHECK(records[0] == std::string(KIND == 2 ? "201 " : "301 ") + std::string(NAME, 40));
+  if (const L::header_kind *H = L::find_header(KIND)) {
+    FUZZ_CHECK(records.size() == static_cast<std::size_t>(1 + H->records));
+    FUZZ_CHECK(records[0] == std::string(H->label) + std::string(NAME, 40));
     double s[24];
     for (double &v : s) v = U;
-    s[0] = static_cast<double>(N);
-    if (KIND == 2) {
-      s[1] = VALS[0];
-      s[2] = VALS[5];
-      s[3] = VALS[9];
-      s[6] = VALS[3];
-      s[7] = VALS[7];
-      // The header thousandths are undefined when an input they use is.
-      const bool d3 = fuzz::ref_isdef(VALS[2]), d7 = fuzz::ref_isdef(VALS[6]);
-      s[8] = d3 ? 0.001 * VALS[2] : U;
-      s[9] = d3 && d7 ? 0.001 * (VALS[2] - VALS[6]) : U;
-      s[12] = VALS[1];
-      check_record(records[1], "202 ", s);
-      check_record(records[2], "204 ", s + 6);
-      check_record(records[3], "205 ", s + 12);
-    } else {
-      s[6] = fuzz::ref_isdef(VALS[0]) ? 0.001 * VALS[0] : U;
-      check_record(records[1], "302 ", s);
-      check_record(records[2], "303 ", s + 6);
+    for (const L::header_field &h : L::header_fields) {
+      if (h.kind != KIND) continue;
+      double &at = s[h.position() - 1];
+      switch (h.source) {
+        case L::header_source::count: at = static_cast<double>(N); break;
+        case L::header_source::copy: at = VALS[h.index()]; break;
+        // The header thousandths are undefined when an input they use is.
+        case L::header_source::thousandth:
+          at = fuzz::ref_isdef(VALS[h.index()]) ? 0.001 * VALS[h.index()] : U;
+          break;
+        case L::header_source::difference:
+          at = fuzz::ref_isdef(VALS[h.index()]) && fuzz::ref_isdef(VALS[h.less_index()])
+                   ? 0.001 * (VALS[h.index()] - VALS[h.less_index()])
+                   : U;
+          break;
+      }
     }
+    for (int k = 1; k <= H->records; ++k)
+      check_record(records[static_cast<std::size_t>(k)], code(H->codes[k - 1]) + L::header_mark,
+                   s + 6 * (k - 1));
     return;
   }
   const std::int64_t G = groups(KIND);
@@ -128,7 +118,7 @@ void check_block(std::int64_t KIND, std::int64_t N, const double *VALS, std::int
       JLAST = i;
     }
   }
-  if (KIND == 34 && JFIRST > 1) JFIRST = 1;
+  if (KIND == L::from_first_value_kind && JFIRST > 1) JFIRST = 1;
   const std::int64_t NSHOW = JLAST - JFIRST + 1;
   std::int64_t per_group = 0;
   while (per_group < 4 && 6 * per_group <= NSHOW) ++per_group;
@@ -147,7 +137,7 @@ void check_block(std::int64_t KIND, std::int64_t N, const double *VALS, std::int
       s[p - 1] = v;
     }
     for (std::int64_t k = 1; k <= per_group; ++k, ++r)
-      check_record(records[r], code(10 * KIND + g) + " ABC"[k - 1], s + 6 * (k - 1));
+      check_record(records[r], code(L::group_code(KIND, static_cast<int>(g))) + L::continuation_mark(static_cast<int>(k)), s + 6 * (k - 1));
   }
 }
 
@@ -179,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
   const std::int64_t G = groups(KIND);
   std::int64_t nvals = 0;
-  if (KIND == 2 || KIND == 3) nvals = 10;
+  if (L::is_header_kind(KIND)) nvals = L::header_values;
   else if (G > 0 && N > 0) nvals = G * N;
 
   Call c(nvals);

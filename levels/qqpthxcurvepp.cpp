@@ -4,8 +4,8 @@
 
 #include "frame/constants.h"
 #include "frame/ordered.h"
+#include "frame/routines.h"
 #include "levels/exact_pow.h"
-#include "vornel/vornel.h"
 
 namespace vornel {
 namespace {
@@ -50,10 +50,9 @@ std::int64_t level_count(const std::int64_t *OPT, std::int64_t NLEV,
 }  // namespace
 }  // namespace vornel
 
-extern "C" void QQPTHXCURVEPP(const int64_t *OPT, const double *P1,
+void vornel::qqpthxcurvepp(const int64_t *OPT, const double *P1,
                               const double *P2, const double *P3,
                               int64_t *NLEV, double *PLEV) {
-  using namespace vornel;
   const double PMAX = MAX(MAX(*P1, *P2), *P3);
   const double M12 = MAX(*P1, *P2);
   const double TOP = top_level(PMAX, M12);

@@ -7,42 +7,23 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <iterator>
 
 #include "frame/constants.h"
 #include "frame/isdef.h"
+#include "vornel/psf_layout.h"
 
 namespace vornel {
 namespace {
 
 __extension__ typedef unsigned __int128 u128;
 
+namespace L = psf_layout;
+
 // Closer to an integer than this, a value is written as a whole number.
-constexpr double WHOLE_TOLERANCE = 1.0e-10;
-
-// One band of a width: above the threshold the value gets `decimals`
-// decimals, or scientific notation when decimals is negative.
-struct Band {
-  double above;
-  int decimals;
-};
-constexpr int SCIENTIFIC = -1;
-
-// 14 columns: every non-whole value keeps within 13 characters.
-constexpr Band BANDS14[] = {
-    {99999999999.0, SCIENTIFIC}, {9999999999.0, 0}, {999999999.0, 1},
-    {99999999.0, 2},             {9999999.0, 3},    {999999.0, 4},
-    {99999.0, 5},                {9999.9, 6},       {999.9, 7},
-    {99.99, 8},                  {9.999, 9},        {1.0e-6, 10},
-};
-constexpr int DIGITS14 = 7;  // mantissa digits of E14.7
-
-// 10 columns: every non-whole value keeps within 9 characters.
-constexpr Band BANDS10[] = {
-    {9999999.0, SCIENTIFIC}, {999999.0, 0}, {99999.0, 1}, {9999.9, 2},
-    {999.0, 3},              {99.9, 4},     {9.99, 5},    {1.0e-4, 6},
-};
-constexpr int DIGITS10 = 3;  // mantissa digits of E10.3
+constexpr double WHOLE_TOLERANCE = L::whole_tolerance;
+constexpr int SCIENTIFIC = L::scientific;
+static_assert(L::mantissa_digits14 == 7 && L::mantissa_digits10 == 3,
+              "the mantissa buffer of scientific_text holds 8 digits");
 
 constexpr std::uint64_t POW10[] = {1ull,
                                    10ull,
@@ -187,8 +168,9 @@ void place(char *field, int w, const char *text, int len) {
 
 void FMTFIELD(const std::int64_t &selector, const std::int64_t &style,
               const double &x, char *field, std::int64_t &count) {
-  if (selector != 1 && selector != 2) return;
-  const int w = selector == 1 ? 10 : 14;
+  if (selector != L::width10_selector && selector != L::width14_selector) return;
+  const bool narrow = selector == L::width10_selector;
+  const int w = narrow ? L::narrow_width : L::field_width;
   if (ISDEF(x) == 0) {
     std::memset(field, ' ', FIELDLEN);
     field[w - 1] = '*';
@@ -223,8 +205,8 @@ void FMTFIELD(const std::int64_t &selector, const std::int64_t &style,
   }
 
   const double m = std::fabs(x);
-  const Band *band = selector == 1 ? BANDS10 : BANDS14;
-  const int bands = selector == 1 ? static_cast<int>(std::size(BANDS10)) : static_cast<int>(std::size(BANDS14));
+  const L::band *band = narrow ? L::bands10 : L::bands14;
+  const int bands = narrow ? static_cast<int>(L::bands10_count) : static_cast<int>(L::bands14_count);
   int decimals = SCIENTIFIC;
   for (int i = 0; i < bands; ++i) {
     if (m > band[i].above) {
@@ -233,7 +215,7 @@ void FMTFIELD(const std::int64_t &selector, const std::int64_t &style,
     }
   }
   if (decimals == SCIENTIFIC)
-    scientific_text(t, x, selector == 1 ? DIGITS10 : DIGITS14);
+    scientific_text(t, x, narrow ? L::mantissa_digits10 : L::mantissa_digits14);
   else
     fixed_text(t, x, decimals);
   place(field, w, t.data(), t.length());

@@ -5,44 +5,34 @@
 
 #include "frame/constants.h"
 #include "frame/isdef.h"
+#include "frame/routines.h"
 #include "psf/fmtfield.h"
+#include "vornel/psf_layout.h"
 #include "vornel/units.h"
-#include "vornel/vornel.h"
 
 namespace vornel {
 namespace {
 
-constexpr int GROUPS = 10;
-constexpr int POSITIONS = 24;
-constexpr int FIELDS = 6;        // value fields of a data record
-constexpr int RECORDS = 4;       // data records of a group at most
-constexpr int LABEL = 4;         // code and continuation mark
-constexpr std::int64_t WIDTH14 = 2;
-constexpr std::int64_t TRAILING_POINT = 1;
-constexpr double SCALE = 0.001;  // the scaled groups hold thousands
+namespace L = psf_layout;
+
+constexpr int GROUPS = L::max_groups;
+constexpr int POSITIONS = L::values_per_group;
+constexpr int FIELDS = L::fields_per_record;
+constexpr int LABEL = L::label_width;
+constexpr double SCALE = L::scale;
+static_assert(L::undefined == UNDEFINED && L::record_length == RECLEN &&
+                  L::field_width == FIELDLEN && L::name_length == NAMELEN,
+              "the layout and the frame agree");
 
 // Block store, record codes and the record being assembled: static, reset
 // at every call.
 double STORE[GROUPS * POSITIONS];
-char CODES[GROUPS][3];
+char CODES[GROUPS][L::code_width];
 char RECORD[RECLEN];
-
-// Groups of a table kind and which of them are scaled by 0.001 (bit g-1).
-struct TableKind {
-  std::int64_t kind;
-  int groups;
-  unsigned scaled;
-};
-constexpr TableKind TABLES[] = {
-    {31, 6, (1u << 2) | (1u << 4)},
-    {32, 10, (1u << 1) | (1u << 3) | (1u << 4) | (1u << 5)},
-    {33, 5, (1u << 2) | (1u << 4)},
-    {34, 6, (1u << 2) | (1u << 4)},
-};
 
 double &position(int g, int p) { return STORE[(g - 1) * POSITIONS + (p - 1)]; }
 
-void set_code(int slot, std::int64_t code) {
+void set_code(int slot, int code) {
   CODES[slot - 1][0] = static_cast<char>('0' + code / 100 % 10);
   CODES[slot - 1][1] = static_cast<char>('0' + code / 10 % 10);
   CODES[slot - 1][2] = static_cast<char>('0' + code % 10);
@@ -52,51 +42,47 @@ void set_code(int slot, std::int64_t code) {
 // marker would otherwise pass for a defined 1e-23 and be written as 0.
 double thousandth(double v) { return ISDEF(v) != 0 ? SCALE * v : UNDEFINED; }
 
+double header_value(const L::header_field &h, std::int64_t N, const double *VALS) {
+  switch (h.source) {
+    case L::header_source::count:
+      return static_cast<double>(N);
+    case L::header_source::copy:
+      return VALS[h.index()];
+    case L::header_source::thousandth:
+      return thousandth(VALS[h.index()]);
+    case L::header_source::difference:
+      break;
+  }
+  const double a = VALS[h.index()];
+  const double b = VALS[h.less_index()];
+  return ISDEF(a) != 0 && ISDEF(b) != 0 ? SCALE * (a - b) : UNDEFINED;
+}
+
 // Data record k of group g, under the code in slot `code` and the mark.
 void write_record(std::int32_t unit, int g, int k, int code, char mark) {
-  std::memcpy(RECORD, CODES[code - 1], 3);
-  RECORD[3] = mark;
+  std::memcpy(RECORD, CODES[code - 1], L::code_width);
+  RECORD[L::code_width] = mark;
   std::int64_t written = 0;  // FMTFIELD's count plays no part here
   for (int f = 1; f <= FIELDS; ++f) {
     const double v = position(g, FIELDS * (k - 1) + f);
-    FMTFIELD(WIDTH14, TRAILING_POINT, v, RECORD + LABEL + FIELDLEN * (f - 1), written);
+    FMTFIELD(L::width14_selector, L::trailing_point_style, v, RECORD + LABEL + FIELDLEN * (f - 1),
+             written);
   }
   vornel_unit_write(unit, RECORD, RECLEN, nullptr, 0);
 }
 
-void header_block(std::int64_t KIND, std::int32_t unit, std::int64_t N, const double *VALS,
+void header_block(const L::header_kind &H, std::int32_t unit, std::int64_t N, const double *VALS,
                   const char *NAME) {
-  const char *label = KIND == 2 ? "201 " : "301 ";
-  vornel_unit_write(unit, label, LABEL, NAME, NAMELEN);
-  position(1, 1) = static_cast<double>(N);
-  int records;
-  if (KIND == 2) {
-    position(1, 2) = VALS[0];
-    position(1, 3) = VALS[5];
-    position(1, 4) = VALS[9];
-    position(1, 7) = VALS[3];
-    position(1, 8) = VALS[7];
-    position(1, 9) = thousandth(VALS[2]);
-    position(1, 10) = ISDEF(VALS[2]) != 0 && ISDEF(VALS[6]) != 0
-                          ? SCALE * (VALS[2] - VALS[6])
-                          : UNDEFINED;
-    position(1, 13) = VALS[1];
-    set_code(1, 202);
-    set_code(2, 204);
-    set_code(3, 205);
-    records = 3;
-  } else {
-    position(1, 7) = thousandth(VALS[0]);
-    set_code(1, 302);
-    set_code(2, 303);
-    records = 2;
-  }
-  for (int k = 1; k <= records; ++k) write_record(unit, 1, k, k, ' ');
+  vornel_unit_write(unit, H.label, LABEL, NAME, NAMELEN);
+  for (const L::header_field &h : L::header_fields)
+    if (h.kind == H.kind) position(1, h.position()) = header_value(h, N, VALS);
+  for (int k = 1; k <= H.records; ++k) set_code(k, H.codes[k - 1]);
+  for (int k = 1; k <= H.records; ++k) write_record(unit, 1, k, k, L::header_mark);
 }
 
-void table_block(const TableKind &T, std::int32_t unit, std::int64_t N, const double *VALS) {
-  vornel_unit_write(unit, " ", 1, nullptr, 0);
-  for (int g = 1; g <= T.groups; ++g) set_code(g, 10 * T.kind + g);
+void table_block(const L::table_kind &T, std::int32_t unit, std::int64_t N, const double *VALS) {
+  vornel_unit_write(unit, L::separator_record, L::separator_length, nullptr, 0);
+  for (int g = 1; g <= T.groups; ++g) set_code(g, L::group_code(T.kind, g));
 
   // Group 2 decides which stretch of every group is shown.
   std::int64_t JFIRST = 0;
@@ -107,7 +93,7 @@ void table_block(const TableKind &T, std::int32_t unit, std::int64_t N, const do
       JLAST = i;
     }
   }
-  if (T.kind == 34 && JFIRST > 1) JFIRST = 1;
+  if (T.kind == L::from_first_value_kind && JFIRST > 1) JFIRST = 1;
   const std::int64_t NSHOW = JLAST - JFIRST + 1;
 
   // Position p of group g is VALS((g-1) N + JFIRST + p - 1); a value asked
@@ -134,28 +120,23 @@ void table_block(const TableKind &T, std::int32_t unit, std::int64_t N, const do
     }
   }
 
+  const int records = L::table_records(NSHOW);
   for (int g = 1; g <= T.groups; ++g)
-    for (int k = 1; k <= RECORDS && FIELDS * (k - 1) <= NSHOW; ++k)
-      write_record(unit, g, k, g, " ABC"[k - 1]);
+    for (int k = 1; k <= records; ++k) write_record(unit, g, k, g, L::continuation_mark(k));
 }
 
 }  // namespace
 }  // namespace vornel
 
-extern "C" void UUWRITEPSF(const int64_t *KIND, const int32_t *IUNIT, const int64_t *N,
+void vornel::uuwritepsf(const int64_t *KIND, const int32_t *IUNIT, const int64_t *N,
                            const double *VALS, const char *NAME) {
-  using namespace vornel;
   for (double &v : STORE) v = UNDEFINED;
   std::memset(CODES, ' ', sizeof CODES);
 
   const std::int64_t kind = *KIND;
-  if (kind == 2 || kind == 3) {
-    header_block(kind, *IUNIT, *N, VALS, NAME);
+  if (const psf_layout::header_kind *H = psf_layout::find_header(kind)) {
+    header_block(*H, *IUNIT, *N, VALS, NAME);
     return;
   }
-  for (const TableKind &T : TABLES)
-    if (T.kind == kind) {
-      table_block(T, *IUNIT, *N, VALS);
-      return;
-    }
+  if (const psf_layout::table_kind *T = psf_layout::find_table(kind)) table_block(*T, *IUNIT, *N, VALS);
 }

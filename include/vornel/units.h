@@ -33,6 +33,17 @@
  * Threads: none of these functions is thread-safe, like the library itself;
  * calls must not overlap.
  *
+ * Capture callbacks and the floating-point environment: a callback that
+ * receives the records of UUWRITEPSF runs inside that call, in the
+ * library's environment (round to nearest, every exception masked, no
+ * flush-to-zero or denormals-are-zero, and whatever flags the writer has
+ * raised so far), not in the host's. Its floating-point operations cannot
+ * trap, and the flags it raises are dropped when UUWRITEPSF restores the
+ * host's MXCSR. Like any function under the x86-64 calling conventions it
+ * must return with the control settings it was called with. Records that
+ * the host writes itself through vornel_unit_write reach the callback in
+ * the host's own environment.
+ *
  * Example:
  *   vornel_unit_open(12, "stream.psf", 0);    writes go to stream.psf
  *   ... UUWRITEPSF(&kind, &unit12, ...) ...

@@ -26,6 +26,20 @@
  * QQPTHXCURVEPP, a square, cube or fourth root, comes from the library's
  * own power function, correctly rounded to nearest, not from the
  * platform's pow, whose last bit differs between C libraries.
+ *
+ * Floating-point environment: results do not depend on the host's. Each
+ * routine saves the caller's MXCSR (on x86-64; the <fenv.h> environment
+ * elsewhere), runs in the IEEE default -- round to nearest, all six
+ * exceptions masked, flush-to-zero and denormals-are-zero off, flags
+ * clear -- and restores the caller's MXCSR on return, control and sticky
+ * flags exactly as they were. So a host that unmasks exceptions gets no
+ * signal or exception from a call (the routines divide 0/0 and x/0 on
+ * purpose, and a NaN input is ordinary), a host in another rounding mode or
+ * with FTZ/DAZ gets the same bits as any other, and no flag raised inside
+ * a call reaches the host. The x87 control and status words are not used
+ * for doubles on x86-64 and are left untouched. A capture callback
+ * (vornel/units.h) called from UUWRITEPSF runs in the library's
+ * environment.
  */
 #ifndef VORNEL_VORNEL_H
 #define VORNEL_VORNEL_H

@@ -29,7 +29,9 @@ def repo():
 def random_psf():
     """Writes a property file of random blocks: every kind once, random N
     (0 to 24) per table, values across the magnitude bands, one in ten
-    undefined (so group 2 often starts or ends undefined)."""
+    undefined (so group 2 often starts or ends undefined, and now and then
+    has no defined value at all: the blocks are written as the routine lays
+    them out, which the reader and checker must take as well)."""
     import numpy as np
 
     def write(path, seed):
@@ -41,6 +43,6 @@ def random_psf():
                 n = int(rng.integers(0, 25))
                 vals = rng.standard_normal((groups, n)) * 10.0 ** rng.integers(-9, 13, (groups, n))
                 psf.table(kind, [[None if rng.random() < 0.1 else v for v in row]
-                                 for row in vals.tolist()])
+                                 for row in vals.tolist()], allow_undefined=True)
         return path
     return write

@@ -48,7 +48,7 @@ for p in (units, core, tool):
 levels = vornel.pressure_levels(1.0e6, 1.0e5)
 if len(levels) != 5 or levels[0] != 1.0e6:
     fail(f"pressure levels {levels}")
-refined = vornel.refine(vornel.load_table(_lib.examples_dir() / "water.json"))
+refined = vornel.refine(vornel.load_table(vornel.example("water")))
 if not refined.levels:
     fail("the bundled water example refined to nothing")
 
@@ -66,6 +66,20 @@ has_check = subprocess.run([str(tool), "psf", "check", "--help"],
                            capture_output=True).returncode == 0
 if has_check and vornel.psf.check("stream.psf") != []:
     fail("the checker finds fault with a file the writer made")
+
+# The venv's own `vornel` command is the native tool the package carries.
+command = root / "bin" / "vornel"
+if (root / "pyvenv.cfg").is_file():
+    res = subprocess.run([str(command), "--version"], capture_output=True, text=True)
+    direct = subprocess.run([str(tool), "--version"], capture_output=True, text=True)
+    if res.returncode != 0 or res.stdout != direct.stdout or not res.stdout.strip():
+        fail(f"{command} --version gave {res.returncode} {res.stdout!r} {res.stderr!r}, "
+             f"the tool {direct.stdout!r}")
+res = subprocess.run([sys.executable, "-m", "vornel", "--version"], capture_output=True, text=True)
+if res.stdout.strip() != f"vornel {vornel.__version__}":
+    fail(f"python -m vornel --version gave {res.stdout!r} {res.stderr!r}")
+if not under(vornel.example("water"), root):
+    fail(f"the bundled examples are not those of the installation: {vornel.example('water')}")
 
 print(f"installed package {vornel.__version__} at {package}: libraries, tool "
       f"({'with' if has_check else 'without'} psf check) and examples from {root}")

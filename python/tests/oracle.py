@@ -1,5 +1,5 @@
 """An independent, plain-Python model of the curve refinement and of the
-pressure levels, written from the routines' descriptions step by step
+pressure levels, written from the routines' rules step by step
 (1-based arrays, the same order of operations, IEEE doubles). The tests hold
 the library to it on the worked examples, on random tables within the
 documented limits and on tables drawn next to every threshold."""
@@ -170,7 +170,7 @@ def qqpthxcurve(ictl, twin, npts, ibub, idew, tin, hin, xin, yin):
 
     NPOS = 0
     # Kept for callers that skip tables the model leaves open; the model
-    # now follows the library wherever the description leaves a choice.
+    # now follows the library wherever the rules leave a choice.
     qqpthxcurve.open_case = False
     for k in range(1, NLEV + 1):
         n = NP[k]
@@ -196,7 +196,7 @@ def qqpthxcurve(ictl, twin, npts, ibub, idew, tin, hin, xin, yin):
             LOWEXT = 1
         if TMAXW[k] + 10.0 < THI2:
             HIGHEXT = 1
-        # Where the description leaves the outcome open, the model follows
+        # Where the rules leave the outcome open, the model follows
         # the library's documented choices (so that such tables are compared
         # too): a level without an in-window point takes no reach target,
         # whose distance would be measured from the reset extents (about
@@ -372,8 +372,8 @@ def _pow(x, y):
 
 def qqpthxcurvepp(opt, p1, p2, p3, nlev):
     """Returns (NLEV, PLEV[5]) as the library writes them. A fixed count
-    above five is capped at five, as the library does (the description
-    leaves it open)."""
+    above five is capped at five, as the library does (the rules leave
+    it open)."""
     PMAX = _max(_max(p1, p2), p3)
     M12 = _max(p1, p2)
     TOP = 1000000.0 if PMAX < 0.1 else PMAX

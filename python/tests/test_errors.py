@@ -14,21 +14,34 @@ def call(**change):
 
 @pytest.mark.parametrize("change, word", [
     (dict(levels=[{"points": PT}] * 6), "at most 5"),
-    (dict(levels=[{"points": PT * 13}]), r"levels\[1\]: 26 points, at most 24"),
-    (dict(levels=[{"points": PT}, {"points": PT * 13}]), r"levels\[2\]"),
+    (dict(levels=[{"points": PT * 13}]), 'level 1: "points" has 26 points; a level holds at most 24'),
+    (dict(levels=[{"points": PT}, {"points": PT * 13}]), "level 2: "),
     (dict(target=25), "target"),
     (dict(target=-1), "target"),
     (dict(target=12.5), "target"),
     (dict(target=True), "target"),
-    (dict(levels=[{"points": PT, "bubble": 3}]), r"levels\[1\]\.bubble"),
-    (dict(levels=[{"points": PT, "dew": -1}]), r"levels\[1\]\.dew"),
-    (dict(levels=[{"points": [[1.0, 2.0, 3.0, 4.0, 5.0]]}]), r"levels\[1\]: points"),
-    (dict(levels=[{"bubble": 1}]), r"levels\[1\]"),
+    (dict(target="12"), "target"),
+    (dict(levels=[{"points": PT, "bubble": 3}]),
+     'level 1: "bubble" is 3; a row of this level must be 1 to 2'),
+    (dict(levels=[{"points": PT, "dew": -1}]), 'level 1: "dew" is -1'),
+    (dict(levels=[{"points": PT, "dew": "1"}]), 'level 1: "dew" must be a whole number, got a string'),
+    (dict(levels=[{"points": [[1.0, 2.0, 3.0, 4.0, 5.0]]}]),
+     "level 1, point 1: must be a list of 4 numbers"),
+    (dict(levels=[{"points": [PT[0], ["320", 1.0, 0.0, 0.0]]}]),
+     "level 1, point 2: temperature must be a number or null, got a string"),
+    (dict(levels=[{"points": [PT[0], [320.0, True, 0.0, 0.0]]}]),
+     "level 1, point 2: enthalpy must be a number or null, got true/false"),
+    (dict(levels=[{"points": PT}, {"points": [PT[0], PT[1][:3]]}]),
+     "level 2, point 2: must be a list of 4 numbers .*got a list of 3"),
+    (dict(levels=[{"bubble": 1}]), 'level 1: the field "points" is missing'),
+    (dict(levels=[[PT[0], PT[1][:2]]]), "level 1, point 2: 2 values where point 1 has 4"),
+    (dict(levels=[[[310.0, "1000"]]]), "level 1, point 1: enthalpy must be a number"),
     (dict(levels="abc"), "levels"),
     (dict(window=(300.0,)), "window"),
-    (dict(window=(300.0, float("nan"))), r"window\[1\]"),
-    (dict(phase_codes=(0, 5)), r"phase_codes\[0\]"),
-    (dict(phase_codes=(1, 6)), r"phase_codes\[1\]"),
+    (dict(window=(300.0, float("nan"))), r"window\[2\]"),
+    (dict(window=(300.0, "400")), r"window\[2\]"),
+    (dict(phase_codes=(0, 5)), r"phase_codes\[1\]"),
+    (dict(phase_codes=(1, 6)), r"phase_codes\[2\]"),
     (dict(secondary=(1.0, 2.0, 3.0)), "secondary"),
 ])
 def test_refine_refuses(change, word):
@@ -37,15 +50,15 @@ def test_refine_refuses(change, word):
 
 
 def test_level_object_with_a_bubble_row_past_its_end_is_refused():
-    lev = vornel.Level.from_points(PT, bubble=2)
-    with pytest.raises(ValueError, match=r"levels\[1\]\.bubble = 2"):
+    lev = vornel.Level.from_points(PT, bubble=2)         # 0-based: a third row
+    with pytest.raises(ValueError, match="level 1: bubble is row 3; a row of this level is 1 to 2"):
         vornel.refine([lev], 12, (300.0, 400.0))
 
 
 def test_level_columns_of_different_lengths_are_refused():
     lev = vornel.Level.from_points(PT)
     lev.vapour = lev.vapour[:1]
-    with pytest.raises(ValueError, match=r"levels\[1\]\.vapour"):
+    with pytest.raises(ValueError, match="level 1: vapour must have 2 values"):
         vornel.refine([lev], 12, (300.0, 400.0))
 
 
@@ -64,3 +77,98 @@ def test_missing_library_directory_is_reported(tmp_path):
                          text=True, cwd=os.path.dirname(os.path.dirname(__file__)))
     assert out.returncode != 0
     assert "LibraryNotFound" in out.stderr and str(tmp_path) in out.stderr
+
+
+def test_raw_pointer_refuses_a_read_only_output(tmp_path):
+    import numpy as np
+    raw = vornel.raw
+    path = tmp_path / "tout.bin"
+    np.zeros(120).tofile(path)
+    frozen = np.zeros(120)
+    frozen.flags.writeable = False
+    for array in (np.memmap(path, dtype=np.float64, mode="r"), frozen,
+                  np.frombuffer(bytes(960), dtype=np.float64)):
+        with pytest.raises(ValueError, match="read-only; an output argument needs a writable"):
+            raw.ptr(array, output=True)
+        raw.ptr(array)                          # as an input it is fine
+    raw.ptr(np.memmap(path, dtype=np.float64, mode="r+"), output=True)
+    with pytest.raises(TypeError, match="numpy array"):
+        raw.ptr([1.0, 2.0])
+
+
+def write_table(tmp_path, text):
+    path = tmp_path / "t.json"
+    path.write_text(text)
+    return path
+
+
+TABLE = ('{"name": "x", "target": %s, "phase_codes": [1, 5], "window": [300.0, 400.0], '
+         '"levels": [{"bubble": %s, "points": [[310.0, 1000.0, 0.0, 0.0], %s]}]}')
+ROW2 = "[330.0, 1400.0, 0.0, 0.0]"
+
+
+@pytest.mark.parametrize("target, bubble, row2, word", [
+    ('"16"', "0", ROW2, '"target" must be a whole number, got a string'),
+    ("16.5", "0", ROW2, '"target" must be a whole number, got 16.5'),
+    ("25.0", "0", ROW2, '"target" is 25; the points wanted per level must be 0 to 24'),
+    ("16", '"1"', ROW2, 'level 1: "bubble" must be a whole number, got a string'),
+    ("16", "0", '["330", 1400.0, 0.0, 0.0]', "level 1, point 2: temperature must be a number"),
+    ("16", "0", "[330.0, 1400.0]", "level 1, point 2: must be a list of 4 numbers"),
+    ("16", '0, "dew": 1, "dew": 2', ROW2, 'level 1: the field "dew" is given more than once'),
+])
+def test_load_table_refuses_with_the_file_and_place(tmp_path, target, bubble, row2, word):
+    path = write_table(tmp_path, TABLE % (target, bubble, row2))
+    with pytest.raises(ValueError) as info:
+        vornel.load_table(path)
+    assert str(info.value).startswith(f"{path}: ") and word in str(info.value)
+
+
+def test_load_table_refuses_a_top_level_field_given_twice(tmp_path):
+    path = write_table(tmp_path, (TABLE % ("16", "0", ROW2))[:-1] + ', "target": 3}')
+    with pytest.raises(ValueError, match='the field "target" is given more than once'):
+        vornel.load_table(path)
+
+
+def test_load_table_takes_an_integral_real_for_a_count(tmp_path):
+    path = write_table(tmp_path, TABLE % ("16.0", "2.0", ROW2))
+    table = vornel.load_table(path)
+    assert table.target == 16 and type(table.target) is int and table.levels[0].bubble == 1
+    assert vornel.refine(table).raw["NOUT"].tolist() == \
+        vornel.refine(vornel.load_table(write_table(tmp_path, TABLE % ("16", "2", ROW2)))).raw["NOUT"].tolist()
+
+
+def test_load_table_takes_null_as_the_undefined_marker(tmp_path):
+    path = write_table(tmp_path, TABLE % ("16", "0", "[330.0, 1400.0, null, 0.0]"))
+    assert vornel.load_table(path).levels[0].vapour[1] == 1.0e-20
+
+
+def test_refine_takes_an_integral_real_target():
+    assert call(target=12.0).raw["NOUT"].tolist() == call(target=12).raw["NOUT"].tolist()
+
+
+def run_module(*args):
+    import subprocess
+    import sys
+    return subprocess.run([sys.executable, "-m", "vornel", *args], capture_output=True,
+                          text=True)
+
+
+def test_command_line_numbers_input_rows_from_1_as_the_tool_does():
+    out = run_module("refine", str(vornel.example("water")))
+    assert out.returncode == 0, out.stderr
+    table = vornel.load_table(vornel.example("water"))
+    first = vornel.refine(table).levels[0]
+    lines = [ln for ln in out.stdout.splitlines() if ln.startswith("  ")]
+    row = first.source[0]
+    assert row is not None and lines[0].endswith(f"input row {row + 1}")
+    assert "row 0" not in out.stdout
+
+
+def test_command_line_tells_its_version_and_the_examples():
+    out = run_module("--version")
+    assert out.returncode == 0 and out.stdout.strip() == f"vornel {vornel.__version__}"
+    out = run_module("examples")
+    assert out.returncode == 0
+    assert str(vornel.example("water")) in out.stdout.splitlines()
+    with pytest.raises(FileNotFoundError, match="water"):
+        vornel.example("no such table")

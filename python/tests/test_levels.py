@@ -68,7 +68,16 @@ def test_raw_levels_fill_unused_slots_with_the_undefined_marker():
     (dict(p1=1e6, fixed=2.5), "fixed"),
     (dict(p1="1e6"), "p1"),
     (dict(p1=1e6, p2=float("nan")), "p2"),
+    (dict(p1=float("inf"), p2=1e5), "p1 = inf; a pressure must be a finite number"),
+    (dict(p1=1e6, p2=-float("inf")), "p2 = -inf"),
+    (dict(p1=1e6, p3=float("nan")), "p3 = nan; a pressure must be a finite number"),
+    (dict(p1=True), "p1"),
 ])
 def test_levels_refuse_out_of_range_arguments_by_name(kwargs, word):
     with pytest.raises(ValueError, match=word):
         vornel.pressure_levels(**kwargs)
+
+
+def test_a_count_given_as_an_integral_real_is_taken():
+    assert list(vornel.pressure_levels(1e6, 1e5, fixed=3.0)) == \
+        list(vornel.pressure_levels(1e6, 1e5, fixed=3))

@@ -1,10 +1,12 @@
 """The property-file writer: records in memory and on disk, the golden
 sample file, and write failures."""
+import ctypes
 import errno
 import os
 import re
 from pathlib import Path
 
+import numpy as np
 import pytest
 
 import vornel
@@ -191,9 +193,11 @@ def test_exception_inside_the_block_closes_the_unit():
     (lambda w: w.block(5, 1, []), "kind = 5"),
     (lambda w: w.table(31, groups(31, 25)), "N = 25"),
     (lambda w: w.table(31, groups(32, 3)), "groups"),
-    (lambda w: w.table(31, [[1.0]] * 5 + [[1.0, 2.0]]), r"groups\[5\]"),
+    (lambda w: w.table(31, [[1.0]] * 5 + [[1.0, 2.0]]), "group 6 has 2 values, group 1 has 1"),
     (lambda w: w.header2(4, [1.0] * 11), "values"),
-    (lambda w: w.header2(4, ["a"]), r"values\[0\]"),
+    (lambda w: w.header2(4, ["a"]), "values, value 1 must be a real number"),
+    (lambda w: w.header2(4, [1.0, "2.5"]), "value 2 must be a real number"),
+    (lambda w: w.table(31, [[1.0, True]] * 6), "group 1, value 2"),
     (lambda w: w.header2(4.5, [1.0]), "count"),
     (lambda w: w.header2(4, [1.0], name="x" * 41), "name"),
     (lambda w: w.header2(4, [1.0], name="Ωmega"), "name"),
@@ -218,3 +222,153 @@ def test_forty_character_name_is_written_whole():
     with PsfWriter(name=name) as psf:
         psf.header3(1, [1.0])
     assert psf.records[0] == "301 " + name
+
+
+@pytest.mark.parametrize("name, place", [
+    ("line\nfeed", 5), ("tab\there", 4), ("nul\0", 4), ("caf\u00e9", 4), ("\u03a9mega", 1),
+    (b"caf\xe9", 4), (b"bell\x07", 5), ("del\x7f", 4),
+])
+def test_names_that_would_break_the_header_record_are_refused(name, place):
+    with pytest.raises(ValueError, match=f"name: character {place} is not printable ASCII"):
+        PsfWriter(name=name)
+    with captured() as psf:
+        with pytest.raises(ValueError, match=f"character {place}"):
+            psf.header3(1, [1.0], name=name)
+    assert psf.records == []
+
+
+def test_name_length_counts_characters():
+    with pytest.raises(ValueError, match="name: 41 characters; a stream name holds at most 40"):
+        PsfWriter(name="x" * 41)
+    with PsfWriter(name=" ~" * 20) as psf:      # the printable edges, 40 of them
+        psf.header3(1, [1.0])
+    assert psf.records[0] == "301 " + " ~" * 20
+
+
+@pytest.mark.parametrize("count", [2 ** 64 + 4, 2 ** 63, -(2 ** 63) - 1, 1e30, float("inf"),
+                                   10 ** 15 + 1])
+def test_header_counts_outside_64_bits_are_refused(count):
+    with captured() as psf:
+        with pytest.raises(ValueError, match="count"):
+            psf.header2(count, [1.0])
+        with pytest.raises(ValueError, match="count"):
+            psf.header3(count, [1.0])
+    assert psf.records == []
+
+
+def test_header_count_is_written_exactly_up_to_the_64_bit_edge():
+    with captured() as psf:
+        psf.header3(4.0, [1.0])                 # an integral real is a count
+        psf.header3(-(2 ** 63), [1.0])
+        psf.header3(10 ** 15, [1.0])
+    assert psf.records[1] == "302             4." + STAR * 5
+    assert psf.records[4][:4] == "302 " and psf.records[7][4:18] != STAR
+
+
+def test_a_unit_connected_elsewhere_is_refused_and_left_connected(tmp_path):
+    raw = vornel.raw
+    other = tmp_path / "other.psf"
+    assert raw.vornel_unit_open(37, os.fsencode(other), 0) == 0
+    try:
+        for kw in (dict(), dict(path=tmp_path / "mine.psf")):
+            with pytest.raises(ValueError, match="unit 37: already connected"):
+                PsfWriter(unit=37, **kw)
+        assert not (tmp_path / "mine.psf").exists()
+        raw.vornel_unit_write(37, b"still mine", 10, None, 0)
+    finally:
+        assert raw.vornel_unit_close(37) == 0
+    assert other.read_bytes() == b"still mine\n"
+
+
+def test_standard_output_unit_survives_a_refused_writer():
+    raw = vornel.raw
+    with pytest.raises(ValueError, match="unit 6: already connected"):
+        PsfWriter(unit=6)
+    assert raw.vornel_unit_flush(6) == 0        # still connected
+
+
+def test_a_writer_without_a_unit_takes_a_free_one(tmp_path):
+    raw = vornel.raw
+    assert raw.vornel_unit_open(10, os.fsencode(tmp_path / "ten.psf"), 0) == 0
+    try:
+        with PsfWriter() as psf:
+            assert psf.unit != 10 and 10 <= psf.unit <= 99
+    finally:
+        raw.vornel_unit_close(10)
+
+
+U = 1.0e-20
+
+
+def block_of(kind, n, change=None, fill=1.0):
+    g = [[fill + i for i in range(n)] for _ in range(vornel.psf.TABLE_GROUPS[kind])]
+    if change:
+        change(g)
+    return g
+
+
+def setting(g_, i, v):
+    def change(g):
+        g[g_ - 1][i - 1] = v
+    return change
+
+
+def undefined_row(g_):
+    def change(g):
+        g[g_ - 1] = [None] * len(g[g_ - 1])
+    return change
+
+
+@pytest.mark.parametrize("kind, n, change, words", [
+    (31, 3, undefined_row(2), "group 2: none of its 3 values is defined"),
+    (34, 1, setting(2, 1, 5e-20), "group 2: none of its 1 values"),
+    (32, 2, setting(1, 2, 1e16), r"group 1, position 2: 1e\+16 would be shown as undefined"),
+    (31, 4, setting(6, 4, float("inf")), "group 6, position 4: inf would be shown"),
+    (33, 2, setting(4, 1, 5e-20), "group 4, position 1: 5e-20 would be shown"),
+    (31, 2, setting(1, 1, 1.0000000000000001e-20 * 1.5), "group 1, position 1"),
+    # a scaled group: shown as 0.001 x the value
+    (31, 2, setting(3, 2, 5e-17), r"group 3, position 2: 5e-17 would be shown as undefined "
+                                   r"\(after the group's scaling"),
+    (32, 2, setting(2, 1, 2e15), "group 2, position 1: 2000000000000000.0 would be shown"),
+])
+def test_table_blocks_the_file_would_show_otherwise_are_refused(kind, n, change, words):
+    with captured() as psf:
+        with pytest.raises(ValueError, match=words):
+            psf.table(kind, block_of(kind, n, change))
+        with pytest.raises(ValueError, match="allow_undefined=True"):
+            psf.block(kind, n, [v for g in block_of(kind, n, change) for v in g])
+        psf.table(kind, block_of(kind, n, change), allow_undefined=True)
+    assert psf.records[0] == " " and len(psf.records) > 1
+
+
+@pytest.mark.parametrize("kind, n, change", [
+    (31, 0, None),                              # the empty block
+    (31, 3, setting(2, 1, None)),               # group 2 defined somewhere
+    (31, 3, setting(1, 2, U)),                  # the marker itself, on purpose
+    (32, 2, setting(1, 1, 1e15)),               # the edges are still numbers
+    (32, 2, setting(1, 1, 1e-19)),
+    (32, 2, setting(1, 1, 1e-21)),
+    (31, 2, setting(3, 1, 5e-16)),              # scaled: shown as 5e-19, a number
+    (31, 2, setting(1, 1, -1e30)),              # no negative value is undefined
+    (31, 2, setting(1, 1, float("-inf"))),
+    (31, 2, setting(1, 1, float("nan"))),
+])
+def test_table_blocks_the_file_shows_as_given_are_written(kind, n, change):
+    with captured() as psf:
+        psf.table(kind, block_of(kind, n, change))
+    assert psf.records[0] == " "
+
+
+def test_allowed_undefined_group_2_is_written_as_the_routine_writes_it():
+    raw_records = []
+    cb = vornel.raw.RECORD_CALLBACK(
+        lambda _c, t, n: raw_records.append(ctypes.string_at(t, n).decode()))
+    assert vornel.raw.vornel_unit_capture(55, cb, None) == 0
+    vals = np.array([v for g in block_of(31, 3, undefined_row(2)) for v in
+                     [U if x is None else x for x in g]] + [U] * 200)
+    vornel.raw.UUWRITEPSF(ctypes.byref(ctypes.c_int64(31)), ctypes.byref(ctypes.c_int32(55)),
+                          ctypes.byref(ctypes.c_int64(3)), vornel.raw.ptr(vals), b" " * 40)
+    vornel.raw.vornel_unit_close(55)
+    with captured() as psf:
+        psf.table(31, block_of(31, 3, undefined_row(2)), allow_undefined=True)
+    assert psf.records == raw_records

@@ -53,6 +53,15 @@ def test_findings_name_the_file_line_and_column(tmp_path, repo):
 
 
 @real_tool
+@pytest.mark.parametrize("name", ["--json", "-h", "--max-findings"])
+def test_a_file_named_like_an_option_is_checked_as_a_file(tmp_path, monkeypatch, name):
+    monkeypatch.chdir(tmp_path)
+    (tmp_path / name).write_text("not a property file\n")
+    found = check(name)
+    assert found and found[0].file == name and found[0].line == 1
+
+
+@real_tool
 def test_a_file_the_tool_cannot_read_raises(tmp_path):
     with pytest.raises(PsfCheckError, match="psf check"):
         check(tmp_path)                      # a directory
@@ -75,9 +84,9 @@ def stand_in(tmp_path, body):
 @pytest.mark.parametrize("body, result", [
     # The arguments reach the tool in the documented order.
     ("""\
-     printf '[{"file": "%s", "line": 3, "column": 7, "message": "%s %s %s"}]' "$5" "$1" "$2" "$3"
+     printf '[{"file": "%s", "line": 3, "column": 7, "message": "%s %s %s %s"}]' "$6" "$1" "$2" "$3" "$4"
      exit 1
-     """, [Finding("{b}", 3, 7, "psf check --json")]),
+     """, [Finding("{b}", 3, 7, "psf check --json --")]),
     ('echo "[]"; exit 0', []),
     ("exit 0", []),
     ("echo 'not json'; exit 1", "no list of findings"),

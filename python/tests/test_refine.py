@@ -184,8 +184,13 @@ def test_every_checked_call_holds_the_library_lock(monkeypatch, six_points):
         call.__name__ = real.__name__
         return call
 
-    for name in ("QQPTHXCURVE", "QQPTHXCURVEPP", "UUWRITEPSF"):
+    for name in ("QQPTHXCURVEPP", "UUWRITEPSF"):
         monkeypatch.setattr(raw, name, spy(getattr(raw, name)))
+    # refine calls the entry point through a handle of its own
+    from vornel import curve
+    entry = spy(curve._entry())
+    entry.__name__ = "QQPTHXCURVE"
+    monkeypatch.setattr(curve, "_QQPTHXCURVE", entry)
     vornel.refine(six_points)
     vornel.pressure_levels(1e6, 1e5)
     with vornel.PsfWriter() as psf:

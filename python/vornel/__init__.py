@@ -2,7 +2,7 @@
 
     >>> import vornel
     >>> levels = vornel.pressure_levels(1e6, 1e5)          # 10 bar .. 1 bar
-    >>> result = vornel.refine(vornel.load_table("examples/water.json"))
+    >>> result = vornel.refine(vornel.load_table(vornel.example("water")))
     >>> result.levels[0].temperature, result.status.phase_change
     >>> blocks = vornel.psf.read("out/sample.psf")         # property file back
     >>> vornel.psf.check("out/sample.psf")                 # [] when clean
@@ -16,7 +16,7 @@ from __future__ import annotations
 
 import importlib
 
-from ._lib import LibraryNotFound
+from ._lib import LibraryNotFound, example, examples_dir
 from .curve import (Coverage, Level, Origin, PhaseClass, RefinedLevel,
                     Refinement, SecondSize, Status, Table, load_table, refine)
 from .levels import pressure_levels
@@ -26,7 +26,7 @@ from ._version import __version__
 __all__ = ["pressure_levels", "refine", "load_table", "Table", "Level",
            "Refinement", "RefinedLevel", "PhaseClass", "Origin", "Status",
            "Coverage", "SecondSize", "PsfWriter", "PsfWriteError",
-           "LibraryNotFound", "raw", "psf", "__version__"]
+           "LibraryNotFound", "example", "examples_dir", "raw", "psf", "__version__"]
 
 
 def __getattr__(name):

@@ -1,8 +1,13 @@
-"""Command line: ``python3 -m vornel plot|demo-plots|refine``.
+"""Command line: ``python3 -m vornel plot|demo-plots|refine|examples``.
 
     python3 -m vornel plot examples/water.json -o curve.png
     python3 -m vornel demo-plots --out out/       # every examples/*.json
     python3 -m vornel refine examples/water.json  # the refined temperatures
+    python3 -m vornel examples                    # where the bundled tables are
+    python3 -m vornel --version
+
+Levels and input rows are numbered from 1, as in the JSON tables and in
+the ``vornel`` tool's output.
 """
 from __future__ import annotations
 
@@ -57,13 +62,26 @@ def cmd_refine(args) -> int:
     for k, lev in enumerate(r.levels, start=1):
         print(f"level {k}: {len(lev)} points")
         for t, src, cls, org in zip(lev.temperature, lev.source, lev.phase, lev.origin):
-            where = f"row {src}" if src is not None else org.value
+            where = f"input row {src + 1}" if src is not None else org.value
             print(f"  {t:14.6f}  {cls.name.lower():9s}  {where}")
     return 0
 
 
+def cmd_examples(args) -> int:
+    d = examples_dir()
+    tables = sorted(d.glob("*.json"))
+    if not tables:
+        print(f"examples: no bundled flash tables in {d}", file=sys.stderr)
+        return 1
+    for path in tables:
+        print(path)
+    return 0
+
+
 def main(argv=None) -> int:
+    from ._version import __version__
     p = argparse.ArgumentParser(prog="python3 -m vornel")
+    p.add_argument("--version", action="version", version=f"vornel {__version__}")
     sub = p.add_subparsers(dest="command", required=True)
     a = sub.add_parser("plot", help="draw the refined curve of a flash table (PNG)")
     a.add_argument("table", help="flash table, JSON")
@@ -77,6 +95,8 @@ def main(argv=None) -> int:
     a = sub.add_parser("refine", help="print the refined temperatures of a flash table")
     a.add_argument("table")
     a.set_defaults(func=cmd_refine)
+    a = sub.add_parser("examples", help="print the paths of the bundled example tables")
+    a.set_defaults(func=cmd_examples)
     args = p.parse_args(argv)
     try:
         return args.func(args)

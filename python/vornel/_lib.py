@@ -75,6 +75,18 @@ def examples_dir() -> Path:
     return _PACKAGE / "examples"
 
 
+def example(name: str) -> Path:
+    """The path of a bundled example flash table by its name ("water",
+    "propane_butane"; ".json" may be given), wherever the package is."""
+    stem = name[:-5] if name.endswith(".json") else name
+    path = examples_dir() / f"{stem}.json"
+    if not path.is_file():
+        have = ", ".join(sorted(p.stem for p in examples_dir().glob("*.json"))) or "none"
+        raise FileNotFoundError(2, f"no bundled example {stem!r} (there are: {have})",
+                                str(path))
+    return path
+
+
 def _native(name: str) -> Optional[Path]:
     if not _NATIVE.is_dir():
         return None
@@ -177,8 +189,9 @@ def load() -> _Loaded:
     return _loaded
 
 
-def find_tool() -> Path:
-    """The ``vornel`` executable that ``vornel.psf.check`` runs."""
+def find_tool(search_path: bool = True) -> Path:
+    """The ``vornel`` executable that ``vornel.psf.check`` runs;
+    ``search_path=False`` leaves PATH out."""
     env = os.environ.get("VORNEL_TOOL")
     if env:
         if not os.access(env, os.X_OK):
@@ -191,7 +204,7 @@ def find_tool() -> Path:
     repo = _checkout()
     if repo is not None:
         candidates.append(repo / "build" / "tools" / TOOL_NAME)
-    on_path = shutil.which(TOOL_NAME)
+    on_path = shutil.which(TOOL_NAME) if search_path else None
     candidates.append(Path(on_path) if on_path else None)
     for c in candidates:
         if c is not None and c.is_file() and os.access(c, os.X_OK):

@@ -63,7 +63,8 @@ def check(path: PathLike, *more: PathLike, tool: Optional[PathLike] = None,
             raise FileNotFoundError(2, "No such file or directory", f)
     exe = os.fspath(tool) if tool is not None else str(find_tool())
     try:
-        res = subprocess.run([exe, "psf", "check", "--json", *files], capture_output=True,
+        # "--": a file named like an option ("-h", "--json") is still a file.
+        res = subprocess.run([exe, "psf", "check", "--json", "--", *files], capture_output=True,
                              text=True, errors="replace", timeout=timeout,
                              stdin=subprocess.DEVNULL)
     except OSError as exc:

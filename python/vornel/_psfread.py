@@ -16,21 +16,14 @@ from typing import List, Optional, Tuple, Union
 
 import numpy as np
 
-FIELD_WIDTH = 14
-FIELDS_PER_RECORD = 6
-DATA_LENGTH = 4 + FIELDS_PER_RECORD * FIELD_WIDTH   # 88
-HEADER_LENGTH = 4 + 40                              # 44
-HEADER_LABELS = {"201 ": 2, "301 ": 3}
-HEADER_CODES = {2: (202, 204, 205), 3: (302, 303)}
-TABLE_GROUPS = {31: 6, 32: 10, 33: 5, 34: 6}
-CONTINUATION = " ABC"
-MAX_RECORDS_PER_GROUP = len(CONTINUATION)
+from ._psflayout import (CONTINUATION, FIELD_WIDTH, FIELDS_PER_RECORD, HEADER_CODES,
+                         HEADER_LENGTH, RECORD_LENGTH, SCALE,
+                         SCALED_GROUPS, SCALED_HEADER_FIELDS, TABLE_GROUPS)
+from ._psflayout import HEADER_LABELS as _LABEL_OF_KIND
 
-# Groups (1-based) whose defined values the writer multiplies by 0.001.
-SCALED_GROUPS = {31: (3, 5), 32: (2, 4, 5, 6), 33: (3, 5), 34: (3, 5)}
-# Header fields formed as 0.001 x a value: (row, 0-based field).
-SCALED_HEADER_FIELDS = {2: ((1, 2), (1, 3)), 3: ((1, 0),)}
-SCALE = 0.001
+DATA_LENGTH = RECORD_LENGTH
+HEADER_LABELS = {label: kind for kind, label in _LABEL_OF_KIND.items()}
+MAX_RECORDS_PER_GROUP = len(CONTINUATION)
 
 UNDEFINED_FIELD = b" " * 13 + b"*"
 OVERFLOW_FIELD = b"*" * FIELD_WIDTH

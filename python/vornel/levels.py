@@ -10,6 +10,7 @@ from . import _checks
 from ._lib import CALL_LOCK
 
 MAX_LEVELS = 5
+_FINITE = "a pressure must be a finite number (below 0.1 = not supplied)"
 
 
 def pressure_levels(p1: float, p2: float = 0.0, p3: float = 0.0,
@@ -18,17 +19,18 @@ def pressure_levels(p1: float, p2: float = 0.0, p3: float = 0.0,
     """The pressure levels for a stream, highest first.
 
     ``p1``, ``p2``, ``p3`` are the supplied pressures in the host's unit; a
-    value below 0.1 counts as not supplied. ``fixed`` fixes the number of
-    levels (1 to 5) instead of letting the spread decide; ``limit`` caps the
-    number (1 to 5). Returns a float64 array of the levels, one to five of
-    them::
+    value below 0.1 counts as not supplied, and an infinite or NaN one is
+    refused. ``fixed`` fixes the number of levels (1 to 5) instead of
+    letting the spread decide; ``limit`` caps the number (1 to 5). Returns a
+    float64 array of the levels, one to five of them::
 
         >>> pressure_levels(1e6, 1e5)        # 10 bar down to 1 bar
         array([1000000.        ,  562341.32519035, ...,  100000.        ])
     """
     from . import raw
 
-    P1, P2, P3 = (_checks.real(n, v) for n, v in (("p1", p1), ("p2", p2), ("p3", p3)))
+    P1, P2, P3 = (_checks.finite(n, v, _FINITE)
+                  for n, v in (("p1", p1), ("p2", p2), ("p3", p3)))
     opt = (c_int64 * 2)(0, 0)
     nlev = c_int64(0)
     if fixed is not None:

@@ -28,7 +28,9 @@ from __future__ import annotations
 
 import ctypes
 import errno as _errno
+import numbers
 import os
+import threading
 from ctypes import byref, c_int32, c_int64
 from typing import List, Optional, Sequence, Union
 
@@ -37,14 +39,19 @@ import numpy as np
 from . import _checks
 from ._lib import CALL_LOCK
 
-UNDEFINED = 1.0e-20
-NAME_LENGTH = 40
-MAX_GROUP = 24
-UNIT_COUNT = 100
-HEADER_KINDS = (2, 3)
-TABLE_GROUPS = {31: 6, 32: 10, 33: 5, 34: 6}
+from ._psflayout import (DEF_BAND_HIGH, DEF_BAND_LOW, DEF_HIGH, HEADER_KINDS,  # noqa: E402
+                         HEADER_VALUES, MAX_GROUP, NAME_LENGTH, SCALE, SCALED_GROUPS, TABLE_GROUPS,
+                         UNDEFINED)
 
-_units_in_use = set()
+UNIT_COUNT = 100
+# Units below this one are left to the host (5 and 6 are the classic input
+# and output units); a writer without a unit number takes the lowest free
+# one from here on.
+FIRST_FREE_UNIT = 10
+
+# Only where the units library lacks its atomic claims: then finding a free
+# unit and connecting it is one step for this module's writers.
+_claim_lock = threading.Lock()
 
 from ._psfread import Block, PsfFormatError, read  # noqa: E402,F401
 from ._psfcheck import Finding, PsfCheckError, check  # noqa: E402,F401
@@ -59,32 +66,89 @@ class PsfWriteError(OSError):
         self.failures = failures
 
 
+def first_unprintable(name: bytes) -> Optional[int]:
+    """The 0-based position of the first byte that would break the fixed
+    columns of a header record (a control byte such as a line feed splits
+    the record, a byte above 0x7e is not one column in every reader)."""
+    for i, c in enumerate(name):
+        if c < 0x20 or c > 0x7E:
+            return i
+    return None
+
+
 def _encode_name(name: Union[str, bytes]) -> bytes:
     if isinstance(name, str):
-        try:
-            name = name.encode("latin-1")
-        except UnicodeEncodeError:
-            raise ValueError("name must be single-byte (Latin-1) text") from None
-    if not isinstance(name, bytes):
+        text = name
+        name = name.encode("utf-8", "surrogateescape")
+        bad = next((i for i, c in enumerate(text) if not " " <= c <= "~"), None)
+        count = len(text)
+    elif isinstance(name, bytes):
+        bad = first_unprintable(name)
+        count = len(name)
+    else:
         raise ValueError(f"name must be text, not {name!r}")
-    if len(name) > NAME_LENGTH:
-        raise ValueError(f"name is {len(name)} characters long, at most {NAME_LENGTH}")
+    if count > NAME_LENGTH:
+        raise ValueError(f"name: {count} characters; a stream name holds at most {NAME_LENGTH}")
+    if bad is not None:
+        raise ValueError(f"name: character {bad + 1} is not printable ASCII; a stream name "
+                         "takes printable ASCII only")
     return name.ljust(NAME_LENGTH, b" ")
 
 
-def _values(name: str, values, count: Optional[int] = None) -> np.ndarray:
-    """Reals with None as the undefined marker."""
-    out = []
-    for i, v in enumerate(values):
-        out.append(UNDEFINED if v is None else _float(f"{name}[{i}]", v))
-    return np.array(out, dtype=np.float64)
+def _defined(x: np.ndarray) -> np.ndarray:
+    """Where the file shows a value as a number: above 1e15 and inside
+    1e-21..1e-19 it shows the undefined field."""
+    return ~((x > DEF_HIGH) | ((x > DEF_BAND_LOW) & (x < DEF_BAND_HIGH)))
 
 
-def _float(name, v) -> float:
+_ALLOW = "pass allow_undefined=True to write the block as the routine lays it out"
+
+
+def _check_table(kind: int, rows: np.ndarray) -> None:
+    """Refuse a table block the file would show as something else than the
+    caller's values: one whose group 2 has no defined value (the shown
+    stretch then starts one position early in every group), or a value the
+    file shows as undefined that is not the undefined marker itself."""
+    n = rows.shape[1]
+    if n < 1:
+        return
+    if not _defined(rows[1]).any():
+        raise ValueError(f"group 2: none of its {n} values is defined; group 2 decides which "
+                         "positions every group shows, and with none defined each group "
+                         f"would be shown shifted by one position ({_ALLOW})")
+    shown = rows.copy()
+    for g in SCALED_GROUPS[kind]:
+        row = shown[g - 1]
+        keep = _defined(row)
+        row[keep] = row[keep] * SCALE
+    bad = ~_defined(shown) & (rows != UNDEFINED)
+    if bad.any():
+        g, i = (int(k) for k in np.argwhere(bad)[0])
+        scaled = " (after the group's scaling by 0.001)" if (g + 1) in SCALED_GROUPS[kind] else ""
+        raise ValueError(f"group {g + 1}, position {i + 1}: {float(rows[g, i])!r} would be shown as "
+                         f"undefined{scaled}: the file shows values above 1e15 and inside "
+                         "1e-21..1e-19 as the undefined field; pass None for a value that is "
+                         f"undefined, or {_ALLOW}")
+
+
+def _values(name: str, values) -> np.ndarray:
+    """Reals with None as the undefined marker; ``name`` numbers them from 1."""
+    if isinstance(values, (str, bytes)):
+        raise ValueError(f"{name}: a list of numbers is needed, not {values!r}")
     try:
-        return float(v)
-    except (TypeError, ValueError):
-        raise ValueError(f"{name} must be a real number or None, not {v!r}") from None
+        items = list(values)
+    except TypeError:
+        raise ValueError(f"{name}: a list of numbers is needed, not {values!r}") from None
+    out = np.empty(len(items), dtype=np.float64)
+    for i, v in enumerate(items):
+        if v is None:
+            out[i] = UNDEFINED
+        elif isinstance(v, bool) or not isinstance(v, numbers.Real):
+            raise ValueError(f"{name}, value {i + 1} must be a real number or None, "
+                             f"not {v!r}")
+        else:
+            out[i] = v
+    return out
 
 
 class PsfWriter:
@@ -93,8 +157,9 @@ class PsfWriter:
     ``path``: the file to write (truncated, or appended to with
     ``append=True``); None collects the records in ``self.records``.
     ``name``: the stream name of the header blocks (at most 40 characters).
-    ``unit``: the unit number (0 to 99) to connect; by default a free one of
-    the units that this module hands out, counting down from 99.
+    ``unit``: the unit number (0 to 99) to connect, which must not be
+    connected now (``ValueError`` otherwise: the other owner would lose its
+    file); by default the lowest unit from 10 on that nothing has connected.
     """
 
     def __init__(self, path: Union[str, os.PathLike, None] = None, *,
@@ -102,35 +167,77 @@ class PsfWriter:
                  append: bool = False):
         from . import raw
         self._raw = raw
+        self._open = False
         self.path = None if path is None else os.fspath(path)
         self.name = _encode_name(name)
-        # Handing out a unit and connecting it is one step for every thread.
-        with CALL_LOCK:
-            if unit is None:
-                free = [u for u in range(UNIT_COUNT - 1, 9, -1) if u not in _units_in_use]
-                if not free:
-                    raise ValueError("unit: every unit this module hands out is in use")
-                unit = free[0]
-            self.unit = _checks.integer("unit", unit, 0, UNIT_COUNT - 1)
-            if self.unit in _units_in_use:
-                raise ValueError(f"unit {self.unit} is already connected by another PsfWriter")
-            self.records: List[str] = []
+        if unit is not None:
+            unit = _checks.integer("unit", unit, 0, UNIT_COUNT - 1,
+                                   f"output units are 0 to {UNIT_COUNT - 1}")
+        self.records: List[str] = []
+        self._callback = None
+        if self.path is None:
+            # The ctypes callback must outlive the connection: it is kept on
+            # the writer until the unit is closed.
+            def record(_ctx, text, length):
+                self.records.append(ctypes.string_at(text, length).decode("latin-1"))
+            self._callback = raw.RECORD_CALLBACK(record)
+        try:
+            self.unit = self._connect(unit, int(bool(append)))
+        except BaseException:
             self._callback = None
-            if self.path is None:
-                # The ctypes callback must outlive the connection: it is kept on
-                # the writer until the unit is closed.
-                def record(_ctx, text, length):
-                    self.records.append(ctypes.string_at(text, length).decode("latin-1"))
-                self._callback = raw.RECORD_CALLBACK(record)
-                rc = raw.vornel_unit_capture(self.unit, self._callback, None)
-            else:
-                rc = raw.vornel_unit_open(self.unit, os.fsencode(self.path), int(bool(append)))
-            if rc != 0:
-                self._callback = None
-                raise OSError(rc, os.strerror(rc), self.path)
-            _units_in_use.add(self.unit)
+            raise
         self._open = True
         self._unit32 = c_int32(self.unit)
+
+    def _connect(self, unit: Optional[int], append: int) -> int:
+        """Connect the given unit, which must be free, or the lowest free
+        one from FIRST_FREE_UNIT on; the unit connected."""
+        raw = self._raw
+        path = None if self.path is None else os.fsencode(self.path)
+        if unit is None:
+            got = c_int32(-1)
+            if self.path is None and raw.vornel_unit_capture_free is not None:
+                rc = raw.vornel_unit_capture_free(FIRST_FREE_UNIT, self._callback, None,
+                                                  byref(got))
+            elif self.path is not None and raw.vornel_unit_open_free is not None:
+                rc = raw.vornel_unit_open_free(FIRST_FREE_UNIT, path, append, byref(got))
+            else:
+                with _claim_lock:
+                    free = next((u for u in range(FIRST_FREE_UNIT, UNIT_COUNT)
+                                 if raw.vornel_unit_flush(u) == _errno.EBADF), None)
+                    if free is None:
+                        rc = _errno.EMFILE
+                    else:
+                        got.value = free
+                        rc = self._attach(free, path, append)
+            if rc == _errno.EMFILE:
+                raise ValueError(f"unit: every unit from {FIRST_FREE_UNIT} to "
+                                 f"{UNIT_COUNT - 1} is connected")
+            self._raise_open(rc)
+            return got.value
+        if self.path is None and raw.vornel_unit_capture_new is not None:
+            rc = raw.vornel_unit_capture_new(unit, self._callback, None)
+        elif self.path is not None and raw.vornel_unit_open_new is not None:
+            rc = raw.vornel_unit_open_new(unit, path, append)
+        else:
+            with _claim_lock:
+                # Connecting a unit in use would close the other owner's
+                # file under it; only a free unit answers a flush with EBADF.
+                rc = (_errno.EBUSY if raw.vornel_unit_flush(unit) != _errno.EBADF
+                      else self._attach(unit, path, append))
+        if rc == _errno.EBUSY:
+            raise ValueError(f"unit {unit}: already connected; a writer needs a unit of its own")
+        self._raise_open(rc)
+        return unit
+
+    def _attach(self, unit, path, append) -> int:
+        if path is None:
+            return self._raw.vornel_unit_capture(unit, self._callback, None)
+        return self._raw.vornel_unit_open(unit, path, append)
+
+    def _raise_open(self, rc: int) -> None:
+        if rc != 0:
+            raise OSError(rc, os.strerror(rc), self.path)
 
     # -- blocks -------------------------------------------------------------
 
@@ -144,9 +251,16 @@ class PsfWriter:
         scaled by 0.001); up to ten values are accepted as for kind 2."""
         self._header(3, count, values, name)
 
-    def table(self, kind: int, groups) -> None:
+    def table(self, kind: int, groups, *, allow_undefined: bool = False) -> None:
         """Table block of kind 31 to 34: ``groups`` is one row per group of
-        the kind (6, 10, 5, 6 groups), every row of the same length 0 to 24."""
+        the kind (6, 10, 5, 6 groups), every row of the same length 0 to 24.
+
+        Refused, naming the group and position (both from 1): a block whose
+        group 2 has no defined value, and a value other than None (or the
+        undefined marker itself) that the file would show as undefined:
+        above 1e15, +inf included, or inside 1e-21..1e-19, in a scaled group
+        after its scaling. ``allow_undefined=True`` writes such a block as
+        the routine lays it out."""
         kind = _checks.integer("kind", kind)
         if kind not in TABLE_GROUPS:
             raise ValueError(f"kind = {kind} is not a table block kind (31 to 34)")
@@ -154,20 +268,25 @@ class PsfWriter:
         rows = list(groups)
         if len(rows) != ngroups:
             raise ValueError(f"groups: kind {kind} has {ngroups} groups, {len(rows)} given")
-        rows = [_values(f"groups[{g}]", r) for g, r in enumerate(rows)]
+        rows = [_values(f"group {g}", r) for g, r in enumerate(rows, start=1)]
         n = len(rows[0])
-        for g, r in enumerate(rows):
+        for g, r in enumerate(rows, start=1):
             if len(r) != n:
-                raise ValueError(f"groups[{g}] has {len(r)} values, groups[0] has {n}")
+                raise ValueError(f"group {g} has {len(r)} values, group 1 has {n}")
         if n > MAX_GROUP:
             raise ValueError(f"N = {n} values per group, at most {MAX_GROUP}")
         vals = np.full(ngroups * MAX_GROUP + MAX_GROUP, UNDEFINED)
         if n:
-            vals[:ngroups * n] = np.concatenate(rows)
+            block = np.stack(rows)
+            if not allow_undefined:
+                _check_table(kind, block)
+            vals[:ngroups * n] = block.ravel()
         self._write(kind, n, vals, self.name)
 
-    def block(self, kind: int, n: int, values: Sequence, name=None) -> None:
-        """Any block, with the arguments of ``UUWRITEPSF`` (values flat)."""
+    def block(self, kind: int, n: int, values: Sequence, name=None, *,
+              allow_undefined: bool = False) -> None:
+        """Any block, with the arguments of ``UUWRITEPSF`` (values flat);
+        table blocks are checked as ``table`` checks them."""
         kind = _checks.integer("kind", kind)
         if kind in HEADER_KINDS:
             self._header(kind, n, values, name)
@@ -178,30 +297,37 @@ class PsfWriter:
             if len(flat) != g * n:
                 raise ValueError(f"values: kind {kind} with N = {n} takes {g * n} values, "
                                  f"{len(flat)} given")
-            self.table(kind, [flat[i * n:(i + 1) * n] for i in range(g)])
+            self.table(kind, [flat[i * n:(i + 1) * n] for i in range(g)],
+                       allow_undefined=allow_undefined)
         else:
             raise ValueError(f"kind = {kind} is not a block kind (2, 3, 31 to 34)")
 
     def _header(self, kind, count, values, name):
-        count = _checks.integer("count", count)
+        # The routine takes a 64-bit count: a larger one would wrap.
+        count = _checks.integer("count", count, _checks.INT64_MIN, _checks.INT64_MAX,
+                                "the count is a 64-bit integer")
+        if count > DEF_HIGH:
+            raise ValueError(f"count = {count} would be shown as undefined: the file shows "
+                             "values above 1e15 as the undefined field")
         v = _values("values", values)
-        if len(v) > 10:
-            raise ValueError(f"values: a header block takes at most 10 values, {len(v)} given")
-        vals = np.full(10, UNDEFINED)
+        if len(v) > HEADER_VALUES:
+            raise ValueError(f"values: a header block takes at most {HEADER_VALUES} values, "
+                             f"{len(v)} given")
+        vals = np.full(HEADER_VALUES, UNDEFINED)
         vals[:len(v)] = v
         self._write(kind, count, vals, self.name if name is None else _encode_name(name))
 
     def _write(self, kind, n, vals, name):
         if not self._open:
             raise ValueError("the writer is closed")
+        raw = self._raw
         vals = np.ascontiguousarray(vals, dtype=np.float64)
         with CALL_LOCK:
-            self._raw.UUWRITEPSF(byref(c_int64(kind)), byref(self._unit32),
-                                 byref(c_int64(n)), self._raw.ptr(vals), name)
-            lost = self._raw.vornel_unit_failures(self.unit)
-            rc = self._raw.vornel_unit_flush(self.unit) if lost > 0 else 0
+            raw.UUWRITEPSF(byref(c_int64(kind)), byref(self._unit32), byref(c_int64(n)),
+                           raw.ptr(vals), name)
+        lost = raw.vornel_unit_failures(self.unit)
         if lost > 0:
-            self._fail(rc)
+            self._fail(raw.vornel_unit_flush(self.unit))
 
     # -- unit ---------------------------------------------------------------
 
@@ -222,10 +348,8 @@ class PsfWriter:
         if not self._open:
             return
         self._open = False
-        with CALL_LOCK:
-            _units_in_use.discard(self.unit)
-            rc = self._raw.vornel_unit_close(self.unit)
-            failures = int(self._raw.vornel_unit_failures(self.unit))
+        rc = self._raw.vornel_unit_close(self.unit)
+        failures = int(self._raw.vornel_unit_failures(self.unit))
         self._callback = None
         if rc != 0 or failures > 0:
             raise PsfWriteError(rc if rc > 0 else _errno.EIO, self.path, failures)

@@ -20,7 +20,10 @@ checked, numpy-based interface is in ``vornel.refine``,
 
 The output-unit facility of ``vornel/units.h`` is here too:
 ``vornel_unit_open``, ``vornel_unit_capture``, ``vornel_unit_close``,
-``vornel_unit_flush``, ``vornel_unit_failures`` and ``vornel_unit_write``.
+``vornel_unit_flush``, ``vornel_unit_failures`` and ``vornel_unit_write``,
+and, where the library has them, the atomic claims ``vornel_unit_open_new``,
+``vornel_unit_capture_new``, ``vornel_unit_open_free`` and
+``vornel_unit_capture_free`` (None in a library that lacks them).
 """
 from __future__ import annotations
 
@@ -89,13 +92,38 @@ vornel_unit_write.argtypes = [c_int32, c_char_p, c_size_t, c_char_p, c_size_t]
 vornel_unit_write.restype = None
 
 
-def ptr(array: np.ndarray):
-    """A typed pointer to element 1 of a contiguous int64 or float64 array.
+def _optional(lib, name, argtypes):
+    fn = getattr(lib, name, None)
+    if fn is not None:
+        fn.argtypes = argtypes
+        fn.restype = c_int
+    return fn
 
+
+vornel_unit_open_new = _optional(_libs.units, "vornel_unit_open_new", [c_int32, c_char_p, c_int])
+vornel_unit_capture_new = _optional(_libs.units, "vornel_unit_capture_new",
+                                    [c_int32, RECORD_CALLBACK, c_void_p])
+vornel_unit_open_free = _optional(_libs.units, "vornel_unit_open_free",
+                                  [c_int32, c_char_p, c_int, P_INT32])
+vornel_unit_capture_free = _optional(_libs.units, "vornel_unit_capture_free",
+                                     [c_int32, RECORD_CALLBACK, c_void_p, P_INT32])
+
+
+def ptr(array: np.ndarray, output: bool = False):
+    """A typed pointer to element 1 of a contiguous int64, float64 or int32
+    array.
+
+    ``output=True`` says the routine writes through the pointer: a read-only
+    array (``np.memmap(mode='r')``, a view of ``bytes``, one with
+    ``writeable`` cleared) is refused there instead of being written to.
     The array must stay alive for as long as the pointer is used.
     """
+    if not isinstance(array, np.ndarray):
+        raise TypeError(f"a numpy array is needed, not {type(array).__name__}")
     if not array.flags.c_contiguous and not array.flags.f_contiguous:
         raise ValueError("array must be contiguous")
+    if output and not array.flags.writeable:
+        raise ValueError("array is read-only; an output argument needs a writable array")
     if array.dtype == np.int64:
         return array.ctypes.data_as(P_INT64)
     if array.dtype == np.float64:
@@ -108,4 +136,5 @@ def ptr(array: np.ndarray):
 __all__ = ["QQPTHXCURVE", "QQPTHXCURVEPP", "UUWRITEPSF", "RECORD_CALLBACK",
            "vornel_unit_open", "vornel_unit_capture", "vornel_unit_close",
            "vornel_unit_flush", "vornel_unit_failures", "vornel_unit_write",
-           "ptr"]
+           "vornel_unit_open_new", "vornel_unit_capture_new", "vornel_unit_open_free",
+           "vornel_unit_capture_free", "ptr"]
