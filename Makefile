@@ -16,7 +16,7 @@ deps:
 build asan win: deps
 	@$(MAKE) --no-print-directory -j$(JOBS) tree-$@
 
-.PHONY: tree-build tree-asan tree-win wine-prefix
+.PHONY: tree-build tree-asan tree-win
 tree-build:
 	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
 	@$(MAKE) -C build --no-print-directory
@@ -31,11 +31,6 @@ tree-win:
 	@cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@$(MAKE) -C build-win --no-print-directory
 
-# The Windows tests' wine prefix, made while the trees compile: creating it
-# is mostly waiting on wine's own start-up.
-wine-prefix:
-	@VORNEL_WINEPREFIX=$(CURDIR)/build-win/wineprefix bash tests/windows/wine-run.sh --prefix
-
 demo: build
 	@./build/tools/vornel demo
 	@if /usr/bin/python3 -c 'import numpy, matplotlib' 2>/dev/null; then \
@@ -46,22 +41,26 @@ demo: build
 # $(JOBS) jobs: a tree's suites start as soon as that tree is built, while
 # the others still compile. The plain tree's cross-platform comparison runs
 # the Windows host, so its suites wait for the Windows tree too. Each job's
-# output is printed whole when it ends.
+# output is printed whole when it ends. The Windows tests' wine prefix is
+# made in the background meanwhile, outside the pool: making it is mostly
+# waiting on wine's start-up, and the first run under wine waits for it.
 CTEST = ctest --output-on-failure --timeout 900
 .PHONY: test-all ctest-build ctest-asan ctest-win fuzz-short
 test: deps
+	@mkdir -p build-win && VORNEL_WINEPREFIX=$(CURDIR)/build-win/wineprefix \
+	  bash tests/windows/wine-run.sh --prefix >build-win/wineprefix-setup.log 2>&1 &
 	@$(MAKE) --no-print-directory -j$(JOBS) --output-sync=target test-all
 	@echo "all test suites passed"
 
-test-all: ctest-build ctest-asan ctest-win fuzz-short
+test-all: ctest-build ctest-win ctest-asan fuzz-short
 
-ctest-build: tree-build tree-win wine-prefix
+ctest-build: tree-build tree-win
 	$(CTEST) --test-dir build -j$(JOBS)
 
 ctest-asan: tree-asan
 	$(CTEST) --test-dir build-asan -j$(JOBS)
 
-ctest-win: tree-win wine-prefix
+ctest-win: tree-win
 	$(CTEST) --test-dir build-win
 
 fuzz-short:
