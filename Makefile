@@ -13,23 +13,29 @@ deps:
 # run as a sub-make of this one, so that trees built in one invocation (as
 # `make test` does) share a single pool of $(JOBS) jobs and the cores stay
 # busy while one tree configures or links.
+# A tree configured with another generator is built by cmake --build.
 build asan win: deps
 	@$(MAKE) --no-print-directory -j$(JOBS) tree-$@
+
+define build-tree
+	@if [ -f $(1)/Makefile ]; then $(MAKE) -C $(1) --no-print-directory; \
+	else cmake --build $(1) -j$(JOBS); fi
+endef
 
 .PHONY: tree-build tree-asan tree-win
 tree-build:
 	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
-	@$(MAKE) -C build --no-print-directory
+	$(call build-tree,build)
 
 # Unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 tree-asan:
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVORNEL_SANITIZE=ON >/dev/null
-	@$(MAKE) -C build-asan --no-print-directory
+	$(call build-tree,build-asan)
 
 # Vornel.dll and its test host, cross-built with mingw-w64 and run under wine.
 tree-win:
 	@cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
-	@$(MAKE) -C build-win --no-print-directory
+	$(call build-tree,build-win)
 
 demo: build
 	@./build/tools/vornel demo
