@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build asan win demo test bench fuzz install clean
+.PHONY: all deps build asan win tsan demo test bench fuzz install clean
 
 all: build
 
@@ -17,9 +17,10 @@ deps:
 build asan win: deps
 	@$(MAKE) --no-print-directory -j$(JOBS) tree-$@
 
+# $(call build-tree,TREE[,TARGET])
 define build-tree
-	@if [ -f $(1)/Makefile ]; then $(MAKE) -C $(1) --no-print-directory; \
-	else cmake --build $(1) -j$(JOBS); fi
+	@if [ -f $(1)/Makefile ]; then $(MAKE) -C $(1) --no-print-directory $(2); \
+	else cmake --build $(1) -j$(JOBS) $(if $(2),--target $(2)); fi
 endef
 
 .PHONY: tree-build tree-asan tree-win
@@ -37,13 +38,25 @@ tree-win:
 	@cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
 	$(call build-tree,build-win)
 
+# The library and its threads test only, under ThreadSanitizer.
+tsan: deps
+	@$(MAKE) --no-print-directory -j$(JOBS) ctest-tsan
+
+.PHONY: tree-tsan ctest-tsan
+tree-tsan:
+	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNEL_TSAN=ON >/dev/null
+	$(call build-tree,build-tsan,test_threads)
+
+ctest-tsan: tree-tsan
+	$(CTEST) --test-dir build-tsan -R '^threads_'
+
 demo: build
 	@./build/tools/vornel demo
 	@if /usr/bin/python3 -c 'import numpy, matplotlib' 2>/dev/null; then \
 	  echo "Plots of the refined curves:"; \
 	  PYTHONPATH=python /usr/bin/python3 -m vornel demo-plots --out out/plots; fi
 
-# Every suite of the three trees and a short fuzzing run, as one graph of
+# Every suite of the four trees and a short fuzzing run, as one graph of
 # $(JOBS) jobs: a tree's suites start as soon as that tree is built, while
 # the others still compile. The plain tree's cross-platform comparison runs
 # the Windows host, so its suites wait for the Windows tree too. Each job's
@@ -58,7 +71,7 @@ test: deps
 	@$(MAKE) --no-print-directory -j$(JOBS) --output-sync=target test-all
 	@echo "all test suites passed"
 
-test-all: ctest-build ctest-win ctest-asan fuzz-short
+test-all: ctest-build ctest-win ctest-asan ctest-tsan fuzz-short
 
 ctest-build: tree-build tree-win
 	$(CTEST) --test-dir build -j$(JOBS)
@@ -85,7 +98,7 @@ install: build
 	@cmake --install build --prefix $(or $(PREFIX),/usr/local)
 
 clean:
-	rm -rf build build-asan build-win build-fuzz
+	rm -rf build build-asan build-win build-fuzz build-tsan
 
 # Release archives and their SHA-256 list in dist/, from the plain and the
 # cross build.

@@ -1,6 +1,8 @@
 // UUWRITEPSF: one block of the property file per call. The block is laid
-// out in a static store of 10 groups of 24 positions, six positions to a
-// data record, and each record goes to the unit as soon as it is made.
+// out in a store of 10 groups of 24 positions, six positions to a data
+// record, in the call's own frame (about 2 KB), so calls may overlap. The
+// records are made first and reach the unit together, so that a block
+// stands whole in the file even when other threads write to the same unit.
 #include <cstring>
 
 #include "frame/constants.h"
@@ -24,19 +26,30 @@ static_assert(L::undefined == UNDEFINED && L::record_length == RECLEN &&
                   L::field_width == FIELDLEN && L::name_length == NAMELEN,
               "the layout and the frame agree");
 
-// Block store, record codes and the record being assembled: static, reset
-// at every call.
-double STORE[GROUPS * POSITIONS];
-char CODES[GROUPS][L::code_width];
-char RECORD[RECLEN];
+// The most records one block has: a table block of 10 groups of 4.
+constexpr int MAX_RECORDS = 1 + GROUPS * L::records_per_group;
 
-double &position(int g, int p) { return STORE[(g - 1) * POSITIONS + (p - 1)]; }
+// Block store, record codes and the block's records as they are made.
+struct Block {
+  double STORE[GROUPS * POSITIONS];
+  char CODES[GROUPS][L::code_width];
+  char RECORD[MAX_RECORDS][RECLEN];
+  vornel_unit_record pieces[MAX_RECORDS];
+  int made = 0;
 
-void set_code(int slot, int code) {
-  CODES[slot - 1][0] = static_cast<char>('0' + code / 100 % 10);
-  CODES[slot - 1][1] = static_cast<char>('0' + code / 10 % 10);
-  CODES[slot - 1][2] = static_cast<char>('0' + code % 10);
-}
+  double &position(int g, int p) { return STORE[(g - 1) * POSITIONS + (p - 1)]; }
+
+  void set_code(int slot, int code) {
+    CODES[slot - 1][0] = static_cast<char>('0' + code / 100 % 10);
+    CODES[slot - 1][1] = static_cast<char>('0' + code / 10 % 10);
+    CODES[slot - 1][2] = static_cast<char>('0' + code % 10);
+  }
+
+  void add(const char *a, std::size_t alen, const char *b, std::size_t blen) {
+    pieces[made] = vornel_unit_record{a, alen, b, blen};
+    ++made;
+  }
+};
 
 // 0.001 x value, undefined when the value is: a product of the undefined
 // marker would otherwise pass for a defined 1e-23 and be written as 0.
@@ -58,31 +71,36 @@ double header_value(const L::header_field &h, std::int64_t N, const double *VALS
   return ISDEF(a) != 0 && ISDEF(b) != 0 ? SCALE * (a - b) : UNDEFINED;
 }
 
-// Data record k of group g, under the code in slot `code` and the mark.
-void write_record(std::int32_t unit, int g, int k, int code, char mark) {
-  std::memcpy(RECORD, CODES[code - 1], L::code_width);
+// Data record k of group g, under the code in slot `code` and the mark:
+// reads the store and the codes, adds one record to the block.
+void make_record(Block &B, int g, int k, int code, char mark) {
+  char *RECORD = B.RECORD[B.made];
+  std::memcpy(RECORD, B.CODES[code - 1], L::code_width);
   RECORD[L::code_width] = mark;
   std::int64_t written = 0;  // FMTFIELD's count plays no part here
   for (int f = 1; f <= FIELDS; ++f) {
-    const double v = position(g, FIELDS * (k - 1) + f);
+    const double v = B.position(g, FIELDS * (k - 1) + f);
     FMTFIELD(L::width14_selector, L::trailing_point_style, v, RECORD + LABEL + FIELDLEN * (f - 1),
              written);
   }
-  vornel_unit_write(unit, RECORD, RECLEN, nullptr, 0);
+  B.add(RECORD, RECLEN, nullptr, 0);
 }
 
-void header_block(const L::header_kind &H, std::int32_t unit, std::int64_t N, const double *VALS,
+// Reads N, VALS and NAME; writes group 1 of the store, the codes and the
+// block's records.
+void header_block(Block &B, const L::header_kind &H, std::int64_t N, const double *VALS,
                   const char *NAME) {
-  vornel_unit_write(unit, H.label, LABEL, NAME, NAMELEN);
+  B.add(H.label, LABEL, NAME, NAMELEN);
   for (const L::header_field &h : L::header_fields)
-    if (h.kind == H.kind) position(1, h.position()) = header_value(h, N, VALS);
-  for (int k = 1; k <= H.records; ++k) set_code(k, H.codes[k - 1]);
-  for (int k = 1; k <= H.records; ++k) write_record(unit, 1, k, k, L::header_mark);
+    if (h.kind == H.kind) B.position(1, h.position()) = header_value(h, N, VALS);
+  for (int k = 1; k <= H.records; ++k) B.set_code(k, H.codes[k - 1]);
+  for (int k = 1; k <= H.records; ++k) make_record(B, 1, k, k, L::header_mark);
 }
 
-void table_block(const L::table_kind &T, std::int32_t unit, std::int64_t N, const double *VALS) {
-  vornel_unit_write(unit, L::separator_record, L::separator_length, nullptr, 0);
-  for (int g = 1; g <= T.groups; ++g) set_code(g, L::group_code(T.kind, g));
+// Reads N and VALS; writes the store, the codes and the block's records.
+void table_block(Block &B, const L::table_kind &T, std::int64_t N, const double *VALS) {
+  B.add(L::separator_record, L::separator_length, nullptr, 0);
+  for (int g = 1; g <= T.groups; ++g) B.set_code(g, L::group_code(T.kind, g));
 
   // Group 2 decides which stretch of every group is shown.
   std::int64_t JFIRST = 0;
@@ -115,28 +133,34 @@ void table_block(const L::table_kind &T, std::int32_t unit, std::int64_t N, cons
         const std::int64_t t = start + p - 1;
         if (t < 1) continue;
         const double v = VALS[t - 1];
-        position(g, static_cast<int>(p)) = scaled && ISDEF(v) != 0 ? v * SCALE : v;
+        B.position(g, static_cast<int>(p)) = scaled && ISDEF(v) != 0 ? v * SCALE : v;
       }
     }
   }
 
   const int records = L::table_records(NSHOW);
   for (int g = 1; g <= T.groups; ++g)
-    for (int k = 1; k <= records; ++k) write_record(unit, g, k, g, L::continuation_mark(k));
+    for (int k = 1; k <= records; ++k) make_record(B, g, k, g, L::continuation_mark(k));
+}
+
+// Any other kind makes no record and writes nothing.
+void write_block(std::int64_t kind, std::int32_t unit, std::int64_t N, const double *VALS,
+                 const char *NAME) {
+  Block B;
+  for (double &v : B.STORE) v = UNDEFINED;
+  std::memset(B.CODES, ' ', sizeof B.CODES);
+
+  if (const L::header_kind *H = L::find_header(kind))
+    header_block(B, *H, N, VALS, NAME);
+  else if (const L::table_kind *T = L::find_table(kind))
+    table_block(B, *T, N, VALS);
+  if (B.made != 0) vornel_unit_write_block(unit, B.pieces, static_cast<std::size_t>(B.made));
 }
 
 }  // namespace
 }  // namespace vornel
 
 void vornel::uuwritepsf(const int64_t *KIND, const int32_t *IUNIT, const int64_t *N,
-                           const double *VALS, const char *NAME) {
-  for (double &v : STORE) v = UNDEFINED;
-  std::memset(CODES, ' ', sizeof CODES);
-
-  const std::int64_t kind = *KIND;
-  if (const psf_layout::header_kind *H = psf_layout::find_header(kind)) {
-    header_block(*H, *IUNIT, *N, VALS, NAME);
-    return;
-  }
-  if (const psf_layout::table_kind *T = psf_layout::find_table(kind)) table_block(*T, *IUNIT, *N, VALS);
+                        const double *VALS, const char *NAME) {
+  vornel::write_block(*KIND, *IUNIT, *N, VALS, NAME);
 }

@@ -1,19 +1,26 @@
 // The process's table of numbered output units. A unit is a file descriptor
 // with a fixed record buffer, or a callback; nothing here allocates, so a
-// record can be written from inside an allocation-free routine.
+// record can be written from inside an allocation-free routine. Each unit
+// has its own lock, set up statically with the table, so threads writing
+// to different units never wait for each other and there is no first-use
+// set-up to race on.
 #include "vornel/units.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
 #if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 #else
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -44,6 +51,14 @@ int standard_fd(int fd) {
   return d;
 }
 constexpr bool OWN_STANDARD = true;
+// std::mutex needs the posix-threads flavour of mingw; a slim reader/writer
+// lock is the system's own, static-initialised and never allocates.
+struct Lock {
+  SRWLOCK l = SRWLOCK_INIT;
+  void lock() { AcquireSRWLockExclusive(&l); }
+  void unlock() { ReleaseSRWLockExclusive(&l); }
+};
+std::uintptr_t this_thread() { return static_cast<std::uintptr_t>(GetCurrentThreadId()); }
 #else
 using ssize_type = ssize_t;
 int sys_open(const char *path, int append) {
@@ -57,44 +72,81 @@ bool sys_isatty(int fd) { return ::isatty(fd) != 0; }
 // to them (redirect, close) is what the unit sees.
 int standard_fd(int fd) { return fd; }
 constexpr bool OWN_STANDARD = false;
+struct Lock {
+  pthread_mutex_t m = PTHREAD_MUTEX_INITIALIZER;
+  void lock() { pthread_mutex_lock(&m); }
+  void unlock() { pthread_mutex_unlock(&m); }
+};
+std::uintptr_t this_thread() { return static_cast<std::uintptr_t>(pthread_self()); }
 #endif
 
 enum class Mode { NONE, FILE, CAPTURE };
 
 struct Unit {
-  Mode mode;
-  int fd;
-  bool owns_fd;     // close the descriptor when the unit is closed
-  bool each;        // pass every record on at once
-  void (*record)(void *, const char *, size_t);
-  void *ctx;
-  size_t used;      // bytes in buf
-  std::int64_t pending;  // records in buf
-  std::int64_t failures;
-  int first_error;
-  char buf[VORNEL_UNIT_BUFFER];
+  Lock lock;
+  // The thread inside this unit's callback, 0 when none: a record that the
+  // callback sends to its own unit is refused instead of waiting for ever.
+  std::atomic<std::uintptr_t> in_callback{0};
+  bool started = false;  // units 0 and 6 are set up on first use
+  Mode mode = Mode::NONE;
+  int fd = -1;
+  bool owns_fd = false;  // close the descriptor when the unit is closed
+  bool each = false;     // pass every record on at once
+  // A write failed: nothing more reaches the target until the unit is
+  // connected again, so the damage stays at the end of what was written.
+  bool broken = false;
+  void (*record)(void *, const char *, size_t) = nullptr;
+  void *ctx = nullptr;
+  size_t used = 0;           // bytes in buf
+  std::int64_t pending = 0;  // records in buf
+  std::int64_t failures = 0;
+  int first_error = 0;
+  char buf[VORNEL_UNIT_BUFFER] = {};
 };
 
-Unit table[VORNEL_UNIT_COUNT];
-bool ready = false;
+constinit Unit table[VORNEL_UNIT_COUNT];
 // After the exit-time flush every record is written through, so that a
 // record sent by a later destructor is not left in a buffer.
-bool finished = false;
+std::atomic<bool> finished{false};
+
+// Connects units 0 and 6 to the standard streams the first time they are
+// held.
+void start(Unit &u) {
+  if (u.started) return;
+  u.started = true;
+  const std::ptrdiff_t n = &u - table;
+  if (n != 0 && n != 6) return;
+  u.fd = standard_fd(n == 0 ? 2 : 1);
+  u.mode = u.fd >= 0 ? Mode::FILE : Mode::NONE;
+  u.owns_fd = OWN_STANDARD;
+  u.each = n == 0 || (u.fd >= 0 && sys_isatty(u.fd));
+}
 
 Unit *slot(std::int32_t unit) {
   if (unit < 0 || unit >= VORNEL_UNIT_COUNT) return nullptr;
-  if (!ready) {
-    ready = true;
-    for (const int n : {0, 6}) {
-      Unit &u = table[n];
-      u.fd = standard_fd(n == 0 ? 2 : 1);
-      u.mode = u.fd >= 0 ? Mode::FILE : Mode::NONE;
-      u.owns_fd = OWN_STANDARD;
-      u.each = n == 0 || (u.fd >= 0 && sys_isatty(u.fd));
-    }
-  }
   return &table[unit];
 }
+
+// True inside the unit's own callback on this thread: the unit is held
+// already, by this very call chain.
+bool own_callback(const Unit &u) {
+  return u.in_callback.load(std::memory_order_relaxed) == this_thread();
+}
+
+// The unit held for the life of the object (released by unwinding too).
+class Held {
+ public:
+  explicit Held(Unit &u, bool set_up = true) : u_(u) {
+    u_.lock.lock();
+    if (set_up) start(u_);
+  }
+  ~Held() { u_.lock.unlock(); }
+  Held(const Held &) = delete;
+  Held &operator=(const Held &) = delete;
+
+ private:
+  Unit &u_;
+};
 
 // Writes all n bytes, resuming after interruptions and short writes.
 // Returns 0 or the errno value; *done receives the bytes that were written.
@@ -142,8 +194,9 @@ int write_all(int fd, const char *p, size_t n, size_t *done) {
 }
 #endif
 
-void note_error(Unit &u, int err) {
+void fail(Unit &u, int err) {
   if (u.first_error == 0) u.first_error = err;
+  u.broken = true;
 }
 
 int flush_unit(Unit &u) {
@@ -156,7 +209,7 @@ int flush_unit(Unit &u) {
     for (size_t i = 0; i < done; ++i)
       if (u.buf[i] == '\n') ++complete;
     u.failures += u.pending - complete;
-    note_error(u, err);
+    fail(u, err);
   }
   u.used = 0;
   u.pending = 0;
@@ -185,6 +238,25 @@ void connect_reset(Unit &u) {
   u.failures = 0;
   u.first_error = 0;
   u.each = false;
+  u.broken = false;
+}
+
+// Opens path and connects the unconnected unit to it.
+int connect_file(Unit &u, const char *path, int append) {
+  const int fd = sys_open(path, append);
+  if (fd < 0) return errno != 0 ? errno : EIO;
+  connect_reset(u);
+  u.mode = Mode::FILE;
+  u.fd = fd;
+  u.owns_fd = true;
+  return 0;
+}
+
+void connect_capture(Unit &u, void (*record)(void *, const char *, size_t), void *ctx) {
+  connect_reset(u);
+  u.mode = Mode::CAPTURE;
+  u.record = record;
+  u.ctx = ctx;
 }
 
 void write_direct(Unit &u, const char *a, size_t alen, const char *b, size_t blen) {
@@ -194,11 +266,25 @@ void write_direct(Unit &u, const char *a, size_t alen, const char *b, size_t ble
   if (err == 0) err = write_all(u.fd, "\n", 1, &done);
   if (err != 0) {
     ++u.failures;
-    note_error(u, err);
+    fail(u, err);
   }
 }
 
+// Marks the unit as inside its callback on this thread, for the life of
+// the object.
+class InCallback {
+ public:
+  explicit InCallback(Unit &u) : u_(u) { u_.in_callback.store(this_thread(), std::memory_order_relaxed); }
+  ~InCallback() { u_.in_callback.store(0, std::memory_order_relaxed); }
+  InCallback(const InCallback &) = delete;
+  InCallback &operator=(const InCallback &) = delete;
+
+ private:
+  Unit &u_;
+};
+
 void capture_record(Unit &u, const char *a, size_t alen, const char *b, size_t blen) {
+  InCallback inside(u);
   if (blen == 0) {
     u.record(u.ctx, alen != 0 ? a : "", alen);
   } else if (alen == 0) {
@@ -212,14 +298,73 @@ void capture_record(Unit &u, const char *a, size_t alen, const char *b, size_t b
   }
 }
 
+// Bytes of the record a, b and its line feed when the buffer can hold it,
+// 0 when it must be written directly; no sum can wrap.
+size_t buffered_size(size_t alen, size_t blen) {
+  return alen < VORNEL_UNIT_BUFFER && blen < VORNEL_UNIT_BUFFER - alen ? alen + blen + 1 : 0;
+}
+
+// One record to a file unit; a record that ends a block (or stands alone)
+// is passed on at once on a unit that does so.
+void put_record(Unit &u, const char *a, size_t alen, const char *b, size_t blen, bool last) {
+  if (u.broken) {
+    ++u.failures;
+    return;
+  }
+  const size_t size = buffered_size(alen, blen);
+  if (size == 0) {
+    flush_unit(u);
+    if (u.broken) {
+      ++u.failures;
+      return;
+    }
+    write_direct(u, a, alen, b, blen);
+    return;
+  }
+  if (size > VORNEL_UNIT_BUFFER - u.used) {
+    flush_unit(u);
+    if (u.broken) {
+      ++u.failures;
+      return;
+    }
+  }
+  char *p = u.buf + u.used;
+  if (alen != 0) std::memcpy(p, a, alen);
+  if (blen != 0) std::memcpy(p + alen, b, blen);
+  p[alen + blen] = '\n';
+  u.used += size;
+  ++u.pending;
+  if (last && (u.each || finished.load(std::memory_order_relaxed))) flush_unit(u);
+}
+
+void put_any(Unit &u, const char *a, size_t alen, const char *b, size_t blen, bool last) {
+  if (a == nullptr) alen = 0;
+  if (b == nullptr) blen = 0;
+  switch (u.mode) {
+    case Mode::NONE:
+      ++u.failures;
+      return;
+    case Mode::CAPTURE:
+      capture_record(u, a, alen, b, blen);
+      return;
+    case Mode::FILE:
+      put_record(u, a, alen, b, blen, last);
+      return;
+  }
+}
+
 // Flushes every unit when the process ends or the library is unloaded.
 struct ExitFlush {
   ExitFlush() = default;
   ExitFlush(const ExitFlush &) = delete;
   ExitFlush &operator=(const ExitFlush &) = delete;
   ~ExitFlush() {
-    for (Unit &u : table) flush_unit(u);
-    finished = true;
+    for (Unit &u : table) {
+      if (own_callback(u)) continue;
+      Held held(u, false);  // a standard unit never used has nothing to flush
+      flush_unit(u);
+    }
+    finished.store(true, std::memory_order_relaxed);
   }
 } exit_flush;
 
@@ -230,14 +375,34 @@ extern "C" {
 VORNEL_UNITS_API int vornel_unit_open(int32_t unit, const char *path, int append) {
   Unit *u = slot(unit);
   if (u == nullptr || path == nullptr) return EINVAL;
+  if (own_callback(*u)) return EDEADLK;
+  Held held(*u);
   if (u->mode != Mode::NONE) disconnect(*u);
-  const int fd = sys_open(path, append);
-  if (fd < 0) return errno != 0 ? errno : EIO;
-  connect_reset(*u);
-  u->mode = Mode::FILE;
-  u->fd = fd;
-  u->owns_fd = true;
-  return 0;
+  return connect_file(*u, path, append);
+}
+
+VORNEL_UNITS_API int vornel_unit_open_new(int32_t unit, const char *path, int append) {
+  Unit *u = slot(unit);
+  if (u == nullptr || path == nullptr) return EINVAL;
+  if (own_callback(*u)) return EBUSY;
+  Held held(*u);
+  if (u->mode != Mode::NONE) return EBUSY;
+  return connect_file(*u, path, append);
+}
+
+VORNEL_UNITS_API int vornel_unit_open_free(int32_t first, const char *path, int append,
+                                           int32_t *unit) {
+  if (first < 0 || first >= VORNEL_UNIT_COUNT || path == nullptr || unit == nullptr) return EINVAL;
+  for (std::int32_t n = first; n < VORNEL_UNIT_COUNT; ++n) {
+    Unit &u = table[n];
+    if (own_callback(u)) continue;  // connected: it is calling back
+    Held held(u);
+    if (u.mode != Mode::NONE) continue;
+    const int err = connect_file(u, path, append);
+    if (err == 0) *unit = n;
+    return err;
+  }
+  return EMFILE;
 }
 
 VORNEL_UNITS_API int vornel_unit_capture(int32_t unit,
@@ -245,30 +410,63 @@ VORNEL_UNITS_API int vornel_unit_capture(int32_t unit,
                                          void *ctx) {
   Unit *u = slot(unit);
   if (u == nullptr || record == nullptr) return EINVAL;
+  if (own_callback(*u)) return EDEADLK;
+  Held held(*u);
   if (u->mode != Mode::NONE) disconnect(*u);
-  connect_reset(*u);
-  u->mode = Mode::CAPTURE;
-  u->record = record;
-  u->ctx = ctx;
+  connect_capture(*u, record, ctx);
   return 0;
+}
+
+VORNEL_UNITS_API int vornel_unit_capture_new(int32_t unit,
+                                             void (*record)(void *, const char *, size_t),
+                                             void *ctx) {
+  Unit *u = slot(unit);
+  if (u == nullptr || record == nullptr) return EINVAL;
+  if (own_callback(*u)) return EBUSY;
+  Held held(*u);
+  if (u->mode != Mode::NONE) return EBUSY;
+  connect_capture(*u, record, ctx);
+  return 0;
+}
+
+VORNEL_UNITS_API int vornel_unit_capture_free(int32_t first,
+                                              void (*record)(void *, const char *, size_t),
+                                              void *ctx, int32_t *unit) {
+  if (first < 0 || first >= VORNEL_UNIT_COUNT || record == nullptr || unit == nullptr) return EINVAL;
+  for (std::int32_t n = first; n < VORNEL_UNIT_COUNT; ++n) {
+    Unit &u = table[n];
+    if (own_callback(u)) continue;
+    Held held(u);
+    if (u.mode != Mode::NONE) continue;
+    connect_capture(u, record, ctx);
+    *unit = n;
+    return 0;
+  }
+  return EMFILE;
 }
 
 VORNEL_UNITS_API int vornel_unit_close(int32_t unit) {
   Unit *u = slot(unit);
   if (u == nullptr) return EINVAL;
+  if (own_callback(*u)) return EDEADLK;
+  Held held(*u);
   return disconnect(*u);
 }
 
 VORNEL_UNITS_API int vornel_unit_flush(int32_t unit) {
   Unit *u = slot(unit);
   if (u == nullptr) return EINVAL;
+  if (own_callback(*u)) return EDEADLK;
+  Held held(*u);
   if (u->mode == Mode::NONE) return EBADF;
-  return flush_unit(*u);
+  return flush_unit(*u);  // a unit that stopped writing holds nothing to flush
 }
 
 VORNEL_UNITS_API int64_t vornel_unit_failures(int32_t unit) {
   Unit *u = slot(unit);
   if (u == nullptr) return -1;
+  if (own_callback(*u)) return u->failures;  // held by this thread already
+  Held held(*u);
   return u->failures;
 }
 
@@ -276,32 +474,39 @@ VORNEL_UNITS_API void vornel_unit_write(int32_t unit, const char *a, size_t alen
                                         const char *b, size_t blen) {
   Unit *u = slot(unit);
   if (u == nullptr) return;
-  if (a == nullptr) alen = 0;
-  if (b == nullptr) blen = 0;
-  switch (u->mode) {
-    case Mode::NONE:
-      ++u->failures;
-      return;
-    case Mode::CAPTURE:
-      capture_record(*u, a, alen, b, blen);
-      return;
-    case Mode::FILE:
-      break;
+  if (own_callback(*u)) {
+    ++u->failures;
+    return;
   }
-  const size_t room = VORNEL_UNIT_BUFFER - u->used;
-  // alen + blen + 1 compared piecewise, so that no sum can wrap.
-  const bool fits_now = alen < room && blen < room - alen;
-  if (!fits_now) flush_unit(*u);
-  if (alen < VORNEL_UNIT_BUFFER && blen < VORNEL_UNIT_BUFFER - alen) {
-    char *p = u->buf + u->used;
-    if (alen != 0) std::memcpy(p, a, alen);
-    if (blen != 0) std::memcpy(p + alen, b, blen);
-    p[alen + blen] = '\n';
-    u->used += alen + blen + 1;
-    ++u->pending;
-    if (u->each || finished) flush_unit(*u);
-  } else {
-    write_direct(*u, a, alen, b, blen);
+  Held held(*u);
+  put_any(*u, a, alen, b, blen, true);
+}
+
+VORNEL_UNITS_API void vornel_unit_write_block(int32_t unit, const vornel_unit_record *records,
+                                              size_t count) {
+  Unit *u = slot(unit);
+  if (u == nullptr || records == nullptr) return;
+  if (own_callback(*u)) {
+    u->failures += static_cast<std::int64_t>(count);
+    return;
+  }
+  Held held(*u);
+  if (u->mode == Mode::FILE && !u->broken) {
+    // A block that the buffer can hold goes into it whole, after the
+    // records before it have gone out if need be, so that no write can
+    // end inside it but a failed one.
+    size_t total = 0;
+    for (size_t i = 0; i < count && total <= VORNEL_UNIT_BUFFER; ++i) {
+      const vornel_unit_record &r = records[i];
+      const size_t size =
+          buffered_size(r.a != nullptr ? r.alen : 0, r.b != nullptr ? r.blen : 0);
+      total = size == 0 ? VORNEL_UNIT_BUFFER + 1 : total + size;
+    }
+    if (total <= VORNEL_UNIT_BUFFER && total > VORNEL_UNIT_BUFFER - u->used) flush_unit(*u);
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const vornel_unit_record &r = records[i];
+    put_any(*u, r.a, r.alen, r.b, r.blen, i + 1 == count);
   }
 }
 

@@ -25,13 +25,37 @@
  *     bytes and writes it when the next record does not fit, on flush, on
  *     close and at process exit; a longer record is written directly.
  *     Interrupted and partial writes are resumed.
- *   - A failed write (full disk, closed or invalid descriptor, ...) never
- *     stops the process: the records that did not reach the file in full
- *     are counted as failures and the first error is kept for close.
- *   - vornel_unit_write allocates no memory.
+ *   - A failed write (full disk, closed or invalid descriptor, broken pipe,
+ *     ...) never stops the process: the records that did not reach the
+ *     file in full are counted as failures and the first error is kept for
+ *     close. After its first failed write a file unit writes nothing more:
+ *     every later record is counted as a failure until the unit is closed
+ *     and connected again, so whatever the target (file, pipe, terminal)
+ *     the damage stays at the end of what was written, a part of one
+ *     record at most.
+ *   - vornel_unit_write and vornel_unit_write_block allocate no memory.
  *
- * Threads: none of these functions is thread-safe, like the library itself;
- * calls must not overlap.
+ * Threads
+ *   - Every function here is thread-safe, and calls may overlap from any
+ *     number of threads. Each unit has its own lock: threads writing to
+ *     different units never wait for one another, and records sent to one
+ *     unit by several threads arrive whole, one after another.
+ *   - vornel_unit_write_block hands a unit several records as one piece:
+ *     no other thread's record lands between them. Each UUWRITEPSF call
+ *     writes its block this way.
+ *   - Connecting a unit that may be in use elsewhere is one step with
+ *     vornel_unit_open_new / vornel_unit_capture_new (connect only if
+ *     unconnected) and vornel_unit_open_free / vornel_unit_capture_free
+ *     (claim the lowest unconnected unit): no check-then-act is needed.
+ *   - A capture callback runs while its unit is held. It must not write to
+ *     the same unit, nor connect, flush or close it: such a record is
+ *     counted as a failure and such a call returns EDEADLK (EBUSY for the
+ *     _new calls) instead of waiting for ever. It may write to other units,
+ *     but two callbacks that write to each other's units can deadlock.
+ *     An exception thrown by a callback releases the unit as it passes
+ *     through these functions, but must not pass through a Vornel routine
+ *     (catch it in the callback and act on it after UUWRITEPSF returns);
+ *     a longjmp out of a callback leaves the unit held for good.
  *
  * Capture callbacks and the floating-point environment: a callback that
  * receives the records of UUWRITEPSF runs inside that call, in the
@@ -87,6 +111,26 @@ extern "C" {
 VORNEL_UNITS_API int vornel_unit_open(int32_t unit, const char *path, int append);
 
 /*
+ * Like vornel_unit_open, but only if unit is unconnected now, in one step:
+ * EBUSY (and nothing touched) when it is connected.
+ * Returns 0, EINVAL for an invalid unit or a NULL path, EBUSY, or the errno
+ * value of the failed open.
+ */
+VORNEL_UNITS_API int vornel_unit_open_new(int32_t unit, const char *path, int append);
+
+/*
+ * Claim the lowest unconnected unit among first .. 99 and connect it to the
+ * file at path, in one step; *unit receives its number.
+ * Returns 0, EINVAL for first outside 0 .. 99 or a NULL path or unit,
+ * EMFILE when every unit from first on is connected, or the errno value of
+ * the failed open (no unit is then claimed).
+ *   int32_t u;
+ *   if (vornel_unit_open_free(10, "stream.psf", 0, &u) == 0) ... unit u ...
+ */
+VORNEL_UNITS_API int vornel_unit_open_free(int32_t first, const char *path, int append,
+                                           int32_t *unit);
+
+/*
  * Connect unit to a callback: record(ctx, text, length) is called once per
  * record with its characters, without the line feed (text is not
  * terminated). A connected unit is closed first. Resets the failure count.
@@ -100,6 +144,27 @@ VORNEL_UNITS_API int vornel_unit_capture(int32_t unit,
                                          void *ctx);
 
 /*
+ * Like vornel_unit_capture, but only if unit is unconnected now, in one
+ * step: EBUSY (and nothing touched) when it is connected.
+ * Returns 0, EINVAL for an invalid unit or a NULL record, or EBUSY.
+ */
+VORNEL_UNITS_API int vornel_unit_capture_new(int32_t unit,
+                                             void (*record)(void *ctx, const char *text,
+                                                            size_t length),
+                                             void *ctx);
+
+/*
+ * Claim the lowest unconnected unit among first .. 99 and connect it to a
+ * callback, in one step; *unit receives its number.
+ * Returns 0, EINVAL for first outside 0 .. 99 or a NULL record or unit, or
+ * EMFILE when every unit from first on is connected.
+ */
+VORNEL_UNITS_API int vornel_unit_capture_free(int32_t first,
+                                              void (*record)(void *ctx, const char *text,
+                                                             size_t length),
+                                              void *ctx, int32_t *unit);
+
+/*
  * Flush and disconnect unit (closing its file). Records sent afterwards
  * count as failures until it is connected again.
  * Returns 0, EINVAL for an invalid unit, EBADF when it was not connected,
@@ -111,7 +176,8 @@ VORNEL_UNITS_API int vornel_unit_close(int32_t unit);
 /*
  * Write the unit's buffered records now.
  * Returns 0 (also for a capture unit), EINVAL for an invalid unit, EBADF
- * when it is not connected, or the errno value of this write.
+ * when it is not connected, or the errno value of this write (0 once the
+ * unit has stopped writing after a failed one: it holds nothing to write).
  */
 VORNEL_UNITS_API int vornel_unit_flush(int32_t unit);
 
@@ -130,6 +196,24 @@ VORNEL_UNITS_API int64_t vornel_unit_failures(int32_t unit);
  */
 VORNEL_UNITS_API void vornel_unit_write(int32_t unit, const char *a, size_t alen,
                                         const char *b, size_t blen);
+
+/* One record of a block: a[0 .. alen) then b[0 .. blen), as for
+ * vornel_unit_write. */
+typedef struct vornel_unit_record {
+  const char *a;
+  size_t alen;
+  const char *b;
+  size_t blen;
+} vornel_unit_record;
+
+/*
+ * Append count records as one piece: each as vornel_unit_write would, with
+ * no other record between them. On a file unit a block that fits the
+ * buffer goes into it whole (the records before it are written first if
+ * need be), so that only a failed write can end inside it.
+ */
+VORNEL_UNITS_API void vornel_unit_write_block(int32_t unit, const vornel_unit_record *records,
+                                              size_t count);
 
 #ifdef __cplusplus
 }

@@ -12,8 +12,12 @@
  *     trailing by-value length after the last argument (the usual Fortran
  *     hidden length) may be passed and is ignored.
  *
- * The routines share static working storage: they are not re-entrant and
- * calls must never overlap, from one thread or several. No routine
+ * Calls may overlap, from any number of threads: each call keeps its
+ * working storage in its own stack frame and shares nothing writable with
+ * another (the output units of vornel/units.h are thread-safe, and each
+ * UUWRITEPSF block reaches its unit as one piece). A call needs at most
+ * about 32 KB of stack, the heaviest (UUWRITEPSF and QQPTHXCURVE) about
+ * 16 KB each; all three are tested on a thread with a 64 KB stack. No routine
  * allocates, prints, raises or stops the process; outcomes travel only
  * through the output arguments. Every real output slot that a routine does
  * not fill holds VORNEL_UNDEFINED.

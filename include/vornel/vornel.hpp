@@ -27,22 +27,14 @@
 //
 // The layer allocates (vectors, strings); the library itself never does.
 //
-// Threads. The library and the output units keep their working storage in
-// static memory of the process: no two calls may overlap, whether of the same
-// routine or of different ones, and that includes everything in this layer
-// (pressure_levels, refine, every psf_writer member, constructor and
-// destructor) and any direct call of the C routines or of vornel_unit_*.
-// The layer takes no lock and provides none: a lock defined in a header is
-// one per shared object (each module that includes it gets its own copy) and
-// would not cover the C calls, the other bindings or a second module loaded
-// in the same process. A multi-threaded host keeps one mutex for the whole
-// process and holds it around every call into Vornel:
-//
-//   std::mutex vornel_mutex;   // one, process-wide, owned by the host
-//   { std::scoped_lock lock(vornel_mutex); r = vornel::refine(table); }
-//
-// A psf_writer may be created on one thread and used on another, as long as
-// the host's lock is held around each use.
+// Threads. Calls may overlap from any number of threads: the routines keep
+// their working storage in each call's frame, and the output units are
+// thread-safe (each block reaches its unit whole). So pressure_levels and
+// refine may run on many threads at once, and so may psf_writer objects on
+// units of their own. One psf_writer object is still used by one thread at
+// a time: it may be created on one thread and used on another, but two
+// threads calling members of the same writer at once need a lock of the
+// host's around each use.
 #ifndef VORNEL_VORNEL_HPP
 #define VORNEL_VORNEL_HPP
 

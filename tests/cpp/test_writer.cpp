@@ -154,6 +154,9 @@ TEST(Writer, CloseReportsRecordsThatDidNotReachTheFile) {
 
 // Standard output stays connected from one writer to the next, so a writer
 // reports the records lost while it wrote, not those of an earlier one.
+// A unit stops writing at its first failed record (so that later blocks
+// never follow a part record): a second writer on standard output loses
+// its records too, and reports its own losses, not the first writer's.
 TEST(Writer, StandardOutputReportsOnlyItsOwnLosses) {
   const auto path = scratch("stdout.psf");
   std::fflush(stdout);
@@ -164,7 +167,7 @@ TEST(Writer, StandardOutputReportsOnlyItsOwnLosses) {
     dup2(fd, 1);
     ::close(fd);
   };
-  std::string lost;
+  std::string lost, lost_again;
   redirect("/dev/full");
   try {
     vornel::psf_writer out(vornel::standard_output);
@@ -174,22 +177,29 @@ TEST(Writer, StandardOutputReportsOnlyItsOwnLosses) {
     lost = e.what();
   }
   redirect(path.c_str());
-  bool second_failed = false;
   try {
     vornel::psf_writer out(vornel::standard_output);
     out.header_3("kept", 1, {});
     out.close();
-    EXPECT_TRUE(vornel_unit_flush(6) == 0) << "unit 6 was disconnected";
-  } catch (const vornel::write_error &) {
-    second_failed = true;
+  } catch (const vornel::write_error &e) {
+    lost_again = e.what();
   }
   dup2(saved, 1);
   ::close(saved);
   EXPECT_EQ(lost.rfind("standard output: 3 records could not be written", 0), 0u) << lost;
-  EXPECT_FALSE(second_failed);
+  EXPECT_EQ(lost_again.rfind("standard output: 3 records could not be written", 0), 0u) << lost_again;
+  EXPECT_EQ(slurp(path), "");
+  // Closed and connected again, the unit writes.
+  ASSERT_EQ(vornel_unit_close(6), ENOSPC);
+  {
+    vornel::psf_writer out(6, path);
+    out.header_3("kept", 1, {});
+    out.close();
+  }
   std::string want;
   for (const std::string &r : raw_block(3, 1, {}, "kept")) want += r + "\n";
   EXPECT_EQ(slurp(path), want);
+  ASSERT_EQ(vornel_unit_open(6, "/dev/stdout", 1), 0);
   std::filesystem::remove(path);
 }
 

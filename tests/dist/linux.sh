@@ -23,7 +23,7 @@ fi
 mkdir "$scratch/unpacked"
 tar -xzf "$scratch/dist/$name.tar.gz" -C "$scratch/unpacked"
 tree=$scratch/unpacked/$name
-for f in README.md LICENSE CHANGELOG.md include/vornel/vornel.h include/vornel/units.h \
+for f in README.md LICENSE CHANGELOG.md include/vornel/vornel.h include/vornel/units.h include/vornel/psf_layout.h \
          bin/vornel lib/cmake/Vornel/VornelConfig.cmake lib/cmake/Vornel/VornelConfigVersion.cmake \
          lib/pkgconfig/vornel.pc share/vornel/examples/water.json \
          share/vornel/examples/propane_butane.json; do

@@ -28,7 +28,7 @@ unzip -q "$scratch/dist/$name.zip" -d "$scratch/unpacked"
 tree=$scratch/unpacked/$name
 for f in README.md LICENSE CHANGELOG.md bin/Vornel.dll bin/vornel_units.dll bin/vornel.exe \
          lib/Vornel.lib lib/vornel_units.lib lib/libVornel.dll.a lib/libvornel_units.dll.a \
-         lib/vornel.def lib/vornel_units.def include/vornel/vornel.h include/vornel/units.h \
+         lib/vornel.def lib/vornel_units.def include/vornel/vornel.h include/vornel/units.h include/vornel/psf_layout.h \
          examples/water.json examples/propane_butane.json; do
   [ -f "$tree/$f" ] || { echo "not in the archive: $f"; exit 1; }
 done

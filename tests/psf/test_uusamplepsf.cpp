@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "psf/uusamplepsf.h"
@@ -106,6 +107,34 @@ TEST(SamplePsf, RepeatedCallsWriteTheSameFile) {
   const Records a = sample(11);
   sample(24);
   EXPECT_EQ(sample(11), a);
+}
+
+}  // namespace
+
+namespace {
+
+// Overlapping sample files, each thread on a unit of its own and a row
+// count of its own, come out as each does alone.
+TEST(SamplePsf, OverlappingCallsWriteWhatEachWritesAlone) {
+  constexpr int THREADS = 8;
+  constexpr int ROUNDS = 100;
+  Records alone[THREADS];
+  for (int t = 0; t < THREADS; ++t) alone[t] = sample(4 + 2 * t);
+  Records got[THREADS];
+  std::vector<std::thread> threads;
+  for (int t = 0; t < THREADS; ++t)
+    threads.emplace_back([t, &got] {
+      std::int32_t unit = -1;
+      if (vornel_unit_capture_free(60, psftest::keep, &got[t], &unit) != 0) return;
+      for (int r = 0; r < ROUNDS; ++r) vornel::UUSAMPLEPSF(unit, 4 + 2 * t);
+      vornel_unit_close(unit);
+    });
+  for (std::thread &th : threads) th.join();
+  for (int t = 0; t < THREADS; ++t) {
+    Records want;
+    for (int r = 0; r < ROUNDS; ++r) want.insert(want.end(), alone[t].begin(), alone[t].end());
+    EXPECT_TRUE(got[t] == want) << "thread " << t;
+  }
 }
 
 }  // namespace

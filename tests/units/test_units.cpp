@@ -2,9 +2,11 @@
 // can fail without stopping the process.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -14,6 +16,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -129,11 +132,28 @@ TEST(Units, InvalidNumbersAreRefused) {
     EXPECT_EQ(vornel_unit_capture(unit, keep, &got), EINVAL);
     EXPECT_EQ(vornel_unit_close(unit), EINVAL);
     EXPECT_EQ(vornel_unit_flush(unit), EINVAL);
+    EXPECT_EQ(vornel_unit_open_new(unit, temp("units_invalid.txt").c_str(), 0), EINVAL);
+    EXPECT_EQ(vornel_unit_capture_new(unit, keep, &got), EINVAL);
+    std::int32_t claimed = -7;
+    EXPECT_EQ(vornel_unit_open_free(unit, temp("units_invalid.txt").c_str(), 0, &claimed), EINVAL);
+    EXPECT_EQ(vornel_unit_capture_free(unit, keep, &got, &claimed), EINVAL);
+    EXPECT_EQ(claimed, -7);
     rec(unit, "nowhere");
+    const vornel_unit_record block[] = {{"nowhere", 7, nullptr, 0}};
+    vornel_unit_write_block(unit, block, 1);
     EXPECT_EQ(vornel_unit_failures(unit), -1);
   }
+  std::int32_t claimed = -7;
   EXPECT_EQ(vornel_unit_open(35, nullptr, 0), EINVAL);
   EXPECT_EQ(vornel_unit_capture(35, nullptr, nullptr), EINVAL);
+  EXPECT_EQ(vornel_unit_open_new(35, nullptr, 0), EINVAL);
+  EXPECT_EQ(vornel_unit_capture_new(35, nullptr, nullptr), EINVAL);
+  EXPECT_EQ(vornel_unit_open_free(35, nullptr, 0, &claimed), EINVAL);
+  EXPECT_EQ(vornel_unit_open_free(35, temp("units_invalid.txt").c_str(), 0, nullptr), EINVAL);
+  EXPECT_EQ(vornel_unit_capture_free(35, nullptr, nullptr, &claimed), EINVAL);
+  EXPECT_EQ(vornel_unit_capture_free(35, keep, &got, nullptr), EINVAL);
+  EXPECT_EQ(claimed, -7);
+  EXPECT_EQ(vornel_unit_close(35), EBADF);  // nothing was connected
   EXPECT_TRUE(got.empty());
 }
 
@@ -260,6 +280,230 @@ TEST(UnitFaults, InterruptedAndPartialWritesResume) {
   EXPECT_EQ(vornel_unit_failures(41), 0);
   ASSERT_EQ(got.size(), big.size() + 2 + 1000 * 89);
   EXPECT_EQ(got.compare(0, big.size() + 2, big + "q\n"), 0);
+}
+
+// Connecting only an unconnected unit: a connected one is left exactly as
+// it was, still writing where it wrote before.
+TEST(Units, ConnectNewRefusesAConnectedUnit) {
+  const std::string a = temp("units_new_a.txt"), b = temp("units_new_b.txt");
+  std::vector<std::string> got;
+  ASSERT_EQ(vornel_unit_open_new(50, a.c_str(), 0), 0);
+  rec(50, "first");
+  EXPECT_EQ(vornel_unit_open_new(50, b.c_str(), 0), EBUSY);
+  EXPECT_EQ(vornel_unit_capture_new(50, keep, &got), EBUSY);
+  rec(50, "second");
+  ASSERT_EQ(vornel_unit_close(50), 0);
+  EXPECT_EQ(slurp(a), "first\nsecond\n");
+  EXPECT_FALSE(std::ifstream(b).good());  // never opened, so never created
+
+  ASSERT_EQ(vornel_unit_capture_new(51, keep, &got), 0);
+  EXPECT_EQ(vornel_unit_open_new(51, b.c_str(), 0), EBUSY);
+  rec(51, "captured");
+  ASSERT_EQ(vornel_unit_close(51), 0);
+  EXPECT_EQ(got, std::vector<std::string>{"captured"});
+  EXPECT_EQ(vornel_unit_open_new(51, "/nonexistent-dir/x.psf", 0), ENOENT);
+  EXPECT_EQ(vornel_unit_close(51), EBADF);
+}
+
+// Claiming the lowest free unit: from `first` on, skipping connected ones,
+// EMFILE when the table is full from there, and a failed open claims none.
+TEST(Units, ClaimTheLowestFreeUnit) {
+  const std::string path = temp("units_free.txt");
+  std::vector<std::string> got;
+  ASSERT_EQ(vornel_unit_capture(95, keep, &got), 0);
+  ASSERT_EQ(vornel_unit_capture(97, keep, &got), 0);
+  std::int32_t u = -1;
+  ASSERT_EQ(vornel_unit_open_free(95, path.c_str(), 0, &u), 0);
+  EXPECT_EQ(u, 96);
+  EXPECT_EQ(vornel_unit_open_free(95, "/nonexistent-dir/x.psf", 0, &u), ENOENT);
+  EXPECT_EQ(u, 96);
+  EXPECT_EQ(vornel_unit_close(98), EBADF);  // not claimed by the failed open
+  ASSERT_EQ(vornel_unit_capture_free(95, keep, &got, &u), 0);
+  EXPECT_EQ(u, 98);
+  ASSERT_EQ(vornel_unit_capture_free(99, keep, &got, &u), 0);
+  EXPECT_EQ(u, 99);
+  std::int32_t none = -1;
+  EXPECT_EQ(vornel_unit_open_free(95, path.c_str(), 0, &none), EMFILE);
+  EXPECT_EQ(vornel_unit_capture_free(95, keep, &got, &none), EMFILE);
+  EXPECT_EQ(none, -1);
+  for (std::int32_t n = 95; n <= 99; ++n) EXPECT_EQ(vornel_unit_close(n), 0) << n;
+}
+
+// Threads claiming units at once each get a unit of their own.
+TEST(Units, ConcurrentClaimsGetDistinctUnits) {
+  constexpr int THREADS = 8;
+  constexpr int ROUNDS = 200;
+  std::vector<std::string> got[THREADS];
+  std::atomic<bool> clash{false};
+  std::vector<std::thread> threads;
+  // Written and read only by the thread that holds the unit; a unit handed
+  // to two threads at once would show another owner.
+  std::int32_t owner[VORNEL_UNIT_COUNT] = {};
+  for (int t = 0; t < THREADS; ++t)
+    threads.emplace_back([&, t] {
+      for (int r = 0; r < ROUNDS; ++r) {
+        std::int32_t u = -1;
+        if (vornel_unit_capture_free(60, keep, &got[t], &u) != 0) {
+          clash = true;
+          return;
+        }
+        owner[u] = t + 1;
+        const std::string mine = std::to_string(t);
+        rec(u, mine);
+        if (owner[u] != t + 1 || vornel_unit_close(u) != 0) clash = true;
+      }
+    });
+  for (std::thread &th : threads) th.join();
+  EXPECT_FALSE(clash);
+  for (int t = 0; t < THREADS; ++t)
+    EXPECT_EQ(got[t], std::vector<std::string>(ROUNDS, std::to_string(t))) << "thread " << t;
+}
+
+// Blocks from several threads to one unit stand whole, each a run of its
+// own records, in a file and through a callback.
+TEST(Units, BlocksFromThreadsStandWhole) {
+  constexpr int THREADS = 8;
+  constexpr int BLOCKS = 300;
+  const std::string path = temp("units_blocks.txt");
+  std::vector<std::string> got;
+  ASSERT_EQ(vornel_unit_open(52, path.c_str(), 0), 0);
+  ASSERT_EQ(vornel_unit_capture(53, keep, &got), 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < THREADS; ++t)
+    threads.emplace_back([t] {
+      // Blocks of 1 to 41 records, some wider than the buffer in all.
+      std::string text[41];
+      vornel_unit_record block[41];
+      for (int b = 0; b < BLOCKS; ++b) {
+        const int n = 1 + (b * 7 + t) % 41;
+        const std::size_t width = b % 50 == 0 ? 400 : 88;
+        for (int i = 0; i < n; ++i) {
+          text[i] = std::to_string(t) + ":" + std::to_string(b) + ":" + std::to_string(i) + "/" +
+                    std::to_string(n);
+          text[i].resize(width, '.');
+          block[i] = {text[i].data(), 10, text[i].data() + 10, text[i].size() - 10};
+        }
+        vornel_unit_write_block(52, block, static_cast<std::size_t>(n));
+        vornel_unit_write_block(53, block, static_cast<std::size_t>(n));
+      }
+    });
+  for (std::thread &th : threads) th.join();
+  ASSERT_EQ(vornel_unit_close(52), 0);
+  ASSERT_EQ(vornel_unit_close(53), 0);
+  EXPECT_EQ(vornel_unit_failures(52), 0);
+  std::vector<std::string> lines;
+  {
+    std::istringstream in(slurp(path));
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+  }
+  for (const std::vector<std::string> *records : {&lines, &got}) {
+    std::size_t at = 0, blocks = 0;
+    while (at < records->size()) {
+      int t = 0, b = 0, i = 0, n = 0;
+      ASSERT_EQ(std::sscanf((*records)[at].c_str(), "%d:%d:%d/%d", &t, &b, &i, &n), 4);
+      ASSERT_EQ(i, 0) << "a block starts inside another, record " << at;
+      for (int k = 1; k < n; ++k) {
+        ASSERT_LT(at + static_cast<std::size_t>(k), records->size());
+        int t2 = 0, b2 = 0, i2 = 0, n2 = 0;
+        ASSERT_EQ(std::sscanf((*records)[at + static_cast<std::size_t>(k)].c_str(), "%d:%d:%d/%d", &t2, &b2, &i2,
+                              &n2), 4);
+        ASSERT_TRUE(t2 == t && b2 == b && i2 == k) << "record " << at + static_cast<std::size_t>(k);
+      }
+      at += static_cast<std::size_t>(n);
+      ++blocks;
+    }
+    EXPECT_EQ(blocks, static_cast<std::size_t>(THREADS * BLOCKS));
+  }
+}
+
+// A callback runs while its unit is held: what it sends to its own unit is
+// lost and counted, and connecting or closing that unit from inside is
+// refused, instead of waiting for ever. Other units stay usable.
+struct Reentry {
+  std::vector<std::string> got;
+  int open = -1, open_new = -1, close = -1, flush = -1;
+  std::int64_t failures = -1;
+  std::vector<std::string> other;
+};
+
+void reenter(void *ctx, const char *text, size_t length) {
+  auto *r = static_cast<Reentry *>(ctx);
+  r->got.emplace_back(text, length);
+  if (r->got.size() > 1) return;
+  rec(54, "from inside");
+  r->open = vornel_unit_open(54, "/dev/null", 0);
+  r->open_new = vornel_unit_open_new(54, "/dev/null", 0);
+  r->close = vornel_unit_close(54);
+  r->flush = vornel_unit_flush(54);
+  r->failures = vornel_unit_failures(54);
+  rec(55, "to another unit");
+}
+
+TEST(Units, CallbackCannotWriteToItsOwnUnit) {
+  Reentry r;
+  ASSERT_EQ(vornel_unit_capture(54, reenter, &r), 0);
+  ASSERT_EQ(vornel_unit_capture(55, keep, &r.other), 0);
+  rec(54, "outside");
+  rec(54, "again");
+  EXPECT_EQ(r.got, (std::vector<std::string>{"outside", "again"}));
+  EXPECT_EQ(r.open, EDEADLK);
+  EXPECT_EQ(r.open_new, EBUSY);
+  EXPECT_EQ(r.close, EDEADLK);
+  EXPECT_EQ(r.flush, EDEADLK);
+  EXPECT_EQ(r.failures, 1);
+  EXPECT_EQ(r.other, std::vector<std::string>{"to another unit"});
+  EXPECT_EQ(vornel_unit_close(54), 0);
+  EXPECT_EQ(vornel_unit_failures(54), 1);
+  EXPECT_EQ(vornel_unit_close(55), 0);
+}
+
+// A disk that fills and then has room again: after the first failed write
+// the unit writes nothing more, so the file is what was written before the
+// failure (ending in part of a record at most), and every later record is
+// counted as lost, until the unit is connected again.
+TEST(UnitFaults, NothingFollowsAFailedWrite) {
+  const std::string path = temp("units_refill.txt");
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // The file size limit stands for the full disk: writes past it fail
+    // with EFBIG once the signal is ignored.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit lim{};
+    getrlimit(RLIMIT_FSIZE, &lim);
+    const rlimit small{1000, lim.rlim_max};
+    if (setrlimit(RLIMIT_FSIZE, &small) != 0) _exit(3);
+    if (vornel_unit_open(56, path.c_str(), 0) != 0) _exit(2);
+    const std::string row(87, 'r');
+    // 8,800 bytes: the 94th record finds the buffer full, and its flush is
+    // cut at 1000 bytes, 11 whole records.
+    for (int i = 0; i < 100; ++i) rec(56, row);
+    const std::int64_t lost_first = vornel_unit_failures(56);
+    const int flushed = vornel_unit_flush(56);  // nothing left to write
+    if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(4);  // room again
+    for (int i = 0; i < 50; ++i) rec(56, "later");
+    const vornel_unit_record block[] = {{"later", 5, nullptr, 0}, {"block", 5, nullptr, 0}};
+    vornel_unit_write_block(56, block, 2);
+    const int flushed_again = vornel_unit_flush(56);
+    const std::int64_t failures = vornel_unit_failures(56);
+    const int closed = vornel_unit_close(56);
+    if (lost_first != 89 || flushed != 0 || flushed_again != 0 || failures != 89 + 50 + 2 ||
+        closed != EFBIG)
+      _exit(1);
+    // Connected again, it writes.
+    if (vornel_unit_open(56, path.c_str(), 1) != 0) _exit(5);
+    rec(56, "appended");
+    _exit(vornel_unit_close(56) == 0 && vornel_unit_failures(56) == 0 ? 0 : 6);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  const std::string file = slurp(path);
+  std::string want;
+  for (int i = 0; i < 100; ++i) want += std::string(87, 'r') + "\n";
+  want.resize(1000);
+  EXPECT_EQ(file, want + "appended\n");
 }
 
 // Buffered records reach the file when the process ends without closing.

@@ -54,9 +54,10 @@ exports)
     fail "forwarded exports present"
   fi
   # Name table: objdump shows each name with its ordinal less the base.
-  listed=$(printf '%s\n' "$exports" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[ *\([0-9]\+\)\] \(.*\)$/\1=\2/p' | tr '\n' ' ')
-  want=""
-  for i in "${!expected[@]}"; do want+="$i=${expected[$i]} "; done
+  # The table is in name order, and a later export's ordinal need not
+  # follow the alphabet: both sides are compared as sorted pairs.
+  listed=$(printf '%s\n' "$exports" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/s/^[[:space:]]*\[ *\([0-9]\+\)\] \(.*\)$/\1=\2/p' | sort | tr '\n' ' ')
+  want=$(for i in "${!expected[@]}"; do echo "$i=${expected[$i]}"; done | sort | tr '\n' ' ')
   [ "$listed" = "$want" ] || fail "named exports (ordinal-1=name) are '$listed', expected '$want'"
   ;;
 imports)
