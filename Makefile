@@ -50,7 +50,12 @@ tree-tsan:
 ctest-tsan: tree-tsan
 	$(CTEST) --test-dir build-tsan -R '^threads_'
 
-demo: build
+# The demo runs the tool (which links both libraries) and, for the plots,
+# the Python package over those libraries: it builds only them.
+DEMO_TARGETS = vornel
+demo: deps
+	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build --target $(DEMO_TARGETS) -j$(JOBS) -- --no-print-directory
 	@./build/tools/vornel demo
 	@if /usr/bin/python3 -c 'import numpy, matplotlib' 2>/dev/null; then \
 	  echo "Plots of the refined curves:"; \

@@ -28,8 +28,10 @@ if(TARGET vornel)
   install(TARGETS vornel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
+# The bundled flash tables and the example hosts that the docs build.
 file(GLOB _vornel_examples ${PROJECT_SOURCE_DIR}/examples/*.json)
 install(FILES ${_vornel_examples}
+  ${PROJECT_SOURCE_DIR}/examples/host.cpp ${PROJECT_SOURCE_DIR}/examples/host.f90
   DESTINATION ${CMAKE_INSTALL_DATADIR}/vornel/examples)
 
 install(EXPORT VornelTargets
@@ -110,3 +112,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/fortran/vornel.f90
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
   ${PROJECT_SOURCE_DIR}/CHANGELOG.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The guides that the README and the tool's help point at, beside the
+# README as in the source tree.
+file(GLOB _vornel_docs ${PROJECT_SOURCE_DIR}/docs/*.md)
+install(FILES ${_vornel_docs} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)

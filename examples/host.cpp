@@ -104,8 +104,10 @@ vornel::refinement refine_stream(const vornel::flash_table &table) {
 // properties the host would evaluate at those temperatures; left undefined.
 void write_property_file(const std::string &path, const vornel::flash_table &table,
                          const vornel::refinement &r) {
-  constexpr std::int32_t unit = 21;
-  vornel::psf_writer out(unit, path);
+  // The writer claims a unit that nobody else uses, whatever the rest of
+  // the host has connected.
+  vornel::psf_writer out(vornel::free_unit, path);
+  check(out.unit() >= vornel::limits::first_free_unit, "a unit of the writer's own");
   const double stream[10] = {10.0, 20.0, 30.0, 40.0, 50.0, 60.0, 70.0, 80.0, 90.0, 100.0};
   out.header_2(table.name, 4, stream);
   out.header_3(table.name, 4, std::vector<double>{123456.0});
@@ -114,7 +116,7 @@ void write_property_file(const std::string &path, const vornel::flash_table &tab
     std::vector<double> groups(6 * r.levels[k].size(), vornel::undefined);
     for (std::size_t i = 0; i < r.levels[k].size(); ++i) {
       groups[i] = r.levels[k][i].temperature;
-      groups[r.levels[k].size() + i] = table.levels[k].pressure.value_or(vornel::undefined);
+      groups[r.levels[k].size() + i] = r.levels[k].pressure.value_or(vornel::undefined);
     }
     out.table_31(n, groups);
   }

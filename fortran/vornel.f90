@@ -45,7 +45,7 @@ module vornel
   interface
     ! Refine a coarse flash table: per level at most 24 temperatures with
     ! their source positions (0 = new or reach point) and phase classes.
-    ! UNUSED is never read; pass any variable.
+    ! UNUSED is never read; pass any array (a scalar is a rank mismatch).
     subroutine QQPTHXCURVE(ICTL, TWIN, NPTS, IBUB, IDEW, UNUSED, TIN, HIN, XIN, YIN, &
                            TOUT, NOUT, IOUT, KOUT, ISTAT) bind(C, name="QQPTHXCURVE")
       import :: c_int64_t, c_double

@@ -10,11 +10,13 @@
 # that the build trees were configured with; for `all` both must agree.
 #
 # Linux: the installed tree (libraries with their SONAME links, headers,
-# the tool, the CMake package, the pkg-config file, the examples) with
-# README.md, LICENSE and CHANGELOG.md at the top.
+# the tool, the CMake package, the pkg-config file, the examples and
+# example hosts, the Fortran module source) with README.md, LICENSE,
+# CHANGELOG.md and docs/ at the top.
 # Windows: bin/ (Vornel.dll, vornel_units.dll, vornel.exe), lib/ (the .def
 # files, the .lib import libraries and the mingw .dll.a ones), include/,
-# examples/, and the same three text files.
+# examples/ (flash tables and example hosts), fortran/ (the module source),
+# and the same texts and docs/.
 #
 # Archive members are sorted, owned by 0:0 and dated by the last commit
 # (SOURCE_DATE_EPOCH when set), so the same binaries give the same archive.
@@ -59,6 +61,8 @@ stamp() {
 
 add_texts() {
   cp "$source_dir/README.md" "$source_dir/LICENSE" "$source_dir/CHANGELOG.md" "$1/"
+  mkdir -p "$1/docs"
+  cp "$source_dir"/docs/*.md "$1/docs/"
 }
 
 make_linux() {
@@ -70,7 +74,7 @@ make_linux() {
   # The installed texts move to the top of the archive, where a reader of
   # an unpacked release looks first.
   local doc=$stage/share/doc/Vornel
-  for f in README.md LICENSE CHANGELOG.md; do
+  for f in README.md LICENSE CHANGELOG.md docs; do
     need "$doc/$f"
     mv "$doc/$f" "$stage/"
   done
@@ -98,7 +102,10 @@ make_windows() {
   cp "$source_dir/frame/vornel.def" "$source_dir/units/vornel_units.def" "$stage/lib/"
   find "$source_dir/include/vornel" -maxdepth 1 -type f \( -name '*.h' -o -name '*.hpp' \) \
     -exec cp {} "$stage/include/vornel/" \;
-  cp "$source_dir"/examples/*.json "$stage/examples/"
+  cp "$source_dir"/examples/*.json "$source_dir/examples/host.cpp" "$source_dir/examples/host.f90" \
+    "$stage/examples/"
+  mkdir -p "$stage/fortran"
+  cp "$source_dir/fortran/vornel.f90" "$stage/fortran/"
   add_texts "$stage"
   stamp "$stage"
   rm -f "$out/$name.zip"

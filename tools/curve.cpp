@@ -37,8 +37,9 @@ std::array<const char *, 3> status_meanings(const curve_status &s) {
 
 void print_refinement(std::FILE *out, const FlashTable &t, const refinement &r) {
   std::fprintf(out, "%s\n", t.name.empty() ? t.file.c_str() : t.name.c_str());
-  std::fprintf(out, "  %zu levels, target %lld points per level, window %s .. %s K\n",
-               t.levels.size(), static_cast<long long>(r.target), exact(t.window[0]).c_str(),
+  std::fprintf(out, "  %s, target %lld points per level, window %s .. %s K\n",
+               counted(static_cast<std::int64_t>(t.levels.size()), "level", "levels").c_str(),
+               static_cast<long long>(r.target), exact(t.window[0]).c_str(),
                exact(t.window[1]).c_str());
   const std::array<const char *, 3> meaning = status_meanings(r.status);
   for (std::size_t s = 0; s < 3; ++s) {

@@ -98,7 +98,7 @@ int run_demo(const std::string &examples_dir, const std::string &out_dir) {
 
   std::printf("Pressure levels for a stream from 10 bar to 1 bar (QQPTHXCURVEPP)\n");
   const LevelChoice c = choose_levels(1.0e6, 1.0e5, 0.0, 0, 0);
-  std::printf("  %zu levels:", c.levels.size());
+  std::printf("  %s:", counted(static_cast<std::int64_t>(c.levels.size()), "level", "levels").c_str());
   for (const double p : c.levels) std::printf(" %.1f", p);
   std::printf(" Pa\n\n");
 

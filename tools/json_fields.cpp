@@ -6,7 +6,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "tools/tool.h"
 #include "vornel/vornel.hpp"
@@ -22,6 +25,98 @@ std::string exact(double x) {
   return buf;
 }
 
+namespace {
+
+// Follows the parser through the document so that a key given twice in one
+// object, which the parser would settle silently by keeping the last, is
+// refused with its place named as the other messages name it.
+class DuplicateKeys {
+ public:
+  explicit DuplicateKeys(const std::string &file) : file_(file) {}
+
+  bool operator()(int, nlohmann::json::parse_event_t event, nlohmann::json &parsed) {
+    using E = nlohmann::json::parse_event_t;
+    switch (event) {
+      case E::object_start: open(false); break;
+      case E::array_start: open(true); break;
+      case E::key: {
+        Frame &top = frames_.back();
+        top.key = parsed.get<std::string>();
+        if (!top.keys.insert(top.key).second) {
+          frames_.pop_back();  // the place is that of the object itself
+          Where{file_, place()}.fail("the field \"" + top_key(parsed) + "\" is given more than once");
+        }
+        break;
+      }
+      case E::object_end:
+      case E::array_end:
+        frames_.pop_back();
+        element_done();
+        break;
+      case E::value: element_done(); break;
+    }
+    return true;
+  }
+
+ private:
+  struct Frame {
+    bool array = false;
+    std::size_t index = 0;  // of the element being read
+    std::string key;        // being read
+    std::set<std::string> keys;
+  };
+
+  static std::string top_key(const nlohmann::json &k) { return k.get<std::string>(); }
+
+  void open(bool array) {
+    frames_.emplace_back();
+    frames_.back().array = array;
+  }
+
+  void element_done() {
+    if (!frames_.empty() && frames_.back().array) ++frames_.back().index;
+  }
+
+  // The tool's words for the place: "level 2, point 3", "block 4".
+  std::string place() const {
+    static const std::pair<const char *, const char *> NAMED[] = {
+        {"levels", "level"}, {"points", "point"}, {"blocks", "block"}};
+    std::string out;
+    auto part = [&out](const char *before, const std::string &p, const char *after) {
+      if (!out.empty()) out += ", ";
+      out += before;
+      out += p;
+      out += after;
+    };
+    for (std::size_t i = 0; i < frames_.size(); ++i) {
+      const Frame &f = frames_[i];
+      if (f.array) {
+        part("[", std::to_string(f.index + 1), "]");
+        continue;
+      }
+      const bool into_array = i + 1 < frames_.size() && frames_[i + 1].array;
+      const char *word = nullptr;
+      for (const auto &[key, w] : NAMED)
+        if (f.key == key) word = w;
+      if (into_array && word != nullptr) {
+        std::string named = word;
+        named += ' ';
+        named += std::to_string(frames_[i + 1].index + 1);
+        part("", named, "");
+        ++i;
+      } else {
+        part("\"", f.key, "\"");
+      }
+    }
+    return out;
+  }
+
+  std::string file_;
+  std::vector<Frame> frames_;
+};
+
+}  // namespace
+
 nlohmann::json read_json_file(const std::string &path) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) throw Failure(path + ": is a directory, not a JSON file");
@@ -31,7 +126,7 @@ nlohmann::json read_json_file(const std::string &path) {
   text << in.rdbuf();
   if (in.bad()) throw Failure(path + ": cannot read: " + std::strerror(errno));
   try {
-    return nlohmann::json::parse(text.str());
+    return nlohmann::json::parse(text.str(), DuplicateKeys(path));
   } catch (const nlohmann::json::exception &e) {
     // Drop the library's "[json.exception.parse_error.101] " tag.
     std::string m = e.what();
@@ -43,6 +138,11 @@ nlohmann::json read_json_file(const std::string &path) {
 
 void Where::fail(const std::string &what) const {
   throw Failure(file + ": " + (place.empty() ? "" : place + ": ") + what);
+}
+
+void Where::warn(const std::string &what) const {
+  std::fprintf(stderr, "vornel: warning: %s: %s%s\n", file.c_str(), place.empty() ? "" : (place + ": ").c_str(),
+               what.c_str());
 }
 
 Where Where::at(const std::string &sub) const {

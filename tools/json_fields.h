@@ -18,6 +18,8 @@ struct Where {
   std::string file;
   std::string place;  // empty at the top level
   [[noreturn]] void fail(const std::string &what) const;
+  // One line on standard error; the run goes on.
+  void warn(const std::string &what) const;
   Where at(const std::string &sub) const;
 };
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -21,6 +22,11 @@ struct LevelChoice {
 // 0 = no limit.
 LevelChoice choose_levels(double p1, double p2, double p3, std::int64_t fixed,
                           std::int64_t max);
+
+// What the routine took on its own because a pressure was not supplied: the
+// top or the bottom level, each said in one line; empty when the supplied
+// pressures set both.
+std::vector<std::string> assumed(const LevelChoice &c);
 
 void print_levels(std::FILE *out, const LevelChoice &c);
 nlohmann::ordered_json levels_json(const LevelChoice &c);

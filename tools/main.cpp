@@ -7,6 +7,11 @@
 
 #include <CLI/CLI.hpp>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include "tools/curve.h"
 #include "tools/demo.h"
 #include "tools/flash_table.h"
@@ -32,9 +37,45 @@ void print_json(const nlohmann::ordered_json &doc) {
   std::printf("%s\n", doc.dump(2).c_str());
 }
 
+// A closed standard stream would otherwise be the first descriptor a later
+// open returns, and the report would go into the property file being
+// written. Standing in for it, /dev/null opened for reading makes every
+// write to the stream fail, as a closed stream must.
+void hold_closed_streams() {
+#ifndef _WIN32
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1) continue;
+    const int held = open("/dev/null", O_RDONLY);
+    if (held >= 0 && held != fd) {
+      dup2(held, fd);
+      close(held);
+    }
+  }
+#endif
+}
+
+// An empty name given on purpose is a mistake, not a request for the
+// default (standard output for psf sample).
+void need_file_name(const CLI::App &cmd, const char *option, const std::string &value) {
+  if (cmd.get_option(option)->count() > 0 && value.empty()) {
+    throw vt::Failure(std::string(option) + ": the file name is empty", vt::EXIT_USAGE);
+  }
+}
+
+// Whatever the subcommand, output that did not reach standard output is a
+// failed run.
+int flushed(int code) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "vornel: error: standard output: write failed\n");
+    return code == 0 ? vt::EXIT_INPUT : code;
+  }
+  return code;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+  hold_closed_streams();
   CLI::App app{"vornel: pressure levels, refined property curves and property files"};
   app.require_subcommand(1);
   app.set_version_flag("--version", "vornel " VORNEL_VERSION);
@@ -114,17 +155,18 @@ int main(int argc, char **argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp &e) {
-    return app.exit(e);
+    return flushed(app.exit(e));
   } catch (const CLI::CallForAllHelp &e) {
-    return app.exit(e);
+    return flushed(app.exit(e));
   } catch (const CLI::CallForVersion &e) {
-    return app.exit(e);
+    return flushed(app.exit(e));
   } catch (const CLI::ParseError &e) {
     std::fprintf(stderr, "vornel: error: %s\n", e.what());
     std::fprintf(stderr, "run 'vornel --help' for the usage\n");
     return vt::EXIT_USAGE;
   }
 
+  int code = 0;
   try {
     if (*levels) {
       need_finite(p1, "P1");
@@ -145,16 +187,18 @@ int main(int argc, char **argv) {
         vt::print_refinement(stdout, t, r);
       }
     } else if (*sample) {
+      need_file_name(*sample, "--output", sample_out);
       vt::write_sample(sample_out, rows);
     } else if (*write) {
+      need_file_name(*write, "--output", blocks_out);
       const vt::PsfDocument doc = vt::parse_psf_document(vt::read_json_file(blocks_file), blocks_file);
       vt::write_blocks(doc, blocks_out);
     } else if (*check) {
-      return vt::run_check(checking);
+      code = vt::run_check(checking);
     } else if (*show) {
       vt::run_show(showing);
     } else if (*demo) {
-      return vt::run_demo(examples_dir, out_dir);
+      code = vt::run_demo(examples_dir, out_dir);
     }
   } catch (const vt::Failure &e) {
     std::fflush(stdout);
@@ -165,9 +209,5 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "vornel: error: %s\n", e.what());
     return vt::EXIT_INPUT;
   }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "vornel: error: standard output: write failed\n");
-    return vt::EXIT_INPUT;
-  }
-  return 0;
+  return flushed(code);
 }

@@ -1,11 +1,13 @@
 #include "tools/psf.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
 #include "psf/uusamplepsf.h"
 #include "tools/json_fields.h"
 #include "tools/tool.h"
+#include "vornel/psf_layout.h"
 #include "vornel/vornel.hpp"
 
 namespace vornel::tool {
@@ -41,35 +43,96 @@ std::int64_t write_sample(const std::string &path, std::int64_t rows) {
 
 std::int64_t table_groups(std::int64_t kind) { return vornel::table_groups(kind); }
 
+namespace {
+
+// The "name" of the list or of one header block, blank padded.
+StreamName stream_name(const nlohmann::json &n, const Where &w) {
+  if (!n.is_string()) w.fail(std::string("\"name\" must be a string, got ") + type_word(n));
+  const std::string name = n.get<std::string>();
+  // JSON text is UTF-8: a character is a byte that does not continue one.
+  const auto characters = std::count_if(name.begin(), name.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  });
+  if (characters > static_cast<std::ptrdiff_t>(limits::name_length)) {
+    w.fail("\"name\" has " + std::to_string(characters) + " characters; the stream name field holds 40");
+  }
+  if (first_unprintable(name) != std::string_view::npos) {
+    w.fail("\"name\" must be printable ASCII characters only");
+  }
+  StreamName out;
+  out.fill(' ');
+  std::memcpy(out.data(), name.data(), name.size());
+  return out;
+}
+
+// What the writer takes, yet a reader of the file would not see as given:
+// each gets a warning naming its place, and the block is written as asked,
+// so that every file the writer makes still comes back from its list.
+void warn_unseen(const PsfBlock &b, const std::vector<bool> &given, const Where &w) {
+  namespace layout = vornel::psf_layout;
+  const auto shows_undefined = [](double v) { return !layout::is_defined(v) && v != layout::undefined; };
+  const int groups = layout::groups_of(b.kind);
+  if (groups == 0) {
+    for (std::size_t i = 0; i < b.values.size(); ++i) {
+      if (!given[i]) continue;
+      const int slot = static_cast<int>(i) + 1;
+      bool read = b.kind == 2 || slot == layout::header3::r303_f1.slot;
+      if (b.kind == 2)
+        for (int unshown : layout::header2::unshown_slots) read = read && slot != unshown;
+      if (!read) {
+        if (b.kind == 2)
+          w.warn("value " + std::to_string(slot) + " is never written: a kind-2 header block shows no value 5 or 9");
+      } else if (shows_undefined(b.values[i])) {
+        w.warn("value " + std::to_string(slot) + " is " + exact(b.values[i]) + ", which the file shows as undefined");
+      }
+    }
+    return;
+  }
+  if (b.n <= 0) return;
+  const auto n = static_cast<std::size_t>(b.n);
+  bool group2 = false;
+  for (std::size_t i = n; i < 2 * n; ++i) group2 = group2 || layout::is_defined(b.values[i]);
+  if (!group2)
+    w.warn("group 2 has no defined value, so the writer shifts every group by one position (position 1 of a "
+           "group then holds the last value of the group before)");
+  for (std::size_t i = 0; i < b.values.size(); ++i) {
+    if (!given[i]) continue;
+    const int g = static_cast<int>(i / n) + 1;
+    const double v = b.values[i];
+    const bool scaled = layout::is_scaled(b.kind, g) && layout::is_defined(v);
+    if (!shows_undefined(v) && !(scaled && shows_undefined(v * layout::scale))) continue;
+    w.warn("value " + std::to_string(i + 1) + " (group " + std::to_string(g) + ", value " +
+           std::to_string(i % n + 1) + ") is " + exact(v) + ", which the file shows as undefined" +
+           (scaled ? " once scaled by 0.001" : ""));
+  }
+}
+
+}  // namespace
+
 PsfDocument parse_psf_document(const nlohmann::json &doc, const std::string &file) {
   const Where top{file, ""};
   if (!doc.is_object()) top.fail(std::string("must hold a JSON object, got ") + type_word(doc));
   warn_unknown(doc, top, {"name", "blocks"});
   PsfDocument out;
   out.name.fill(' ');
-  if (const nlohmann::json *n = field(doc, "name", top, false); n && !n->is_null()) {
-    if (!n->is_string()) top.fail(std::string("\"name\" must be a string, got ") + type_word(*n));
-    const std::string name = n->get<std::string>();
-    if (name.size() > limits::name_length) {
-      top.fail("\"name\" has " + std::to_string(name.size()) +
-               " characters; the stream name field holds 40");
-    }
-    if (first_unprintable(name) != std::string_view::npos) {
-      top.fail("\"name\" must be printable ASCII characters only");
-    }
-    std::memcpy(out.name.data(), name.data(), name.size());
-  }
+  if (const nlohmann::json *n = field(doc, "name", top, false); n && !n->is_null()) out.name = stream_name(*n, top);
   const nlohmann::json &blocks = *field(doc, "blocks", top, true);
   if (!blocks.is_array()) top.fail(std::string("\"blocks\" must be a list, got ") + type_word(blocks));
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     const Where w = top.at("block " + std::to_string(i + 1));
     const nlohmann::json &b = blocks[i];
     if (!b.is_object()) w.fail(std::string("must be an object, got ") + type_word(b));
-    warn_unknown(b, w, {"kind", "n", "values"});
     PsfBlock blk;
     blk.kind = whole(*field(b, "kind", w, true), w, "\"kind\"", 2, 34,
                      "a block kind is 2 or 3 (headers) or 31 to 34 (tables)");
     const std::int64_t groups = table_groups(blk.kind);
+    // Only a header record carries a name.
+    if (groups == 0) {
+      warn_unknown(b, w, {"kind", "n", "values", "name"});
+      if (const nlohmann::json *n = field(b, "name", w, false); n && !n->is_null()) blk.name = stream_name(*n, w);
+    } else {
+      warn_unknown(b, w, {"kind", "n", "values"});
+    }
     if (blk.kind != 2 && blk.kind != 3 && groups == 0) {
       w.fail("\"kind\" is " + std::to_string(blk.kind) +
              "; a block kind is 2 or 3 (headers) or 31 to 34 (tables)");
@@ -91,9 +154,12 @@ PsfDocument parse_psf_document(const nlohmann::json &doc, const std::string &fil
                           : std::to_string(groups) + " groups of n = " + std::to_string(blk.n) +
                                 ", that is " + std::to_string(want)));
     }
+    std::vector<bool> given;
     for (std::size_t j = 0; j < vals.size(); ++j) {
       blk.values.push_back(real_or_null(vals[j], w, "value " + std::to_string(j + 1)));
+      given.push_back(!vals[j].is_null());
     }
+    warn_unseen(blk, given, w);
     out.blocks.push_back(blk);
   }
   return out;
@@ -101,9 +167,12 @@ PsfDocument parse_psf_document(const nlohmann::json &doc, const std::string &fil
 
 std::int64_t write_blocks(const PsfDocument &doc, const std::string &path) {
   vornel::psf_writer out(FILE_UNIT, path);
-  const std::string_view name(doc.name.data(), doc.name.size());
   for (const PsfBlock &b : doc.blocks) {
-    out.write(static_cast<vornel::block_kind>(b.kind), b.n, b.values, name);
+    const StreamName &name = b.name ? *b.name : doc.name;
+    // Every block a file holds must come back as it stands, so the tool
+    // writes as the routine does.
+    out.write(static_cast<vornel::block_kind>(b.kind), b.n, b.values,
+              std::string_view(name.data(), name.size()), vornel::psf_writer::allow_undefined);
   }
   out.close();
   return count_records(path);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,14 +20,17 @@ inline constexpr std::int64_t SAMPLE_ROWS_MAX = 24;
 // failed open or write is a Failure.
 std::int64_t write_sample(const std::string &path, std::int64_t rows);
 
+using StreamName = std::array<char, 40>;  // blank padded, no terminator
+
 struct PsfBlock {
   std::int64_t kind = 0;
   std::int64_t n = 0;
   std::vector<double> values;  // null in the file = the undefined marker
+  std::optional<StreamName> name;  // a header block's own name, else the list's
 };
 
 struct PsfDocument {
-  std::array<char, 40> name{};  // blank padded, no terminator
+  StreamName name{};
   std::vector<PsfBlock> blocks;
 };
 

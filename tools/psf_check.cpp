@@ -1,20 +1,47 @@
 #include "tools/psf_check.h"
 
 #include <cstdio>
+#include <memory>
+
+#include <nlohmann/json.hpp>
 
 #include "tools/psf_read.h"
 #include "tools/tool.h"
 
 namespace vornel::tool {
+namespace {
+
+// Prints each finding as it comes, so that a file of any length is checked
+// in the same small memory.
+struct Report : psf::ReadEvents {
+  bool json = false;
+  std::int64_t total = 0;
+
+  void finding(const psf::Finding &f) override {
+    if (json) {
+      const nlohmann::ordered_json item = {
+          {"file", f.file}, {"line", f.line}, {"column", f.column}, {"message", f.message}};
+      // A file name need not be UTF-8; JSON text must be.
+      const std::string text = item.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      std::printf("%s\n  %s", total == 0 ? "[" : ",", text.c_str());
+    } else {
+      std::printf("%s:%lld:%lld: %s\n", f.file.c_str(), static_cast<long long>(f.line),
+                  static_cast<long long>(f.column), f.message.c_str());
+    }
+    ++total;
+  }
+};
+
+}  // namespace
 
 int run_check(const CheckOptions &o) {
-  // Every file is read before anything is printed, so that an unreadable
-  // one leaves standard output empty rather than half a report.
-  std::vector<std::string> contents;
+  // Every file is opened before anything is printed, so that a missing one
+  // leaves standard output empty rather than half a report.
+  std::vector<std::unique_ptr<psf::InputFile>> inputs;
   bool unreadable = false;
   for (const std::string &f : o.files) {
     try {
-      contents.push_back(psf::read_file_bytes(f, EXIT_USAGE));
+      inputs.push_back(std::make_unique<psf::InputFile>(f, EXIT_USAGE));
     } catch (const Failure &e) {
       std::fprintf(stderr, "vornel: error: %s\n", e.what());
       unreadable = true;
@@ -22,44 +49,35 @@ int run_check(const CheckOptions &o) {
   }
   if (unreadable) return EXIT_USAGE;
 
-  std::vector<psf::Finding> findings;
+  Report report;
+  report.json = o.json;
   std::int64_t records = 0, blocks = 0, faulty = 0;
   for (std::size_t i = 0; i < o.files.size(); ++i) {
-    const psf::Reading r = psf::read_psf(o.files[i], contents[i], o.max_findings);
-    findings.insert(findings.end(), r.findings.begin(), r.findings.end());
-    records += r.records;
-    blocks += static_cast<std::int64_t>(r.blocks.size());
-    faulty += r.findings.empty() ? 0 : 1;
+    psf::StreamReader reader(o.files[i], o.max_findings, report);
+    try {
+      psf::feed_file(*inputs[i], reader);
+    } catch (const Failure &e) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "vornel: error: %s\n", e.what());
+      return EXIT_USAGE;
+    }
+    inputs[i].reset();
+    records += reader.records();
+    blocks += reader.blocks();
+    faulty += reader.findings() == 0 ? 0 : 1;
   }
 
   if (o.json) {
-    std::string list = "[";
-    for (std::size_t i = 0; i < findings.size(); ++i) {
-      const psf::Finding &f = findings[i];
-      list += std::string(i == 0 ? "\n" : ",\n") + "  {\"file\": " + psf::json_string(f.file) +
-              ", \"line\": " + std::to_string(f.line) + ", \"column\": " + std::to_string(f.column) +
-              ", \"message\": " + psf::json_string(f.message) + "}";
-    }
-    list += findings.empty() ? "]\n" : "\n]\n";
-    std::fputs(list.c_str(), stdout);
-  } else if (findings.empty()) {
-    std::printf("%zu %s, %lld records, %lld blocks: no findings\n", o.files.size(),
-                o.files.size() == 1 ? "file" : "files", static_cast<long long>(records),
-                static_cast<long long>(blocks));
+    std::printf("%s", report.total == 0 ? "[]\n" : "\n]\n");
+  } else if (report.total == 0) {
+    std::printf("%s, %s, %s: no findings\n", counted(static_cast<std::int64_t>(o.files.size()), "file", "files").c_str(),
+                counted(records, "record", "records").c_str(), counted(blocks, "block", "blocks").c_str());
   } else {
-    for (const psf::Finding &f : findings)
-      std::printf("%s:%lld:%lld: %s\n", f.file.c_str(), static_cast<long long>(f.line),
-                  static_cast<long long>(f.column), f.message.c_str());
-    std::fprintf(stderr, "vornel: %zu %s in %lld of %zu %s\n", findings.size(),
-                 findings.size() == 1 ? "finding" : "findings", static_cast<long long>(faulty), o.files.size(),
-                 o.files.size() == 1 ? "file" : "files");
+    std::fprintf(stderr, "vornel: %s in %lld of %s\n", counted(report.total, "finding", "findings").c_str(),
+                 static_cast<long long>(faulty),
+                 counted(static_cast<std::int64_t>(o.files.size()), "file", "files").c_str());
   }
-  // A report that did not reach its reader is no report.
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "vornel: error: standard output: write failed\n");
-    return EXIT_USAGE;
-  }
-  return findings.empty() ? 0 : 1;
+  return report.total == 0 ? 0 : 1;
 }
 
 }  // namespace vornel::tool

@@ -17,8 +17,9 @@ struct CheckOptions {
   std::int64_t max_findings = psf::DEFAULT_FINDING_LIMIT;  // findings listed per file, 0 = all
 };
 
-// Exit code: 0 no finding, 1 findings, 2 a file that cannot be read (then
-// nothing is printed on standard output).
+// Exit code: 0 no finding, 1 findings, 2 a file that cannot be opened (then
+// nothing is printed on standard output). Findings are printed as they are
+// found; main() turns a report lost on standard output into exit 1.
 int run_check(const CheckOptions &o);
 
 }  // namespace vornel::tool

@@ -5,6 +5,7 @@
 // edges of every region the text's rounding can come from.
 #include "tools/psf_field.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -19,21 +20,30 @@
 namespace vornel::tool::psf {
 namespace {
 
-constexpr std::int64_t WIDTH14 = 2;
-constexpr std::int64_t TRAILING_POINT = 1;
-constexpr double SCALE = 0.001;
-constexpr double UNDEFINED = 1.0e-20;
+namespace layout = vornel::psf_layout;
+
+constexpr std::int64_t WIDTH14 = layout::width14_selector;
+constexpr std::int64_t TRAILING_POINT = layout::trailing_point_style;
+constexpr double SCALE = layout::scale;
+constexpr double UNDEFINED = layout::undefined;
 
 // The edges where the rule's choice of layout changes: its magnitude bands,
 // the whole-number tolerance, the defined-value bound and the 64-bit range
-// of the whole-number test. The values that give a text form a range cut
-// by these edges and by the ends of the text's rounding interval; a
-// witness lies within a few steps of one of them. Either set of anchors
-// alone finds every witness the tests know of; both are tried.
-constexpr double EDGES[] = {99999999999.0, 9999999999.0, 999999999.0, 99999999.0, 9999999.0,
-                            999999.0,      99999.0,      9999.9,      999.9,      99.99,
-                            9.999,         1.0e-6,       1.0e-10,     1.0e15,     9223372036854775808.0,
-                            4503599627370496.0};
+// of the whole-number test (2^63, and 2^52 where doubles stop having a
+// fraction). The values that give a text form a range cut by these edges
+// and by the ends of the text's rounding interval; a witness lies within a
+// few steps of one of them. Either set of anchors alone finds every witness
+// the tests know of; both are tried.
+constexpr std::array<double, layout::bands14_count + 4> EDGES = [] {
+  std::array<double, layout::bands14_count + 4> e{};
+  std::size_t i = 0;
+  for (const layout::band &b : layout::bands14) e[i++] = b.above;
+  e[i++] = layout::whole_tolerance;
+  e[i++] = layout::defined_high;
+  e[i++] = 9223372036854775808.0;
+  e[i++] = 4503599627370496.0;
+  return e;
+}();
 constexpr int STEPS = 3;  // doubles tried on each side of an anchor
 
 bool writes(double x, const char *text) {
@@ -149,7 +159,7 @@ std::string layout_difference(const FieldText &t, const FieldText &r) {
   if (t.form == Form::FIXED && r.form == Form::FIXED) {
     if (r.decimals == 0 && t.decimals > 0) return "a whole number is written with a point and no decimals";
     if (t.decimals != r.decimals)
-      return "it has " + std::to_string(t.decimals) + " decimals where a number of this size gets " +
+      return "it has " + counted(t.decimals, "decimal", "decimals") + " where a number of this size gets " +
              std::to_string(r.decimals);
     return "it is not written the way the rule writes this number";
   }
@@ -190,7 +200,7 @@ FieldText read_field(const char *text) {
   FieldText f;
   constexpr auto npos = std::string_view::npos;
   const std::string_view s(text, FIELD_WIDTH);
-  if (s == "             *") {
+  if (s == layout::undefined_field) {
     f.form = Form::UNDEFINED;
     return f;
   }
@@ -268,7 +278,7 @@ FieldText read_field(const char *text) {
     const std::string_view e = t.substr(exp);
     const bool two = e.size() == 4 && e[0] == 'E' && (e[1] == '+' || e[1] == '-') && all_digits(e.substr(2));
     const bool three = e.size() == 4 && (e[0] == '+' || e[0] == '-') && all_digits(e.substr(1));
-    if (whole == "0" && frac.size() == 7 && frac[0] != '0' && (two || three)) {
+    if (whole == "0" && frac.size() == layout::mantissa_digits14 && frac[0] != '0' && (two || three)) {
       f.form = Form::SCIENTIFIC;
       f.q = digits_value(frac);
       const int k = static_cast<int>(digits_value(two ? e.substr(2) : e.substr(1)));

@@ -10,9 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "vornel/psf_layout.h"
+
 namespace vornel::tool::psf {
 
-inline constexpr int FIELD_WIDTH = 14;
+inline constexpr int FIELD_WIDTH = vornel::psf_layout::field_width;
 
 // The text with every byte outside printable ASCII written as \xNN, for
 // messages (a file may hold any bytes).

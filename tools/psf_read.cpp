@@ -20,26 +20,29 @@
 #include "frame/isdef.h"
 #include "tools/psf_field.h"
 #include "tools/tool.h"
+#include "vornel/psf_layout.h"
 #include "vornel/units.h"
 #include "vornel/vornel.h"
 
 namespace vornel::tool::psf {
 namespace {
 
-constexpr std::size_t HEADER_LENGTH = 44;
-constexpr std::size_t DATA_LENGTH = 88;
-constexpr std::size_t LABEL = 4;
-constexpr int FIELDS = 6;
-constexpr int MAX_RECORDS = 4;      // data records of a table group
-constexpr std::int64_t MAX_N = 24;  // values of a table group that are stored
-constexpr double UNDEFINED = 1.0e-20;
+namespace layout = vornel::psf_layout;
+
+constexpr std::size_t HEADER_LENGTH = layout::header_record_length;
+constexpr std::size_t DATA_LENGTH = layout::record_length;
+constexpr std::size_t LABEL = layout::label_width;
+constexpr int FIELDS = layout::fields_per_record;
+constexpr int MAX_RECORDS = layout::records_per_group;  // data records of a table group
+constexpr std::int64_t MAX_N = layout::values_per_group;  // values of a table group that are stored
+constexpr double UNDEFINED = layout::undefined;
 // Defined, yet 0.001 times it is undefined: a value of a scaled group that
 // counts for the shown stretch of the block but shows as an undefined field.
 constexpr double HIDDEN = 1.0e-17;
 // The unit on which blocks are written again for comparison.
 constexpr std::int32_t VERIFY_UNIT = 11;
-constexpr const char *MARKS = " ABC";
-constexpr const char *UNDEFINED_FIELD = "             *";
+constexpr const char *MARKS = layout::continuation_marks;
+constexpr const char *UNDEFINED_FIELD = layout::undefined_field;
 
 int field_column(int f) { return static_cast<int>(LABEL) + 1 + FIELD_WIDTH * f; }
 
@@ -52,7 +55,7 @@ std::string code_text(int code) {
 std::string mark_word(char c) { return "'" + printable(std::string_view(&c, 1)) + "'"; }
 
 struct Record {
-  std::string_view text;
+  std::string text;  // at most the first 2 x 88 characters of a longer line
   std::int64_t line = 0;
   // Data records: the value of each field that the rule turns into its
   // text (the undefined marker for an undefined field).
@@ -217,11 +220,7 @@ std::optional<Refusal> decode_header(std::int64_t kind, const std::vector<const 
   return std::nullopt;
 }
 
-int records_shown(std::int64_t nshow) {
-  int k = 0;
-  while (k < MAX_RECORDS && 6 * k <= nshow) ++k;
-  return k;
-}
+int records_shown(std::int64_t nshow) { return layout::table_records(nshow); }
 
 // The values of a table block of G groups of R records each, laid out as
 // the writer lays them out for group length N and first shown value J of
@@ -271,9 +270,11 @@ bool table_layout(std::int64_t kind, int G, int R, const std::vector<std::vector
   }
   // Beyond 24 values a group keeps only its first 24, but every value of
   // group 2 still counts for the stretch: a defined value past the stored
-  // ones can stretch it to four records.
-  if (N > MAX_N && R == MAX_RECORDS && first == J && J >= 1 && J + MAX_N <= N &&
-      records_shown(last - first + 1) < R) {
+  // ones can stretch it to four records. In kind 34 it can be the only
+  // defined value of group 2, the stretch then starting at 1 all the same.
+  const bool opens = first == J || (kind == 34 && first == 0 && J == 1);
+  if (N > MAX_N && R == MAX_RECORDS && opens && J >= 1 && J + MAX_N <= N &&
+      (first == 0 || records_shown(last - first + 1) < R)) {
     group2[J + MAX_N - 1] = 1.0;
     stretch(first, last);
   }
@@ -325,23 +326,36 @@ std::optional<Refusal> decode_table(std::int64_t kind, int R, const std::vector<
                      " block with these records: the undefined fields fit no group length"};
 }
 
+}  // namespace
+
 // ------------------------------------------------------------ the walk
 
 class Reader {
  public:
-  Reader(const std::string &file, std::int64_t limit) : file_(file), limit_(limit) {}
+  Reader(const std::string &file, std::int64_t limit, ReadEvents &events)
+      : file_(file), limit_(limit), events_(events) {}
 
-  Reading run(const std::string &bytes);
+  void feed(const char *data, std::size_t size);
+  void finish();
+
+  bool done() const { return done_; }
+  bool limit_reached() const { return limit_reached_; }
+  std::int64_t records() const { return line_no_; }
+  std::int64_t blocks() const { return blocks_; }
+  std::int64_t findings() const { return findings_; }
 
  private:
   enum class State { OUTSIDE, HEADER, TABLE, LOST };
 
   void add(std::int64_t line, std::int64_t column, const std::string &message);
-  void record(std::string_view text, std::int64_t line);
-  void data_record(Record &r);
+  void flush(bool all);
+  void end_line(bool line_feed);
+  void record(std::string_view text, std::size_t length, std::int64_t line);
+  void data_record(Record &r, std::size_t length);
   void header_record(Record &r);
   void table_record(Record &r, int code, char mark);
   void open_block(State s, std::int64_t kind, const Record &opener);
+  bool complete() const;
   void end_group();
   void close_block();
   void lose() {
@@ -351,112 +365,210 @@ class Reader {
 
   std::string file_;
   std::int64_t limit_;
-  Reading out_;
+  ReadEvents &events_;
+  // Findings wait here until no later one can come before them: those of
+  // the open block until it closes (it may still be found short), the
+  // others until their line ends.
+  std::vector<Finding> pending_;
+  std::int64_t findings_ = 0, blocks_ = 0;
+  bool done_ = false, limit_reached_ = false;
+
+  // The line being read: its first KEEP bytes, its length and last byte.
+  static constexpr std::size_t KEEP = 2 * DATA_LENGTH;
+  std::string line_;
+  std::size_t length_ = 0;
+  char last_ = 0;
+  std::size_t first_cr_ = 0;  // 1-based column of a CR in the line, 0 for none
+  std::int64_t line_no_ = 0;
+  std::uint64_t bytes_ = 0;
+  bool crlf_reported_ = false, cr_alone_reported_ = false;
+
   std::vector<Record> records_;  // of the open block, opener first
 
   State state_ = State::OUTSIDE;
   std::int64_t kind_ = 0;
   bool faulty_ = false;
+  bool opened_by_empty_ = false;  // the block's separator reads as stripped to nothing
   int group_ = 0, in_group_ = 0, group_size_ = 0;
   std::int64_t group_line_ = 0;
 };
 
 void Reader::add(std::int64_t line, std::int64_t column, const std::string &message) {
-  if (out_.stopped) return;
-  if (limit_ > 0 && static_cast<std::int64_t>(out_.findings.size()) >= limit_) {
-    out_.findings.push_back({file_, line, 1,
-                             "more than " + std::to_string(limit_) +
-                                 " findings: the rest of the file is not checked (--max-findings 0 lists all)"});
-    out_.stopped = true;
+  if (done_) return;
+  ++findings_;
+  if (limit_ > 0 && findings_ > limit_) {
+    pending_.push_back({file_, line, 1,
+                        "more than " + std::to_string(limit_) +
+                            " findings: the rest of the file is not checked (--max-findings 0 lists all)"});
+    done_ = limit_reached_ = true;
     return;
   }
-  out_.findings.push_back({file_, line, column, message});
+  pending_.push_back({file_, line, column, message});
 }
 
-Reading Reader::run(const std::string &bytes) {
-  if (bytes.empty()) {
-    add(1, 1, "the file is empty: a property file holds at least one block");
-    return out_;
-  }
-  if (const void *nul = std::memchr(bytes.data(), '\0', bytes.size())) {
-    const std::size_t at = static_cast<std::size_t>(static_cast<const char *>(nul) - bytes.data());
-    const std::int64_t line = 1 + std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(at), '\n');
-    const std::size_t bol = bytes.rfind('\n', at);
-    const std::int64_t column = static_cast<std::int64_t>(at - (bol == std::string::npos ? 0 : bol + 1)) + 1;
-    add(line, column, "a NUL byte: this is a binary file, not a property file");
-    return out_;
-  }
-  bool cr_reported = false;
-  std::int64_t line = 0;
-  for (std::size_t pos = 0; pos < bytes.size() && !out_.stopped;) {
-    ++line;
-    const char *nl = static_cast<const char *>(std::memchr(bytes.data() + pos, '\n', bytes.size() - pos));
-    const std::size_t end = nl ? static_cast<std::size_t>(nl - bytes.data()) : bytes.size();
-    std::string_view text(bytes.data() + pos, end - pos);
-    pos = end + 1;
-    if (!nl) add(line, static_cast<std::int64_t>(text.size()) + 1,
-                 "the last record has no line feed: the file ends inside a record");
-    // A name may end in a CR of its own: a header record keeps it.
-    const bool header = text.size() == HEADER_LENGTH && (text.starts_with("201 ") || text.starts_with("301 "));
-    if (!text.empty() && text.back() == '\r' && !header) {
-      if (!cr_reported)
-        add(line, static_cast<std::int64_t>(text.size()),
-            "a CR before the line feed: the writer ends records with a line feed alone (reported once per file)");
-      cr_reported = true;
-      text.remove_suffix(1);
-    }
-    record(text, line);
-  }
-  if (!out_.stopped) close_block();
-  out_.records = line;
-  std::stable_sort(out_.findings.begin(), out_.findings.end(), [](const Finding &a, const Finding &b) {
+void Reader::flush(bool all) {
+  if (pending_.empty()) return;
+  std::stable_sort(pending_.begin(), pending_.end(), [](const Finding &a, const Finding &b) {
     return a.line != b.line ? a.line < b.line : a.column < b.column;
   });
-  return out_;
+  const bool open = !all && (state_ == State::HEADER || state_ == State::TABLE);
+  const std::int64_t before = open ? records_.front().line : INT64_MAX;
+  std::size_t n = 0;
+  while (n < pending_.size() && pending_[n].line < before) events_.finding(pending_[n++]);
+  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(n));
 }
+
+void Reader::feed(const char *data, std::size_t size) {
+  for (std::size_t i = 0; i < size && !done_; ++i) {
+    const char c = data[i];
+    ++bytes_;
+    if (c == '\n') {
+      end_line(true);
+      continue;
+    }
+    if (c == '\0') {
+      ++line_no_;
+      add(line_no_, static_cast<std::int64_t>(length_) + 1,
+          "a NUL byte: this is a binary file, not a property file");
+      done_ = true;
+      break;
+    }
+    if (c == '\r' && first_cr_ == 0) first_cr_ = length_ + 1;
+    if (line_.size() < KEEP) line_ += c;
+    ++length_;
+    last_ = c;
+  }
+  if (done_) flush(true);
+}
+
+void Reader::finish() {
+  if (!done_) {
+    if (bytes_ == 0) {
+      add(1, 1, "the file is empty: a property file holds at least one block");
+    } else if (length_ > 0) {
+      end_line(false);
+    }
+  }
+  if (!done_) close_block();
+  flush(true);
+}
+
+namespace {
+
+bool is_header(std::string_view text, std::size_t length) {
+  if (length != HEADER_LENGTH) return false;
+  for (const layout::header_kind &h : layout::header_kinds)
+    if (text.starts_with(h.label)) return true;
+  return false;
+}
+
+}  // namespace
+
+void Reader::end_line(bool line_feed) {
+  ++line_no_;
+  const std::int64_t line = line_no_;
+  std::string_view text = line_;
+  std::size_t length = length_;
+  if (!line_feed)
+    add(line, static_cast<std::int64_t>(length) + 1, "the last record has no line feed: the file ends inside a record");
+  // A name may end in a CR of its own: a header record keeps it.
+  // Records that end in a CR alone run together; the last CR of the run
+  // says nothing more.
+  const bool runs_together = first_cr_ != 0 && first_cr_ < length;
+  if (length > 0 && last_ == '\r' && !is_header(text, length)) {
+    if (!crlf_reported_ && !runs_together) {
+      add(line, static_cast<std::int64_t>(length),
+          "a CR before the line feed: the writer ends records with a line feed alone (reported once per file)");
+      crlf_reported_ = true;
+    }
+    --length;
+    if (text.size() > length) text.remove_suffix(1);
+  }
+  // Records that end in a CR alone run together into a line of no record's
+  // length: said once, in place of that length. A stray CR in a record of
+  // the writer's length is a fault of its field or label, found there.
+  const bool shaped = length == 1 || length == HEADER_LENGTH || length == DATA_LENGTH;
+  if (runs_together && !shaped && !cr_alone_reported_) {
+    add(line, static_cast<std::int64_t>(first_cr_),
+        "a CR inside a record: records that end in a CR alone are not the writer's, which ends each "
+        "with a line feed (reported once per file)");
+    cr_alone_reported_ = true;
+    faulty_ = true;
+    if (state_ != State::OUTSIDE) lose();
+  } else {
+    record(text, length, line);
+  }
+  line_.clear();
+  length_ = 0;
+  last_ = 0;
+  first_cr_ = 0;
+  flush(false);
+}
+
+namespace {
 
 bool digits3(std::string_view t) {
   return t.size() >= 3 && std::all_of(t.begin(), t.begin() + 3, [](char c) { return c >= '0' && c <= '9'; });
 }
 
-void Reader::record(std::string_view text, std::int64_t line) {
+}  // namespace
+
+void Reader::record(std::string_view text, std::size_t length, std::int64_t line) {
   Record r;
-  r.text = text;
+  r.text = std::string(text);
   r.line = line;
-  if (text.size() == HEADER_LENGTH && (text.starts_with("201 ") || text.starts_with("301 "))) {
+  if (is_header(text, length)) {
     open_block(State::HEADER, text[0] == '2' ? 2 : 3, r);
     return;
   }
-  if (text == " ") {
+  for (const layout::header_kind &h : layout::header_kinds) {
+    if (!text.starts_with(h.label)) continue;
+    add(line, 1, "a header record of " + std::to_string(length) + " characters; it has 44, its label and the " +
+                     "40-character name" + (length < HEADER_LENGTH ? " (were its trailing blanks stripped?)" : ""));
+    open_block(State::HEADER, h.kind, r);
+    faulty_ = true;
+    return;
+  }
+  if (length == 0 && (state_ == State::OUTSIDE || state_ == State::LOST || complete() ||
+                      (state_ == State::TABLE && kind_ == 0))) {
+    add(line, 1, "an empty record: the writer writes none, and a separator holds one blank (was it stripped?)");
+    open_block(State::TABLE, 0, r);
+    faulty_ = opened_by_empty_ = true;
+    return;
+  }
+  if (length == layout::separator_length && text == layout::separator_record) {
     open_block(State::TABLE, 0, r);
     return;
   }
   if (digits3(text)) {
-    data_record(r);
+    data_record(r, length);
     return;
   }
   std::string what;
-  if (text.empty())
+  if (length == 0)
     what = "an empty record: the writer writes none";
-  else if (text.size() == 1)
+  else if (length == 1)
     what = "a 1-character record is a separator and holds one blank";
-  else if (text.size() == HEADER_LENGTH)
+  else if (length == HEADER_LENGTH)
     what = "a 44-character record is a header record and begins with \"201 \" or \"301 \"";
-  else if (text.size() == DATA_LENGTH)
+  else if (length == DATA_LENGTH)
     what = "a data record begins with a three-digit record code";
   else
-    what = "a record of " + std::to_string(text.size()) +
+    what = "a record of " + std::to_string(length) +
            " characters: the writer writes header records (44), separators (1) and data records (88)";
   add(line, 1, what);
+  // The block cannot be read past a record of no known shape; what follows
+  // reads as outside it, so that no finding waits on it for long.
+  if (state_ == State::HEADER || state_ == State::TABLE) lose();
   faulty_ = true;
 }
 
-void Reader::data_record(Record &r) {
+void Reader::data_record(Record &r, std::size_t length) {
   const std::string_view t = r.text;
   bool sound = true;
-  if (t.size() != DATA_LENGTH) {
-    add(r.line, static_cast<std::int64_t>(std::min(t.size(), DATA_LENGTH)) + 1,
-        "a data record of " + std::to_string(t.size()) + " characters; it has 88");
+  if (length != DATA_LENGTH) {
+    add(r.line, static_cast<std::int64_t>(std::min(length, DATA_LENGTH)) + 1,
+        "a data record of " + std::to_string(length) + " characters; it has 88");
     sound = false;
   } else {
     for (int f = 0; f < FIELDS; ++f) {
@@ -471,6 +583,17 @@ void Reader::data_record(Record &r) {
   if (!sound) faulty_ = true;
   const int code = (t[0] - '0') * 100 + (t[1] - '0') * 10 + (t[2] - '0');
   const char mark = t.size() > 3 ? t[3] : ' ';
+  // The first group of a table where no separator opened one: the rest
+  // reads as that block rather than as damage to the one before.
+  const bool new_table = code % 10 == 1 && layout::is_table_kind(code / 10) &&
+                         (state_ == State::OUTSIDE || state_ == State::HEADER ||
+                          (state_ == State::TABLE && kind_ != 0 && code != 10 * kind_ + group_));
+  if (new_table) {
+    add(r.line, 1, "group " + code_text(code) +
+                       " begins a new table block, but no separator record (one blank) stands before it");
+    open_block(State::TABLE, 0, r);
+    faulty_ = true;
+  }
   switch (state_) {
     case State::OUTSIDE:
       add(r.line, 1, "a data record outside a block: a block opens with a header record or a separator");
@@ -483,11 +606,15 @@ void Reader::data_record(Record &r) {
   if (state_ != State::LOST) records_.push_back(r);
 }
 
+bool Reader::complete() const {
+  if (state_ == State::HEADER)
+    return records_.size() - 1 == static_cast<std::size_t>(layout::find_header(kind_)->records);
+  return state_ == State::TABLE && kind_ != 0 && group_ == groups_of(kind_) && in_group_ == group_size_;
+}
+
 void Reader::header_record(Record &r) {
-  static const int CODES2[] = {202, 204, 205};
-  static const int CODES3[] = {302, 303};
-  const int *codes = kind_ == 2 ? CODES2 : CODES3;
-  const std::size_t count = kind_ == 2 ? 3 : 2;
+  const int *codes = layout::find_header(kind_)->codes;
+  const auto count = static_cast<std::size_t>(layout::find_header(kind_)->records);
   const std::string list = kind_ == 2 ? "202, 204, 205" : "302, 303";
   const std::size_t k = records_.size() - 1;  // data records so far
   const int code = (r.text[0] - '0') * 100 + (r.text[1] - '0') * 10 + (r.text[2] - '0');
@@ -538,9 +665,11 @@ void Reader::table_record(Record &r, int code, char mark) {
   }
   if (code == group_code(group_)) {
     ++in_group_;
-    if (in_group_ == MAX_RECORDS + 1) {
+    if (in_group_ > MAX_RECORDS) {
+      // No block of the writer is longer; what follows is read as outside.
       add(r.line, 1, "group " + where + " has more than 4 records");
-      faulty_ = true;
+      lose();
+      return;
     }
     expect_mark(in_group_);
     return;
@@ -569,7 +698,8 @@ void Reader::end_group() {
     add(group_line_, 1, "group " + code_text(static_cast<int>(10 * kind_) + group_) + " has " +
                             std::to_string(in_group_) + (in_group_ == 1 ? " record" : " records") +
                             " where group " + code_text(static_cast<int>(10 * kind_) + 1) + " has " +
-                            std::to_string(group_size_) + ": every group of a block has as many");
+                            std::to_string(group_size_) +
+                            "; every group of a block has the same number of records");
     faulty_ = true;
   }
 }
@@ -579,6 +709,7 @@ void Reader::open_block(State s, std::int64_t kind, const Record &opener) {
   state_ = s;
   kind_ = kind;
   faulty_ = false;
+  opened_by_empty_ = false;
   group_ = in_group_ = group_size_ = 0;
   records_.assign(1, opener);
 }
@@ -598,7 +729,7 @@ void Reader::close_block() {
       complete = false;
     }
   } else if (kind_ == 0) {
-    add(opened, 1, "a separator with no table group after it");
+    if (!opened_by_empty_) add(opened, 1, "a separator with no table group after it");
     complete = false;
   } else {
     end_group();
@@ -621,105 +752,65 @@ void Reader::close_block() {
     } else {
       refused = decode_table(kind_, group_size_, recs, b);
     }
-    if (refused)
+    if (refused) {
       add(refused->line, refused->column, refused->message);
-    else
-      out_.blocks.push_back(std::move(b));
+    } else {
+      ++blocks_;
+      events_.block(b);
+    }
   }
   state_ = State::OUTSIDE;
   records_.clear();
 }
 
-}  // namespace
+int groups_of(std::int64_t kind) { return layout::groups_of(kind); }
 
-int groups_of(std::int64_t kind) {
-  switch (kind) {
-    case 31: return 6;
-    case 32: return 10;
-    case 33: return 5;
-    case 34: return 6;
-    default: return 0;
-  }
-}
+bool scaled_group(std::int64_t kind, int g) { return layout::is_scaled(kind, g); }
 
-bool scaled_group(std::int64_t kind, int g) {
-  if (kind == 32) return g == 2 || g == 4 || g == 5 || g == 6;
-  return groups_of(kind) != 0 && (g == 3 || g == 5);
-}
+StreamReader::StreamReader(const std::string &file, std::int64_t limit, ReadEvents &events)
+    : reader_(std::make_unique<Reader>(file, limit, events)) {}
+StreamReader::~StreamReader() = default;
+void StreamReader::feed(const char *data, std::size_t size) { reader_->feed(data, size); }
+void StreamReader::finish() { reader_->finish(); }
+bool StreamReader::stopped() const { return reader_->done(); }
+bool StreamReader::limit_reached() const { return reader_->limit_reached(); }
+std::int64_t StreamReader::records() const { return reader_->records(); }
+std::int64_t StreamReader::blocks() const { return reader_->blocks(); }
+std::int64_t StreamReader::findings() const { return reader_->findings(); }
 
-Reading read_psf(const std::string &file, const std::string &bytes, std::int64_t limit) {
-  return Reader(file, limit).run(bytes);
-}
-
-namespace {
-
-// Length of the well-formed UTF-8 sequence at s[i], 0 when there is none.
-std::size_t utf8_length(const std::string &s, std::size_t i) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = b(i);
-  std::size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
-  if (n == 0 || i + n > s.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k)
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-  const unsigned char d = b(i + 1);
-  if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d > 0x9F) || (c == 0xF0 && d < 0x90) || (c == 0xF4 && d > 0x8F))
-    return 0;
-  return n;
-}
-
-}  // namespace
-
-std::string json_string(const std::string &s) {
-  std::string out = "\"";
-  for (std::size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7F) {
-      char b[8];
-      std::snprintf(b, sizeof b, "\\u%04x", c);
-      out += b;
-    } else if (c >= 0x80) {
-      const std::size_t n = utf8_length(s, i);
-      out += n == 0 ? std::string("\\ufffd") : s.substr(i, n);
-      i += n == 0 ? 1 : n;
-      continue;
-    } else {
-      out += static_cast<char>(c);
-    }
-    ++i;
-  }
-  out += '"';
-  return out;
-}
-
-std::string json_number(double x) {
-  // Shortest digits that read back exactly, in positional notation for
-  // the magnitudes people write that way.
-  char b[64];
-  const double a = std::fabs(x);
-  const auto format = a == 0.0 || (a >= 1.0e-5 && a < 1.0e16) ? std::chars_format::fixed : std::chars_format::scientific;
-  const auto r = std::to_chars(b, b + sizeof b, x, format);
-  std::string t(b, r.ptr);
-  if (t.find_first_of(".e") == std::string::npos) t += ".0";
-  return t;
-}
-
-std::string read_file_bytes(const std::string &path, int exit_code) {
+InputFile::InputFile(const std::string &path, int exit_code) : path_(path), exit_code_(exit_code) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec))
     throw Failure(path + ": is a directory, not a property file", exit_code);
-  std::FILE *in = std::fopen(path.c_str(), "rb");
-  if (in == nullptr) throw Failure(path + ": cannot open: " + std::strerror(errno), exit_code);
-  std::string bytes;
-  char buf[1 << 16];
-  for (std::size_t got; (got = std::fread(buf, 1, sizeof buf, in)) > 0;) bytes.append(buf, got);
-  const bool failed = std::ferror(in) != 0;
-  const int err = errno;
-  std::fclose(in);
-  if (failed) throw Failure(path + ": cannot read: " + std::strerror(err), exit_code);
-  return bytes;
+  in_ = std::fopen(path.c_str(), "rb");
+  if (in_ == nullptr) throw Failure(path + ": cannot open: " + std::strerror(errno), exit_code);
+  regular_ = std::filesystem::is_regular_file(path, ec);
+}
+
+InputFile::~InputFile() {
+  if (in_ != nullptr) std::fclose(in_);
+}
+
+void InputFile::rewind() {
+  if (std::fseek(in_, 0, SEEK_SET) != 0)
+    throw Failure(path_ + ": cannot read it again: " + std::strerror(errno), exit_code_);
+}
+
+std::size_t InputFile::read(char *buffer, std::size_t size) {
+  const std::size_t got = std::fread(buffer, 1, size, in_);
+  if (got == 0 && std::ferror(in_) != 0) throw Failure(path_ + ": cannot read: " + std::strerror(errno), exit_code_);
+  return got;
+}
+
+void feed_file(InputFile &in, StreamReader &reader, const std::function<void(const char *, std::size_t)> &keep) {
+  std::vector<char> buffer(1 << 16);
+  while (!reader.stopped()) {
+    const std::size_t got = in.read(buffer.data(), buffer.size());
+    if (got == 0) break;
+    if (keep) keep(buffer.data(), got);
+    reader.feed(buffer.data(), got);
+  }
+  reader.finish();
 }
 
 }  // namespace vornel::tool::psf

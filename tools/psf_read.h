@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,20 +30,72 @@ struct DecodedBlock {
   std::int64_t line = 0;    // the record that opens the block
 };
 
-struct Reading {
-  std::vector<Finding> findings;  // in line order
-  std::vector<DecodedBlock> blocks;
-  std::int64_t records = 0;
-  bool stopped = false;           // the finding limit was reached
+// What the reader finds, handed over as it goes: findings in line order,
+// and every sound block once its last record is read.
+struct ReadEvents {
+  virtual ~ReadEvents() = default;
+  virtual void finding(const Finding &f) = 0;
+  virtual void block(const DecodedBlock &) {}
 };
 
 // Findings of one file are listed up to this many by default; the rest is
 // one finding saying so, and the file is not read further.
 inline constexpr std::int64_t DEFAULT_FINDING_LIMIT = 100;
 
-// Checks and decodes the bytes of a file named `file` (used in findings).
-// limit <= 0 lists every finding.
-Reading read_psf(const std::string &file, const std::string &bytes, std::int64_t limit);
+class Reader;
+
+// Checks and decodes a file given in pieces of any size, in memory bounded
+// by the longest block the writer makes, whatever the file holds: a record
+// is kept only as far as a record can reach, and findings wait only for
+// the end of the block they belong to. limit <= 0 lists every finding.
+class StreamReader {
+ public:
+  StreamReader(const std::string &file, std::int64_t limit, ReadEvents &events);
+  ~StreamReader();
+  StreamReader(const StreamReader &) = delete;
+  StreamReader &operator=(const StreamReader &) = delete;
+
+  void feed(const char *data, std::size_t size);
+  void finish();
+
+  // Nothing more is read: the finding limit was reached, or a NUL byte
+  // showed a binary file.
+  bool stopped() const;
+  bool limit_reached() const;
+  std::int64_t records() const;
+  std::int64_t blocks() const;
+  std::int64_t findings() const;
+
+ private:
+  std::unique_ptr<Reader> reader_;
+};
+
+// An open property file, refused with a Failure naming it (and the given
+// exit code) when it is missing, a directory or unreadable.
+class InputFile {
+ public:
+  InputFile(const std::string &path, int exit_code);
+  ~InputFile();
+  InputFile(const InputFile &) = delete;
+  InputFile &operator=(const InputFile &) = delete;
+
+  // A regular file, which can be read a second time from its start.
+  bool rereadable() const { return regular_; }
+  void rewind();
+  // The next piece of the file, empty at its end.
+  std::size_t read(char *buffer, std::size_t size);
+
+ private:
+  std::string path_;
+  int exit_code_;
+  std::FILE *in_ = nullptr;
+  bool regular_ = false;
+};
+
+// Feeds the file to the reader until its end or until the reader stops;
+// each piece is also handed to keep when it is given.
+void feed_file(InputFile &in, StreamReader &reader,
+               const std::function<void(const char *, std::size_t)> &keep = {});
 
 // Groups of a table kind (6, 10, 5, 6 for kinds 31 to 34), 0 otherwise.
 int groups_of(std::int64_t kind);
@@ -48,14 +103,5 @@ int groups_of(std::int64_t kind);
 // Whether group g (1-based) of a table kind is multiplied by 0.001.
 bool scaled_group(std::int64_t kind, int g);
 
-// A string as JSON text (quoted, escaped; bytes that are not UTF-8 become
-// U+FFFD), and a finite real as the shortest JSON number that reads back
-// as the same double, always with a point or an exponent.
-std::string json_string(const std::string &s);
-std::string json_number(double x);
-
-// Reads a whole file; a missing, unreadable or directory path is a Failure
-// naming it, with the given exit code.
-std::string read_file_bytes(const std::string &path, int exit_code);
 
 }  // namespace vornel::tool::psf

@@ -2,6 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "frame/isdef.h"
 #include "tools/psf_field.h"
@@ -12,7 +17,7 @@ namespace vornel::tool {
 namespace {
 
 constexpr double SCALE = 0.001;  // the writer's factor for the scaled groups
-constexpr int SHOWN_FINDINGS = 10;
+constexpr std::size_t SHOWN_FINDINGS = 10;
 constexpr std::int64_t MAX_GROUP_VALUES = 24;
 
 // The block's values as shown: the writer's input, or with --unscaled the
@@ -36,104 +41,167 @@ std::string trimmed(const std::string &name) {
   return end == std::string::npos ? std::string() : name.substr(0, end + 1);
 }
 
-std::string json_value(double x) {
-  return vornel::ISDEF(x) == 0 ? "null" : psf::json_number(x);
+nlohmann::ordered_json json_value(double x) {
+  return vornel::ISDEF(x) == 0 ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(x);
 }
 
 std::string text_value(double x) { return vornel::ISDEF(x) == 0 ? "null" : exact(x); }
 
-void refuse_unreadable(const std::string &file, const psf::Reading &r) {
-  int shown = 0;
-  for (const psf::Finding &f : r.findings) {
-    if (shown++ == SHOWN_FINDINGS) break;
+// Input that cannot be read twice is kept for the second reading, up to
+// this much; a larger stream is refused rather than held without bound.
+constexpr std::size_t KEPT_STREAM_LIMIT = std::size_t{64} << 20;
+
+[[noreturn]] void refuse_unreadable(const std::string &file, const std::vector<psf::Finding> &shown,
+                                    std::int64_t count, bool limit_reached) {
+  for (const psf::Finding &f : shown)
     std::fprintf(stderr, "%s:%lld:%lld: %s\n", f.file.c_str(), static_cast<long long>(f.line),
                  static_cast<long long>(f.column), f.message.c_str());
-  }
-  throw Failure(file + ": " + (r.stopped ? "more than " + std::to_string(r.findings.size() - 1)
-                                         : std::to_string(r.findings.size())) +
-                (r.findings.size() == 1 ? " finding" : " findings") +
+  throw Failure(file + ": " +
+                (limit_reached ? "more than " + counted(count - 1, "finding", "findings")
+                               : counted(count, "finding", "findings")) +
                 "; show decodes only a file that 'vornel psf check' passes");
 }
 
-// The one name of a block list: all header records must carry the same.
-std::string file_name(const std::string &file, const psf::Reading &r) {
-  const psf::DecodedBlock *first = nullptr;
-  for (const psf::DecodedBlock &b : r.blocks) {
-    if (b.name.empty()) continue;
-    if (first == nullptr) {
-      first = &b;
-    } else if (trimmed(b.name) != trimmed(first->name)) {
-      throw Failure(file + ": the header records of lines " + std::to_string(first->line) + " and " +
-                    std::to_string(b.line) + " carry different names; a block list holds one");
-    }
-  }
-  return first ? trimmed(first->name) : std::string();
-}
+// The first reading: every finding of `psf check`, and whatever a block
+// list (or show itself) cannot hold, before anything is printed.
+struct Survey : psf::ReadEvents {
+  Survey(const std::string &f, bool j) : file(f), json(j) {}
+  std::string file;
+  bool json;
+  std::vector<psf::Finding> shown;
+  std::string name;  // of the first header block
+  bool named = false;
+  std::string refusal;
 
-void print_json(const std::string &file, const psf::Reading &r, bool unscaled) {
-  const std::string name = file_name(file, r);
-  for (const psf::DecodedBlock &b : r.blocks)
+  void finding(const psf::Finding &f) override {
+    if (shown.size() < SHOWN_FINDINGS) shown.push_back(f);
+  }
+
+  void block(const psf::DecodedBlock &b) override {
+    if (!refusal.empty()) return;
+    const std::string at = file + ": the block of line " + std::to_string(b.line);
+    // Such a block came from more than 24 values a group, of which the file
+    // holds 24: the rest cannot be shown, and a block list holds at most 24.
+    if (psf::groups_of(b.kind) != 0 && b.n > MAX_GROUP_VALUES) {
+      refusal = at + " was written with more than 24 values a group; the file holds only the first 24 of each";
+      return;
+    }
+    if (psf::groups_of(b.kind) == 0 && !named) {
+      name = trimmed(b.name);
+      named = true;
+    }
+    if (!json) return;
     for (std::size_t i = 0; i < b.values.size(); ++i)
-      if (std::isnan(b.values[i]) || std::isinf(b.values[i]))
-        throw Failure(file + ": the block of line " + std::to_string(b.line) + ": value " + std::to_string(i + 1) +
-                      " is " + exact(b.values[i]) + ", which a JSON block list cannot hold");
-  std::string out = "{\n  \"name\": " + psf::json_string(name) + ",\n  \"blocks\": [";
-  for (std::size_t k = 0; k < r.blocks.size(); ++k) {
-    const psf::DecodedBlock &b = r.blocks[k];
-    out += k == 0 ? "\n" : ",\n";
-    out += "    {\"kind\": " + std::to_string(b.kind) + ", \"n\": " + std::to_string(b.n) + ", \"values\": [";
-    const std::vector<double> v = shown_values(b, unscaled);
-    for (std::size_t i = 0; i < v.size(); ++i) out += (i == 0 ? "" : ", ") + json_value(v[i]);
-    out += "]}";
+      if (std::isnan(b.values[i]) || std::isinf(b.values[i])) {
+        refusal = at + ": value " + std::to_string(i + 1) + " is " + exact(b.values[i]) +
+                  ", which a JSON block list cannot hold";
+        return;
+      }
+    if (psf::groups_of(b.kind) == 0)
+      for (std::size_t i = 0; i < b.name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(b.name[i]);
+        if (c < 0x20 || c >= 0x7F) {
+          refusal = at + ": the name holds " + psf::printable(b.name.substr(i, 1)) + " at column " +
+                    std::to_string(i + 5) + "; a block list holds names of printable ASCII characters only";
+          return;
+        }
+      }
   }
-  out += r.blocks.empty() ? "]\n}\n" : "\n  ]\n}\n";
-  std::fputs(out.c_str(), stdout);
+};
+
+// The second reading prints each block as it comes.
+struct Printer : psf::ReadEvents {
+  Printer(std::string n, bool j, bool u) : name(std::move(n)), json(j), unscaled(u) {}
+  std::string name;  // the block list's own name
+  bool json, unscaled;
+  std::int64_t printed = 0;
+
+  void finding(const psf::Finding &) override {}
+  void block(const psf::DecodedBlock &b) override {
+    if (json)
+      print_json(b);
+    else
+      print_text(b);
+    ++printed;
+  }
+  void print_json(const psf::DecodedBlock &b) const;
+  void print_text(const psf::DecodedBlock &b) const;
+};
+
+void Printer::print_json(const psf::DecodedBlock &b) const {
+  nlohmann::ordered_json item = {{"kind", b.kind}, {"n", b.n}};
+  // A header under another name than the list's carries its own.
+  if (psf::groups_of(b.kind) == 0 && trimmed(b.name) != name) item["name"] = trimmed(b.name);
+  nlohmann::ordered_json values = nlohmann::ordered_json::array();
+  for (const double x : shown_values(b, unscaled)) values.push_back(json_value(x));
+  item["values"] = std::move(values);
+  std::printf("%s\n    %s", printed == 0 ? "" : ",", item.dump().c_str());
 }
 
-void print_text(const std::string &file, const psf::Reading &r, bool unscaled) {
-  std::printf("%s: %lld records, %zu blocks\n", file.c_str(), static_cast<long long>(r.records), r.blocks.size());
-  for (std::size_t k = 0; k < r.blocks.size(); ++k) {
-    const psf::DecodedBlock &b = r.blocks[k];
-    const std::vector<double> v = shown_values(b, unscaled);
-    const int G = psf::groups_of(b.kind);
-    if (G == 0) {
-      std::printf("block %zu, line %lld: kind %lld header, name \"%s\", n = %lld\n", k + 1,
-                  static_cast<long long>(b.line), static_cast<long long>(b.kind),
-                  psf::printable(trimmed(b.name)).c_str(), static_cast<long long>(b.n));
-      std::printf("  values");
-      for (double x : v) std::printf(" %s", text_value(x).c_str());
-      std::printf("\n");
-      continue;
-    }
-    std::printf("block %zu, line %lld: kind %lld table, n = %lld\n", k + 1, static_cast<long long>(b.line),
-                static_cast<long long>(b.kind), static_cast<long long>(b.n));
-    for (int g = 1; g <= G; ++g) {
-      const bool scaled = psf::scaled_group(b.kind, g);
-      std::printf("  %lld%s", static_cast<long long>(10 * b.kind + g),
-                  scaled ? (unscaled ? " (x 0.001)" : " (x 0.001 in the file)") : "");
-      for (std::int64_t i = 0; i < b.n; ++i)
-        std::printf(" %s", text_value(v[static_cast<std::size_t>((g - 1) * b.n + i)]).c_str());
-      std::printf("\n");
-    }
+void Printer::print_text(const psf::DecodedBlock &b) const {
+  const std::int64_t k = printed;
+  const std::vector<double> v = shown_values(b, unscaled);
+  const int G = psf::groups_of(b.kind);
+  if (G == 0) {
+    std::printf("block %lld, line %lld: kind %lld header, name \"%s\", n = %lld\n", static_cast<long long>(k + 1),
+                static_cast<long long>(b.line), static_cast<long long>(b.kind),
+                psf::printable(trimmed(b.name)).c_str(), static_cast<long long>(b.n));
+    std::printf("  values");
+    for (double x : v) std::printf(" %s", text_value(x).c_str());
+    std::printf("\n");
+    return;
+  }
+  std::printf("block %lld, line %lld: kind %lld table, n = %lld\n", static_cast<long long>(k + 1),
+              static_cast<long long>(b.line), static_cast<long long>(b.kind), static_cast<long long>(b.n));
+  for (int g = 1; g <= G; ++g) {
+    const bool scaled = psf::scaled_group(b.kind, g);
+    std::printf("  %lld%s", static_cast<long long>(10 * b.kind + g),
+                scaled ? (unscaled ? " (x 0.001)" : " (x 0.001 in the file)") : "");
+    for (std::int64_t i = 0; i < b.n; ++i)
+      std::printf(" %s", text_value(v[static_cast<std::size_t>((g - 1) * b.n + i)]).c_str());
+    std::printf("\n");
   }
 }
 
 }  // namespace
 
 void run_show(const ShowOptions &o) {
-  const std::string bytes = psf::read_file_bytes(o.file, EXIT_INPUT);
-  const psf::Reading r = psf::read_psf(o.file, bytes, psf::DEFAULT_FINDING_LIMIT);
-  if (!r.findings.empty()) refuse_unreadable(o.file, r);
-  // Such a block came from more than 24 values a group, of which the file
-  // holds 24: the rest cannot be shown, and a block list holds at most 24.
-  for (const psf::DecodedBlock &b : r.blocks)
-    if (psf::groups_of(b.kind) != 0 && b.n > MAX_GROUP_VALUES)
-      throw Failure(o.file + ": the block of line " + std::to_string(b.line) + " was written with " +
-                    "more than 24 values a group; the file holds only the first 24 of each");
-  if (o.json)
-    print_json(o.file, r, o.unscaled);
-  else
-    print_text(o.file, r, o.unscaled);
+  psf::InputFile in(o.file, EXIT_INPUT);
+  std::string kept;
+  std::function<void(const char *, std::size_t)> keep;
+  if (!in.rereadable()) {
+    keep = [&](const char *data, std::size_t size) {
+      if (kept.size() + size > KEPT_STREAM_LIMIT)
+        throw Failure(o.file + ": more than 64 MiB that cannot be read twice; show takes a pipe or device only "
+                               "up to 64 MiB (save it to a file first)",
+                      EXIT_USAGE);
+      kept.append(data, size);
+    };
+  }
+  Survey survey(o.file, o.json);
+  psf::StreamReader first(o.file, psf::DEFAULT_FINDING_LIMIT, survey);
+  psf::feed_file(in, first, keep);
+  if (first.findings() != 0) refuse_unreadable(o.file, survey.shown, first.findings(), first.limit_reached());
+  if (!survey.refusal.empty()) throw Failure(survey.refusal);
+
+  Printer printer(survey.name, o.json, o.unscaled);
+  if (o.json) {
+    std::printf("{\n  \"name\": %s,\n  \"blocks\": [", nlohmann::json(survey.name).dump().c_str());
+  } else {
+    std::printf("%s: %s, %s\n", o.file.c_str(), counted(first.records(), "record", "records").c_str(),
+                counted(first.blocks(), "block", "blocks").c_str());
+  }
+  psf::StreamReader second(o.file, psf::DEFAULT_FINDING_LIMIT, printer);
+  if (in.rereadable()) {
+    in.rewind();
+    psf::feed_file(in, second);
+  } else {
+    second.feed(kept.data(), kept.size());
+    second.finish();
+  }
+  if (second.findings() != 0 || second.records() != first.records() || second.blocks() != first.blocks())
+    throw Failure(o.file + ": the file changed while it was read");
+  if (o.json) std::printf("%s", printer.printed == 0 ? "]\n}\n" : "\n  ]\n}\n");
 }
 
 }  // namespace vornel::tool

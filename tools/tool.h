@@ -28,4 +28,9 @@ inline constexpr std::int32_t FILE_UNIT = 10;
 // Shortest text that reads back as the same double.
 std::string exact(double x);
 
+// "1 level", "5 levels": a count with its noun.
+inline std::string counted(std::int64_t n, const char *one, const char *many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 }  // namespace vornel::tool

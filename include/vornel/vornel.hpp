@@ -1,10 +1,13 @@
 // vornel.hpp -- a header-only C++20 layer over vornel.h and units.h.
 //
 //   auto levels = vornel::pressure_levels(1.0e6, 1.0e5);   // 1e6, 562341, ..., 1e5
-//   vornel::refinement r = vornel::refine(table);          // per level: points, rows, classes
+//   vornel::refinement r = vornel::refine(table);          // per level: points, rows, classes,
+//                                                          // and the level's pressure
 //   vornel::psf_writer out(12, "stream.psf");              // unit 12 connected to the file
 //   out.header_3("My stream", 4, std::array{123456.0});
 //   out.close();                                           // throws vornel::write_error
+//   vornel::psf_writer any(vornel::free_unit, "b.psf");    // the lowest free unit from 10 on
+//   std::cout << r.levels[0][0].phase;                     // "liquid": to_string, operator<<
 //
 // What the layer adds to the C routines, and nothing more:
 //   - Values instead of by-reference arrays: a flash table of levels and
@@ -13,9 +16,12 @@
 //     come back as values.
 //   - Every input that the library would refuse, or would quietly take as
 //     something else (a target above 24 taken as 24, a bubble row outside the
-//     level taken as none, a name longer than 40 characters cut), is rejected
+//     level taken as none, a name longer than 40 characters cut, a table
+//     block whose group 2 has no defined value, a value other than the
+//     undefined marker that the file would show as undefined), is rejected
 //     before the library is called, with a vornel::limit_error whose message
-//     names the argument and the limit. The limits are vornel::limits below.
+//     names the argument and the limit. The limits are vornel::limits below;
+//     psf_writer::allow_undefined writes a block as the routine does.
 //   - psf_writer owns an output unit: connected on construction, flushed and
 //     closed on destruction. Failures are exceptions (vornel::write_error,
 //     carrying a std::error_code and the number of lost records); a
@@ -38,25 +44,34 @@
 #ifndef VORNEL_VORNEL_HPP
 #define VORNEL_VORNEL_HPP
 
+#include <vornel/psf_layout.h>
 #include <vornel/units.h>
 #include <vornel/vornel.h>
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 #include <vector>
+#include <version>
+#if defined(__cpp_lib_format)
+#include <format>
+#endif
 
 namespace vornel {
 
@@ -79,15 +94,19 @@ inline constexpr std::int64_t max_output = VORNEL_MAX_OUTPUT;
 inline constexpr std::int64_t min_phase_class = VORNEL_LIQUID;
 inline constexpr std::int64_t max_phase_class = VORNEL_VAPOUR;
 // Values of one group of a table block: 0 to 24.
-inline constexpr std::int64_t max_group_values = VORNEL_MAX_POINTS;
+inline constexpr std::int64_t max_group_values = psf_layout::values_per_group;
 // Values of a header block (kinds 2 and 3).
-inline constexpr std::size_t header_values = 10;
+inline constexpr std::size_t header_values = psf_layout::header_values;
 // Characters of a stream name: at most 40, printable ASCII.
 inline constexpr std::size_t name_length = VORNEL_NAME_LENGTH;
 // Output units 0 to 99.
 inline constexpr std::int32_t max_unit = VORNEL_UNIT_COUNT - 1;
 // The unit connected to standard output when the process starts.
 inline constexpr std::int32_t standard_output_unit = 6;
+// Where a writer that picks its own unit starts looking: the numbers below
+// are left to hosts that number their units themselves (5 and 6 are the
+// classic input and output units).
+inline constexpr std::int32_t first_free_unit = 10;
 }  // namespace limits
 
 // An argument beyond the library's limits, found before any call.
@@ -197,10 +216,16 @@ struct curve_status {
   std::array<std::int64_t, 10> codes{};  // ISTAT as returned
 };
 
+// The refined points of one level, at most 24, in the order of the
+// routine's output; a list of refined_point like any vector.
+struct refined_level : std::vector<refined_point> {
+  std::optional<double> pressure{};  // the flash level's pressure, when the table gave one
+};
+
 struct refinement {
   std::int64_t target = 0;  // the NTARGET of the call
   curve_status status;
-  std::vector<std::vector<refined_point>> levels{};  // one list per level, at most 24 each
+  std::vector<refined_level> levels{};  // one per level of the table
 };
 
 // The words for codes, as the vornel tool prints them.
@@ -440,7 +465,8 @@ inline refinement refine(const flash_table &table) {
   r.status = detail::decode_status(ISTAT);
   std::int64_t pos = 0, off = 0;
   for (std::size_t k = 0; k < table.levels.size(); ++k) {
-    std::vector<refined_point> level;
+    refined_level level;
+    level.pressure = table.levels[k].pressure;
     const std::int64_t n = NOUT[k];
     for (std::int64_t i = 0; i < n && pos < limits::max_output; ++i, ++pos) {
       refined_point p;
@@ -477,13 +503,147 @@ enum class block_kind : std::int64_t {
 // Groups of a table kind (6, 10, 5, 6 for kinds 31..34); 0 for the header
 // kinds and for any number that is not a block kind.
 constexpr std::int64_t table_groups(std::int64_t kind) noexcept {
-  switch (kind) {
-    case 31: return 6;
-    case 32: return 10;
-    case 33: return 5;
-    case 34: return 6;
-    default: return 0;
+  return psf_layout::groups_of(kind);
+}
+
+// A block that the file would show other than as the caller gave it: a
+// table whose group 2 has no defined value (the routine then shows every
+// group shifted by one position), or a value other than the undefined
+// marker that the file would show as undefined (above 1e15, +infinity
+// included, inside 1e-21..1e-19, or a defined value whose 0.001 x is such a
+// number in a scaled place), or a header count above 1e15.
+struct undefined_place {
+  // Table blocks: the group (1-based) and the position within it (1-based;
+  // 0 when the whole of group 2 is undefined). Header blocks: group 1 and
+  // the value's number (1 to 10; 0 for the count).
+  std::int64_t group = 0;
+  std::int64_t position = 0;
+  double value = 0.0;
+  // "group 3, position 5: 1e+16 would be shown as undefined: ..."
+  std::string message{};
+};
+
+namespace detail {
+
+// The shortest text that reads back as x.
+inline std::string shortest_text(double x) {
+  if (std::isnan(x)) return "nan";
+  if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
+  char text[32];
+  const auto r = std::to_chars(text, text + sizeof text, x);
+  return std::string(text, r.ptr);
+}
+
+// "group 3, position 5: 1e+16 would be shown as undefined: the file shows
+// ...", in the words the Python writer uses; `scaling` is the words for a
+// scaled place, empty for a place that shows the value as given.
+inline std::string shown_undefined(const std::string &where, const std::string &value,
+                                   const char *scaling) {
+  return where + ": " + value + " would be shown as undefined" + scaling +
+         ": the file shows values above 1e15 and inside 1e-21..1e-19 as the undefined field";
+}
+
+inline constexpr const char *as_given = "";
+inline constexpr const char *group_scaling = " (after the group's scaling by 0.001)";
+inline constexpr const char *header_scaling = " (after its scaling by 0.001)";
+
+// The first fault of one value v at a place described by `where`; a
+// scaling other than as_given: the file shows 0.001 x v there.
+inline std::optional<undefined_place> value_fault(double v, const char *scaling, std::int64_t group,
+                                                  std::int64_t position, const std::string &where) {
+  const bool scaled = *scaling != '\0';
+  if (!psf_layout::is_defined(v)) {
+    if (v == psf_layout::undefined) return std::nullopt;
+    return undefined_place{group, position, v, shown_undefined(where, shortest_text(v), scaling)};
   }
+  if (scaled && !psf_layout::is_defined(psf_layout::scale * v)) {
+    return undefined_place{group, position, v, shown_undefined(where, shortest_text(v), scaling)};
+  }
+  return std::nullopt;
+}
+
+}  // namespace detail
+
+// The first place of a block, in the order of the file, that the file would
+// show other than as given (see undefined_place), or nothing. `values` is
+// what the routine reads: 10 header values, or the G groups of n values of a
+// table kind one after another. A header kind reads values 1, 2, 3, 4, 6,
+// 7, 8 and 10 (kind 2) or value 1 (kind 3, scaled); of kind 2, values 3 and
+// 3 - 7 are scaled. A table with n of 0 or less is the empty block and
+// passes.
+inline std::optional<undefined_place> find_undefined(block_kind kind, std::int64_t n,
+                                                     std::span<const double> values) {
+  const auto k = static_cast<std::int64_t>(kind);
+  const auto at = [&](std::size_t i) { return i < values.size() ? values[i] : VORNEL_UNDEFINED; };
+  if (psf_layout::is_header_kind(k)) {
+    // The filled fields in the order of the records.
+    for (const psf_layout::header_field &f : psf_layout::header_fields) {
+      if (f.kind != k) continue;
+      const std::string where = "value " + std::to_string(f.slot);
+      std::optional<undefined_place> fault;
+      switch (f.source) {
+        case psf_layout::header_source::count:
+          if (!psf_layout::is_defined(static_cast<double>(n))) {
+            fault = undefined_place{1, 0, static_cast<double>(n),
+                                    "count = " + std::to_string(n) +
+                                        " would be shown as undefined: the file shows values "
+                                        "above 1e15 as the undefined field"};
+          }
+          break;
+        case psf_layout::header_source::copy:
+        case psf_layout::header_source::thousandth:
+          fault = detail::value_fault(at(static_cast<std::size_t>(f.index())),
+                                      f.source == psf_layout::header_source::thousandth
+                                          ? detail::header_scaling
+                                          : detail::as_given,
+                                      1, f.slot, where);
+          break;
+        case psf_layout::header_source::difference: {
+          const double a = at(static_cast<std::size_t>(f.index()));
+          const double b = at(static_cast<std::size_t>(f.less_index()));
+          fault = detail::value_fault(b, detail::as_given, 1, f.less, "value " + std::to_string(f.less));
+          if (!fault && psf_layout::is_defined(a) && psf_layout::is_defined(b) &&
+              !psf_layout::is_defined(psf_layout::scale * (a - b))) {
+            const std::string ta = detail::shortest_text(a), tb = detail::shortest_text(b);
+            fault = undefined_place{
+                1, f.less, b,
+                detail::shown_undefined("values " + std::to_string(f.slot) + " and " +
+                                            std::to_string(f.less),
+                                        ta + " - " + tb, detail::header_scaling)};
+          }
+          break;
+        }
+      }
+      if (fault) return fault;
+    }
+    return std::nullopt;
+  }
+  const std::int64_t groups = table_groups(k);
+  if (groups == 0 || n <= 0) return std::nullopt;
+  const auto N = static_cast<std::size_t>(n);
+  bool group_2_defined = false;
+  for (std::size_t i = 0; i < N; ++i) {
+    group_2_defined = group_2_defined || psf_layout::is_defined(at(N + i));
+  }
+  if (!group_2_defined) {
+    return undefined_place{2, 0, VORNEL_UNDEFINED,
+                           "group 2: none of its " + std::to_string(n) +
+                               " values is defined; group 2 decides which positions every group "
+                               "shows, and with none defined each group would be shown shifted "
+                               "by one position"};
+  }
+  for (std::int64_t g = 1; g <= groups; ++g) {
+    for (std::int64_t p = 1; p <= n; ++p) {
+      const double v = at(static_cast<std::size_t>((g - 1) * n + p - 1));
+      const std::string where = "group " + std::to_string(g) + ", position " + std::to_string(p);
+      const char *scaling =
+          psf_layout::is_scaled(k, static_cast<int>(g)) ? detail::group_scaling : detail::as_given;
+      if (auto f = detail::value_fault(v, scaling, g, p, where)) {
+        return f;
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 // The tag of the writer that writes to standard output.
@@ -491,6 +651,13 @@ struct standard_output_t {
   explicit standard_output_t() = default;
 };
 inline constexpr standard_output_t standard_output{};
+
+// The tag of a writer that claims the lowest unconnected unit from `first`
+// to 99 itself: vornel::free_unit, or vornel::free_unit_t{20}.
+struct free_unit_t {
+  std::int32_t first = limits::first_free_unit;
+};
+inline constexpr free_unit_t free_unit{};
 
 // A property file: one output unit, connected for the writer's lifetime.
 //
@@ -503,38 +670,53 @@ inline constexpr standard_output_t standard_output{};
 //                               into Vornel itself;
 //   psf_writer(standard_output) writes through unit 6, which the process
 //                               connects to standard output: close() flushes
-//                               it and leaves it connected.
+//                               it and leaves it connected;
+//   psf_writer(free_unit, path) and psf_writer(free_unit, record) claim the
+//                               lowest unconnected unit from 10 on
+//                               (free_unit_t{first}: from first on) and
+//                               connect it, in one step; unit() tells which.
 //
-// Construction throws write_error when the file cannot be opened or the unit
+// Every block method refuses, with limit_error, a block in which
+// find_undefined() finds a place ("values: group 2 has no defined value,
+// ..."); given psf_writer::allow_undefined as its last argument it writes
+// the block as the routine does.
+//
+// Construction throws write_error when the file cannot be opened, the unit
 // is already connected (two writers on one unit would take each other's
-// records). close() flushes and disconnects, then throws write_error when any
+// records; the check and the connection are one step of the units library,
+// so no other thread can connect the unit in between), or no unit is free. close() flushes and disconnects, then throws write_error when any
 // record was lost. The destructor closes a writer not closed yet and
 // discards the outcome.
 class psf_writer {
  public:
   psf_writer(std::int32_t unit, std::string path, bool append = false)
       : unit_(unit), label_(std::move(path)) {
-    claim_unit();
-    const int rc = vornel_unit_open(unit_, label_.c_str(), append ? 1 : 0);
-    if (rc != 0) {
-      throw write_error(label_ + ": cannot open for writing: " + message_of(rc),
-                        std::error_code(rc, std::generic_category()), 0);
-    }
-    open_ = true;
+    check_unit(unit_, "unit", "output units are 0 to ");
+    connected(vornel_unit_open_new(unit_, label_.c_str(), append ? 1 : 0), true);
   }
 
   psf_writer(std::int32_t unit, std::function<void(std::string_view)> record)
       : unit_(unit), label_("unit " + std::to_string(unit)) {
-    if (!record) throw std::invalid_argument("record: an empty function");
-    claim_unit();
-    capture_ = std::make_unique<capture>();
-    capture_->record = std::move(record);
-    const int rc = vornel_unit_capture(unit_, &capture::deliver, capture_.get());
-    if (rc != 0) {
-      throw write_error(label_ + ": cannot connect: " + message_of(rc),
-                        std::error_code(rc, std::generic_category()), 0);
-    }
-    open_ = true;
+    check_unit(unit_, "unit", "output units are 0 to ");
+    capture_ = make_capture(std::move(record));
+    connected(vornel_unit_capture_new(unit_, &capture::deliver, capture_.get()), false);
+  }
+
+  psf_writer(free_unit_t from, std::string path, bool append = false)
+      : unit_(-1), label_(std::move(path)) {
+    check_unit(from.first, "first", "the first unit to claim is 0 to ");
+    const int rc = vornel_unit_open_free(from.first, label_.c_str(), append ? 1 : 0, &unit_);
+    none_free(rc, from.first);
+    connected(rc, true);
+  }
+
+  psf_writer(free_unit_t from, std::function<void(std::string_view)> record) : unit_(-1) {
+    check_unit(from.first, "first", "the first unit to claim is 0 to ");
+    capture_ = make_capture(std::move(record));
+    const int rc = vornel_unit_capture_free(from.first, &capture::deliver, capture_.get(), &unit_);
+    none_free(rc, from.first);
+    label_ = "unit " + std::to_string(unit_);
+    connected(rc, false);
   }
 
   explicit psf_writer(standard_output_t)
@@ -576,33 +758,53 @@ class psf_writer {
 
   ~psf_writer() { release(); }
 
+  // The tag that asks a block method to write the block exactly as the
+  // routine does, although find_undefined() finds a place that the file
+  // shows other than as given.
+  struct allow_undefined_t {
+    explicit allow_undefined_t() = default;
+  };
+  static constexpr allow_undefined_t allow_undefined{};
+
   // Header blocks: the 40-character name (at most 40 printable ASCII
   // characters, padded with blanks), the count written as the block's first
   // value, and up to 10 values; missing values are undefined. Kind 3 reads
   // values[0] only.
   void header_2(std::string_view name, std::int64_t count, std::span<const double> values) {
-    write_header(block_kind::header_2, name, count, values);
+    write_header(block_kind::header_2, name, count, values, true);
   }
   void header_3(std::string_view name, std::int64_t count, std::span<const double> values) {
-    write_header(block_kind::header_3, name, count, values);
+    write_header(block_kind::header_3, name, count, values, true);
+  }
+  void header_2(std::string_view name, std::int64_t count, std::span<const double> values,
+                allow_undefined_t) {
+    write_header(block_kind::header_2, name, count, values, false);
+  }
+  void header_3(std::string_view name, std::int64_t count, std::span<const double> values,
+                allow_undefined_t) {
+    write_header(block_kind::header_3, name, count, values, false);
   }
 
   // Table blocks: n values per group (0 to 24) and the groups one after
   // another, exactly G x n values (G = 6, 10, 5, 6 for kinds 31..34).
-  void table_31(std::int64_t n, std::span<const double> values) { write_table(block_kind::table_31, n, values); }
-  void table_32(std::int64_t n, std::span<const double> values) { write_table(block_kind::table_32, n, values); }
-  void table_33(std::int64_t n, std::span<const double> values) { write_table(block_kind::table_33, n, values); }
-  void table_34(std::int64_t n, std::span<const double> values) { write_table(block_kind::table_34, n, values); }
+  void table_31(std::int64_t n, std::span<const double> values) { write_table(block_kind::table_31, n, values, true); }
+  void table_32(std::int64_t n, std::span<const double> values) { write_table(block_kind::table_32, n, values, true); }
+  void table_33(std::int64_t n, std::span<const double> values) { write_table(block_kind::table_33, n, values, true); }
+  void table_34(std::int64_t n, std::span<const double> values) { write_table(block_kind::table_34, n, values, true); }
+  void table_31(std::int64_t n, std::span<const double> values, allow_undefined_t) { write_table(block_kind::table_31, n, values, false); }
+  void table_32(std::int64_t n, std::span<const double> values, allow_undefined_t) { write_table(block_kind::table_32, n, values, false); }
+  void table_33(std::int64_t n, std::span<const double> values, allow_undefined_t) { write_table(block_kind::table_33, n, values, false); }
+  void table_34(std::int64_t n, std::span<const double> values, allow_undefined_t) { write_table(block_kind::table_34, n, values, false); }
 
   // Any kind by its number: n is the count of a header kind and the group
   // size of a table kind; the name is used by the header kinds only.
   void write(block_kind kind, std::int64_t n, std::span<const double> values,
              std::string_view name = {}) {
-    if (kind == block_kind::header_2 || kind == block_kind::header_3) {
-      write_header(kind, name, n, values);
-    } else {
-      write_table(kind, n, values);
-    }
+    write_kind(kind, n, values, name, true);
+  }
+  void write(block_kind kind, std::int64_t n, std::span<const double> values,
+             std::string_view name, allow_undefined_t) {
+    write_kind(kind, n, values, name, false);
   }
 
   // Writes the buffered records now; throws write_error when that fails.
@@ -653,18 +855,41 @@ class psf_writer {
 
   static std::string message_of(int rc) { return std::generic_category().message(rc); }
 
-  void claim_unit() const {
-    if (unit_ < 0 || unit_ > limits::max_unit) {
-      throw limit_error("unit", std::to_string(unit_) + "; output units are 0 to " +
-                                    std::to_string(limits::max_unit));
+  static void check_unit(std::int32_t unit, const char *argument, const char *limit) {
+    if (unit < 0 || unit > limits::max_unit) {
+      throw limit_error(argument, std::to_string(unit) + "; " + limit +
+                                      std::to_string(limits::max_unit));
     }
-    // Connecting a unit that is in use would close the other owner's file
-    // under it; only a free unit answers a flush with EBADF.
-    if (vornel_unit_flush(unit_) != EBADF) {
+  }
+
+  static std::unique_ptr<capture> make_capture(std::function<void(std::string_view)> record) {
+    if (!record) throw std::invalid_argument("record: an empty function");
+    auto c = std::make_unique<capture>();
+    c->record = std::move(record);
+    return c;
+  }
+
+  static void none_free(int rc, std::int32_t first) {
+    if (rc != EMFILE) return;
+    throw write_error("unit: every unit from " + std::to_string(first) + " to " +
+                          std::to_string(limits::max_unit) + " is connected",
+                      std::make_error_code(std::errc::too_many_files_open), 0);
+  }
+
+  // The outcome of connecting: a unit in use is left to its owner
+  // (connecting it would close the owner's file under it).
+  void connected(int rc, bool file) {
+    if (rc == EBUSY) {
       throw write_error("unit " + std::to_string(unit_) +
                             ": already connected; a writer needs a unit of its own",
                         std::make_error_code(std::errc::device_or_resource_busy), 0);
     }
+    if (rc != 0) {
+      throw write_error(label_ + (file ? ": cannot open for writing: " : ": cannot connect: ") +
+                            message_of(rc),
+                        std::error_code(rc, std::generic_category()), 0);
+    }
+    open_ = true;
   }
 
   void require_open() const {
@@ -695,8 +920,32 @@ class psf_writer {
     }
   }
 
+  void write_kind(block_kind kind, std::int64_t n, std::span<const double> values,
+                  std::string_view name, bool refuse_undefined) {
+    if (kind == block_kind::header_2 || kind == block_kind::header_3) {
+      write_header(kind, name, n, values, refuse_undefined);
+    } else {
+      write_table(kind, n, values, refuse_undefined);
+    }
+  }
+
+  // A block that the file would show other than as given is refused, unless
+  // the caller asked for the routine's own reading of it.
+  static void refuse_undefined_place(block_kind kind, std::int64_t n,
+                                     std::span<const double> values) {
+    const std::optional<undefined_place> f = find_undefined(kind, n, values);
+    if (!f) return;
+    const bool header = kind == block_kind::header_2 || kind == block_kind::header_3;
+    const bool count = header && f->position == 0;
+    const bool group_2 = !header && f->position == 0;
+    throw limit_error(count ? "count" : "values",
+                      f->message + "; pass " +
+                          (count || group_2 ? "" : "vornel::undefined for a value that is undefined, or ") +
+                          "psf_writer::allow_undefined to write the block as the routine lays it out");
+  }
+
   void write_header(block_kind kind, std::string_view name, std::int64_t count,
-                    std::span<const double> values) {
+                    std::span<const double> values, bool refuse_undefined) {
     require_open();
     detail::check_name(name);
     if (values.size() > limits::header_values) {
@@ -704,6 +953,7 @@ class psf_writer {
                                       " values; a header block takes at most " +
                                       std::to_string(limits::header_values));
     }
+    if (refuse_undefined) refuse_undefined_place(kind, count, values);
     std::array<char, VORNEL_NAME_LENGTH> NAME;
     NAME.fill(' ');
     name.copy(NAME.data(), name.size());
@@ -713,7 +963,8 @@ class psf_writer {
     call(kind, count, VALS.data(), NAME.data());
   }
 
-  void write_table(block_kind kind, std::int64_t n, std::span<const double> values) {
+  void write_table(block_kind kind, std::int64_t n, std::span<const double> values,
+                   bool refuse_undefined) {
     require_open();
     const std::int64_t groups = table_groups(static_cast<std::int64_t>(kind));
     if (groups == 0) {
@@ -730,6 +981,7 @@ class psf_writer {
                                       std::to_string(groups) + " groups of n = " + std::to_string(n) +
                                       ", that is " + std::to_string(want));
     }
+    if (refuse_undefined) refuse_undefined_place(kind, n, values);
     // The routine reads nothing of an empty block, but takes an address.
     static constexpr double none[1] = {VORNEL_UNDEFINED};
     static constexpr char blank_name[VORNEL_NAME_LENGTH] = {};
@@ -751,6 +1003,71 @@ class psf_writer {
   std::unique_ptr<capture> capture_;
 };
 
+
+// ------------------------------------------------------------ enums as text
+
+// to_string and operator<< give the words of describe(); a number that is
+// none of the enumerators (a code cast from an int) gives its type and
+// value, e.g. "phase class 9", so that nothing prints as a blank.
+namespace detail {
+template <class E>
+std::string enum_text(E e, const char *words, const char *unknown, const char *type) {
+  if (std::string_view(words) != unknown) return words;
+  return std::string(type) + " " + std::to_string(static_cast<std::int64_t>(e));
+}
+}  // namespace detail
+
+inline std::string to_string(phase_class c) {
+  return detail::enum_text(c, describe(c), "unclassified", "phase class");
+}
+inline std::string to_string(origin o) {
+  switch (o) {
+    case origin::input_point:
+    case origin::new_point:
+    case origin::reach_point: return describe(o);
+  }
+  return "origin " + std::to_string(static_cast<int>(o));
+}
+inline std::string to_string(phase_change_status s) {
+  return detail::enum_text(s, describe(s), "unknown code", "phase change status");
+}
+inline std::string to_string(second_fraction_status s) {
+  return detail::enum_text(s, describe(s), "unknown code", "second fraction status");
+}
+inline std::string to_string(second_fraction_size s) {
+  return detail::enum_text(s, describe(s), "unknown code", "second fraction size");
+}
+// "kind 31"; a number that is no block kind too ("kind 7").
+inline std::string to_string(block_kind k) {
+  return "kind " + std::to_string(static_cast<std::int64_t>(k));
+}
+
+inline std::ostream &operator<<(std::ostream &out, phase_class c) { return out << to_string(c); }
+inline std::ostream &operator<<(std::ostream &out, origin o) { return out << to_string(o); }
+inline std::ostream &operator<<(std::ostream &out, phase_change_status s) { return out << to_string(s); }
+inline std::ostream &operator<<(std::ostream &out, second_fraction_status s) { return out << to_string(s); }
+inline std::ostream &operator<<(std::ostream &out, second_fraction_size s) { return out << to_string(s); }
+inline std::ostream &operator<<(std::ostream &out, block_kind k) { return out << to_string(k); }
+
+namespace detail {
+template <class E>
+concept text_enum = requires(E e) {
+  { vornel::to_string(e) } -> std::same_as<std::string>;
+} && std::is_enum_v<E>;
+}  // namespace detail
+
 }  // namespace vornel
+
+#if defined(__cpp_lib_format)
+// std::format("{}", c) and its width and fill, as for a string.
+template <vornel::detail::text_enum E>
+struct std::formatter<E, char> : std::formatter<std::string_view, char> {
+  template <class Context>
+  auto format(E e, Context &ctx) const {
+    const std::string text = vornel::to_string(e);
+    return std::formatter<std::string_view, char>::format(std::string_view(text), ctx);
+  }
+};
+#endif
 
 #endif  // VORNEL_VORNEL_HPP

@@ -58,6 +58,29 @@ TEST(PressureLevels, TenBarToOneBar) {
   EXPECT_EQ(vornel::pressure_levels(1.0e6, 1.0e5, 0.0, {.max = 1}), std::vector<double>{1.0e6});
 }
 
+// The pressures the routine takes when it is given none or one, as
+// docs/routines.md tabulates them: two levels, exactly these.
+TEST(PressureLevels, NoneOrOnePressureAsDocumented) {
+  struct Case {
+    Pressures p;
+    std::vector<double> want;
+  };
+  const Case cases[] = {
+      {{0.0, 0.0, 0.0}, {1050000.0, 200000.0}},
+      {{-5.0, 0.09, 1.0e-20}, {1050000.0, 200000.0}},  // all below 0.1: none supplied
+      {{1.0e5, 0.0, 0.0}, {1.0e5, 95000.0}},            // 0.95 x P up to 10 bar
+      {{0.0, 3.0e5, 0.0}, {3.0e5, 3.0e5 * (285000.0 / 3.0e5)}},
+      {{1.0e6, 0.0, 0.0}, {1.0e6, 950000.0}},
+      {{2.0e6, 0.0, 0.0}, {2.0e6, 2.0e6 * (1950000.0 / 2.0e6)}},  // P - 50000 above
+      {{0.0, 0.0, 3.0e5}, {350000.0, 350000.0 * (3.0e5 / 350000.0)}},  // only P3: 0.5 bar above it
+      {{0.0, 0.0, 2.0e6}, {2050000.0, 2050000.0 * (2.0e6 / 2050000.0)}},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(vornel::pressure_levels(c.p.p1, c.p.p2, c.p.p3), c.want)
+        << c.p.p1 << " " << c.p.p2 << " " << c.p.p3;
+  }
+}
+
 struct Refusal {
   const char *name;
   Pressures p;

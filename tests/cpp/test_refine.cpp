@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -329,5 +331,70 @@ TEST_P(RefineRefused, NamingTheArgumentAndTheLimit) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefineRefused, testing::ValuesIn(REFUSALS),
                          [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Each refined level carries the pressure of its flash level, and nothing
+// where the table gave none; an empty level keeps its pressure too.
+TEST(Refine, LevelsCarryTheirPressure) {
+  vornel::flash_table t = cpptest::six_point_table();
+  t.levels.resize(3, cpptest::six_point_level());
+  t.levels[0].pressure = 1.0e6;
+  t.levels[1].pressure.reset();
+  t.levels[2].pressure = 99999.99999999999;
+  t.levels[1].points.clear();
+  t.levels[1].bubble = t.levels[1].dew = 0;
+  const vornel::refinement r = vornel::refine(t);
+  ASSERT_EQ(r.levels.size(), 3u);
+  EXPECT_EQ(r.levels[0].pressure, std::optional<double>(1.0e6));
+  EXPECT_FALSE(r.levels[1].pressure.has_value());
+  EXPECT_TRUE(r.levels[1].empty());
+  EXPECT_EQ(r.levels[2].pressure, std::optional<double>(99999.99999999999));
+  EXPECT_EQ(r.levels[2].size(), 12u);
+}
+
+// The texts of the enums: describe()'s words, and for a number that is none
+// of the enumerators its type and value rather than nothing.
+struct EnumText {
+  std::string got_to_string, got_stream, want;
+};
+
+template <class E>
+EnumText text_of(E e, const char *want) {
+  std::ostringstream s;
+  s << e;
+  return {vornel::to_string(e), s.str(), want};
+}
+
+TEST(EnumText, ToStringAndStreamAgreeWithTheToolWords) {
+  using namespace vornel;
+  const EnumText cases[] = {
+      text_of(phase_class::liquid, "liquid"),
+      text_of(phase_class::bubble_point, "bubble point"),
+      text_of(phase_class::two_phase, "two-phase"),
+      text_of(phase_class::dew_point, "dew point"),
+      text_of(phase_class::vapour, "vapour"),
+      text_of(static_cast<phase_class>(9), "phase class 9"),
+      text_of(static_cast<phase_class>(0), "phase class 0"),
+      text_of(origin::input_point, "input"),
+      text_of(origin::new_point, "new"),
+      text_of(origin::reach_point, "reach"),
+      text_of(static_cast<origin>(5), "origin 5"),
+      text_of(phase_change_status::some_levels, "some levels show a phase change"),
+      text_of(static_cast<phase_change_status>(3), "phase change status 3"),
+      text_of(second_fraction_status::every_level, "every level has a second fraction"),
+      text_of(static_cast<second_fraction_status>(-1), "second fraction status -1"),
+      text_of(second_fraction_size::negligible, "never above 0.005 (or absent)"),
+      text_of(static_cast<second_fraction_size>(7), "second fraction size 7"),
+      text_of(block_kind::table_32, "kind 32"),
+      text_of(block_kind::header_2, "kind 2"),
+  };
+  for (const EnumText &c : cases) {
+    EXPECT_EQ(c.got_to_string, c.want);
+    EXPECT_EQ(c.got_stream, c.want);
+  }
+}
 
 }  // namespace

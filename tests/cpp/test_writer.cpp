@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -338,5 +341,247 @@ TEST_P(WriterRefused, BeforeAnyRecordIsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, WriterRefused, testing::ValuesIn(REFUSALS),
                          [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Blocks that the file would show other than as the host gave them. Each is
+// refused, naming the place; with allow_undefined it is written as the
+// routine writes it. `vals` is built from numbered values with a few places
+// changed.
+struct HiddenCase {
+  const char *name;
+  vornel::block_kind kind;
+  std::int64_t n;
+  std::vector<std::pair<std::size_t, double>> changes;  // index into values, value
+  const char *argument;
+  const char *message;  // the start of what() after "ARGUMENT: "
+};
+
+std::vector<double> changed(std::size_t count, const std::vector<std::pair<std::size_t, double>> &c) {
+  std::vector<double> v = numbered(count);
+  for (const auto &[i, x] : c) v[i] = x;
+  return v;
+}
+
+std::size_t values_of(vornel::block_kind kind, std::int64_t n) {
+  const std::int64_t g = vornel::table_groups(static_cast<std::int64_t>(kind));
+  return g == 0 ? 10u : static_cast<std::size_t>(g * n);
+}
+
+const std::vector<std::pair<std::size_t, double>> group_2_of_3_undefined = {{3, U}, {4, U}, {5, U}};
+
+const HiddenCase HIDDEN[] = {
+    {"Group2AllMarkers", vornel::block_kind::table_31, 3, group_2_of_3_undefined, "values",
+     "group 2: none of its 3 values is defined; group 2 decides which positions every group "
+     "shows, and with none defined each group would be shown shifted by one position; pass "
+     "psf_writer::allow_undefined"},
+    {"Group2AllAbove1e15", vornel::block_kind::table_33, 2, {{2, 2e15}, {3, 1e300}}, "values",
+     "group 2: none of its 2 values is defined"},
+    {"Group2OfOneValue", vornel::block_kind::table_34, 1, {{1, U}}, "values",
+     "group 2: none of its 1 values is defined"},
+    {"PlusInfinity", vornel::block_kind::table_31, 4, {{13, INFINITY}}, "values",
+     "group 4, position 2: inf would be shown as undefined: the file shows values above 1e15 and "
+     "inside 1e-21..1e-19 as the undefined field; pass vornel::undefined for a value that is "
+     "undefined, or psf_writer::allow_undefined to write the block as the routine lays it out"},
+    {"JustAbove1e15", vornel::block_kind::table_32, 2, {{0, 1.0000000000000002e15}}, "values",
+     "group 1, position 1: 1000000000000000.2 would be shown as undefined: the file"},
+    {"InsideTheMarkerBand", vornel::block_kind::table_33, 5, {{24, 5e-20}}, "values",
+     "group 5, position 5: 5e-20 would be shown as undefined (after the group's scaling by "
+     "0.001): the file"},
+    {"ScaledToTheMarkerBand", vornel::block_kind::table_31, 2, {{4, 5e-17}}, "values",
+     "group 3, position 1: 5e-17 would be shown as undefined (after the group's scaling by "
+     "0.001): the file"},
+    {"Kind32Group2Scaled", vornel::block_kind::table_32, 2, {{3, 3e-17}}, "values",
+     "group 2, position 2: 3e-17 would be shown as undefined (after the group's scaling by "
+     "0.001)"},
+    {"HeaderValueAbove1e15", vornel::block_kind::header_2, 4, {{9, 1e16}}, "values",
+     "value 10: 1e+16 would be shown as undefined: the file"},
+    {"HeaderScaledValue", vornel::block_kind::header_2, 4, {{2, 2e-17}}, "values",
+     "value 3: 2e-17 would be shown as undefined (after its scaling by 0.001)"},
+    {"HeaderScaledDifference", vornel::block_kind::header_2, 4, {{2, 1e-15}, {6, 9.5e-16}}, "values",
+     "values 3 and 7: 1e-15 - 9.5e-16 would be shown as undefined (after its scaling by 0.001)"},
+    {"Header3Value", vornel::block_kind::header_3, 4, {{0, 5e-20}}, "values",
+     "value 1: 5e-20 would be shown as undefined (after its scaling by 0.001)"},
+    {"HeaderCountAbove1e15", vornel::block_kind::header_3, 10000000000000001, {}, "count",
+     "count = 10000000000000001 would be shown as undefined: the file shows values above 1e15 as "
+     "the undefined field; pass psf_writer::allow_undefined"},
+};
+
+class WriterHidden : public testing::TestWithParam<HiddenCase> {};
+
+TEST_P(WriterHidden, RefusedNamingThePlaceUnlessAllowed) {
+  const HiddenCase &c = GetParam();
+  const std::vector<double> vals = changed(values_of(c.kind, c.n), c.changes);
+  Records got;
+  vornel::psf_writer out = capture_into(got);
+  try {
+    out.write(c.kind, c.n, vals, "stream");
+    FAIL() << "accepted";
+  } catch (const vornel::limit_error &e) {
+    EXPECT_EQ(e.argument(), c.argument);
+    const std::string want = std::string(c.argument) + ": " + c.message;
+    EXPECT_EQ(std::string(e.what()).substr(0, want.size()), want) << e.what();
+    EXPECT_NE(std::string(e.what()).find("psf_writer::allow_undefined"), std::string::npos);
+  }
+  EXPECT_TRUE(got.empty());
+  out.write(c.kind, c.n, vals, "stream", vornel::psf_writer::allow_undefined);
+  EXPECT_EQ(got, raw_block(static_cast<std::int64_t>(c.kind), c.n, vals, "stream"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WriterHidden, testing::ValuesIn(HIDDEN),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// What the refusal stands on: the raw routine really shows these places as
+// undefined fields, and shifts the groups of a table without group 2.
+TEST(WriterHidden, TheRoutineShowsThePlacesAsUndefined) {
+  const std::string star = "             *";
+  const auto field = [](const std::string &record, int f) { return record.substr(4 + 14 * (f - 1), 14); };
+  // Kind 31, n = 2: group 3, position 1 scaled from 5e-17.
+  Records r = raw_block(31, 2, changed(12, {{4, 5e-17}}), "");
+  ASSERT_EQ(r.size(), 7u);
+  EXPECT_EQ(field(r[3], 1), star) << r[3];
+  // Kind 33, n = 5: 5e-20 at group 5, position 5.
+  r = raw_block(33, 5, changed(25, {{24, 5e-20}}), "");
+  ASSERT_EQ(r.size(), 6u);
+  EXPECT_EQ(field(r[5], 5), star) << r[5];
+  // Kind 31, n = 3, group 2 undefined: position 1 of group 1 is undefined
+  // and its values 1 and 2 stand one position late.
+  const std::vector<double> shifted = changed(18, group_2_of_3_undefined);
+  r = raw_block(31, 3, shifted, "");
+  ASSERT_EQ(r.size(), 7u);
+  EXPECT_EQ(field(r[1], 1), star) << r[1];
+  EXPECT_EQ(r[1], raw_block(31, 3, changed(18, {{0, U}, {1, shifted[0]}, {2, shifted[1]}, {3, 1.0}}),
+                            "")[1]);
+}
+
+// Undefined places the host means: the marker itself, a NaN or -infinity
+// (the file shows both as such), the undefined slots 5 and 9 of kind 2 that
+// the block never reads, an empty table.
+TEST(WriterHidden, WhatTheFileShowsAsGivenPasses) {
+  Records got;
+  vornel::psf_writer out = capture_into(got);
+  out.table_31(3, changed(18, {{0, U}, {4, U}, {17, U}}));
+  out.table_32(1, changed(10, {{0, NAN}, {1, -INFINITY}, {2, 1e-21}, {3, 1e-19}}));
+  out.table_33(2, changed(10, {{4, 1e-16}, {5, 1e15}}));  // 0.001 x 1e-16 is 1e-19: shown
+  out.header_2("s", 1000000000000000, changed(10, {{4, 1e300}, {8, INFINITY}, {2, U}, {6, U}}));
+  out.header_3("s", -5, {});
+  out.table_34(0, {});
+  out.close();
+  EXPECT_EQ(got.size(), 7u + 11u + 6u + 4u + 3u + 7u);
+  // Kind 2 reads every value but 5 and 9.
+  for (std::size_t i = 0; i < 10; ++i) {
+    const auto f = vornel::find_undefined(vornel::block_kind::header_2, 4, changed(10, {{i, INFINITY}}));
+    EXPECT_EQ(f.has_value(), i != 4 && i != 8) << "value " << i + 1;
+    if (f) {
+      EXPECT_EQ(f->position, static_cast<std::int64_t>(i + 1));
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A writer that picks its own unit takes the lowest one not connected from
+// its first on, leaves the units of others alone, and frees its unit on
+// close.
+TEST(WriterFreeUnit, TakesTheLowestUnconnectedUnit) {
+  Records host70, host71;
+  ASSERT_EQ(vornel_unit_capture(70, keep, &host70), 0);
+  ASSERT_EQ(vornel_unit_capture(71, keep, &host71), 0);
+  Records a_got, b_got;
+  vornel::psf_writer a(vornel::free_unit_t{70}, [&](std::string_view r) { a_got.emplace_back(r); });
+  vornel::psf_writer b(vornel::free_unit_t{70}, [&](std::string_view r) { b_got.emplace_back(r); });
+  EXPECT_EQ(a.unit(), 72);
+  EXPECT_EQ(b.unit(), 73);
+  EXPECT_EQ(a.label(), "unit 72");
+  a.header_3("a", 1, {});
+  b.table_31(1, numbered(6));
+  a.close();
+  vornel::psf_writer c(vornel::free_unit_t{70}, [](std::string_view) {});
+  EXPECT_EQ(c.unit(), 72);  // a's unit is free again
+  vornel_unit_write(70, "host", 4, nullptr, 0);
+  vornel_unit_close(70);
+  vornel_unit_close(71);
+  EXPECT_EQ(host70, Records{"host"});
+  EXPECT_TRUE(host71.empty());
+  EXPECT_EQ(a_got, raw_block(3, 1, {}, "a"));
+  EXPECT_EQ(b_got, raw_block(31, 1, numbered(6), ""));
+}
+
+TEST(WriterFreeUnit, FileWriterFromTheDefaultFirstUnit) {
+  std::int32_t lowest = vornel::limits::first_free_unit;
+  while (vornel_unit_flush(lowest) != EBADF) ++lowest;
+  const auto path = scratch("free.psf");
+  {
+    vornel::psf_writer out(vornel::free_unit, path.string());
+    EXPECT_EQ(out.unit(), lowest);
+    EXPECT_EQ(out.label(), path.string());
+    out.header_3("free", 2, std::array{2000.0});
+    out.close();
+  }
+  std::string want;
+  for (const std::string &r : raw_block(3, 2, {2000.0}, "free")) want += r + "\n";
+  EXPECT_EQ(slurp(path), want);
+  std::filesystem::remove(path);
+  EXPECT_EQ(vornel_unit_flush(lowest), EBADF);
+}
+
+TEST(WriterFreeUnit, NoFreeUnitIsAWriteErrorAndTouchesNothing) {
+  Records hosts[5];
+  for (std::int32_t u = 95; u <= 99; ++u) ASSERT_EQ(vornel_unit_capture(u, keep, &hosts[u - 95]), 0);
+  const auto path = scratch("none-free.psf");
+  try {
+    vornel::psf_writer out(vornel::free_unit_t{95}, path.string());
+    FAIL() << "claimed unit " << out.unit();
+  } catch (const vornel::write_error &e) {
+    EXPECT_EQ(e.code(), std::errc::too_many_files_open);
+    EXPECT_STREQ(e.what(), "unit: every unit from 95 to 99 is connected");
+  }
+  EXPECT_THROW(vornel::psf_writer(vornel::free_unit_t{97}, [](std::string_view) {}),
+               vornel::write_error);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  for (std::int32_t u = 95; u <= 99; ++u) {
+    vornel_unit_write(u, "kept", 4, nullptr, 0);
+    vornel_unit_close(u);
+    EXPECT_EQ(hosts[u - 95], Records{"kept"}) << u;
+  }
+  for (const std::int32_t first : {-1, 100}) {
+    try {
+      vornel::psf_writer out(vornel::free_unit_t{first}, "/dev/null");
+      FAIL() << first;
+    } catch (const vornel::limit_error &e) {
+      EXPECT_EQ(e.argument(), "first");
+    }
+  }
+}
+
+// Claiming is one step: writers made at once on many threads never share a
+// unit (a check followed by a connection would let two take the same one).
+TEST(WriterFreeUnit, WritersMadeAtOnceGetUnitsOfTheirOwn) {
+  constexpr int threads = 8, rounds = 50;
+  for (int round = 0; round < rounds; ++round) {
+    std::vector<std::int32_t> units(threads, -1);
+    std::vector<std::thread> pool;
+    std::atomic<int> ready{0};
+    std::vector<std::unique_ptr<vornel::psf_writer>> writers(threads);
+    for (int t = 0; t < threads; ++t) {
+      pool.emplace_back([&, t] {
+        ++ready;
+        while (ready.load() < threads) {
+        }
+        writers[static_cast<std::size_t>(t)] = std::make_unique<vornel::psf_writer>(
+            vornel::free_unit_t{50}, [](std::string_view) {});
+        units[static_cast<std::size_t>(t)] = writers[static_cast<std::size_t>(t)]->unit();
+      });
+    }
+    for (std::thread &th : pool) th.join();
+    std::sort(units.begin(), units.end());
+    ASSERT_EQ(std::adjacent_find(units.begin(), units.end()), units.end()) << "round " << round;
+    EXPECT_GE(units.front(), 50);
+  }
+}
 
 }  // namespace

@@ -26,7 +26,9 @@ tree=$scratch/unpacked/$name
 for f in README.md LICENSE CHANGELOG.md include/vornel/vornel.h include/vornel/units.h include/vornel/psf_layout.h \
          bin/vornel lib/cmake/Vornel/VornelConfig.cmake lib/cmake/Vornel/VornelConfigVersion.cmake \
          lib/pkgconfig/vornel.pc share/vornel/examples/water.json \
-         share/vornel/examples/propane_butane.json; do
+         share/vornel/examples/propane_butane.json share/vornel/examples/host.cpp \
+         share/vornel/examples/host.f90 share/vornel/fortran/vornel.f90 \
+         docs/cli.md docs/cpp.md docs/fortran.md docs/python.md; do
   [ -f "$tree/$f" ] || { echo "not in the archive: $f"; exit 1; }
 done
 grep -q "^## $version" "$tree/CHANGELOG.md" || { echo "CHANGELOG.md has no entry for $version"; exit 1; }
@@ -77,17 +79,29 @@ cmp "$scratch/cmake.psf" "$here/consumer.psf"
 echo "== pkg-config vornel"
 export PKG_CONFIG_LIBDIR=$tree/lib/pkgconfig
 [ "$("$pkgconfig" --modversion vornel)" = "$version" ] || { echo "vornel.pc: version is not $version"; exit 1; }
-libdir=$("$pkgconfig" --variable=libdir vornel)
+# No run path of our own: the one vornel.pc gives must do.
 # shellcheck disable=SC2046
 "$cc" -std=c99 -Wall -Wextra -Werror -o "$scratch/pc-consumer" "$here/consumer/consumer.c" \
-  $("$pkgconfig" --cflags --libs vornel) -Wl,-rpath,"$libdir"
+  $("$pkgconfig" --cflags --libs vornel)
 check_linked "$scratch/pc-consumer"
 "$scratch/pc-consumer" "$scratch/pc.psf"
 cmp "$scratch/pc.psf" "$here/consumer.psf"
+unset PKG_CONFIG_LIBDIR
+
+# The README's and the docs' own lines, as written.
+bash "$here/snippets.sh" "$tree" "$scratch/snippets"
+check_linked "$scratch/snippets/readme-pc/host"
 
 echo "== the unpacked tool"
 [ "$("$tree/bin/vornel" --version)" = "vornel $version" ] || { echo "vornel --version is not $version"; exit 1; }
 check_linked "$tree/bin/vornel"
+# Every guide the tool's help points at is in the archive.
+for sub in "" levels curve "psf sample" "psf write" "psf check" "psf show" demo; do
+  # shellcheck disable=SC2086
+  for doc in $("$tree/bin/vornel" $sub --help 2>&1 | grep -o 'docs/[a-z_]*\.md' || true); do
+    [ -f "$tree/$doc" ] || { echo "vornel $sub --help points at $doc, which the archive lacks"; exit 1; }
+  done
+done
 (cd "$scratch" && "$tree/bin/vornel" psf sample -o sample.psf)
 cmp "$scratch/sample.psf" "$source_dir/tests/psf/sample_nrow11.psf"
 echo "linux release archive: as documented"

@@ -11,6 +11,8 @@ prefix=$scratch/prefix
 for f in include/vornel/vornel.h include/vornel/units.h include/vornel/vornel.hpp include/vornel/psf_layout.h \
          lib*/libVornel.so lib*/libvornel_units.so bin/vornel \
          share/vornel/examples/water.json share/vornel/examples/propane_butane.json \
+         share/vornel/examples/host.cpp share/vornel/examples/host.f90 \
+         share/doc/Vornel/docs/cli.md share/doc/Vornel/docs/cpp.md \
          lib*/cmake/Vornel/VornelConfig.cmake lib*/cmake/Vornel/VornelConfigVersion.cmake \
          lib*/pkgconfig/vornel.pc; do
   compgen -G "$prefix/$f" >/dev/null || { echo "not installed: $f"; exit 1; }
@@ -28,10 +30,10 @@ echo "== find_package(Vornel)"
 
 echo "== pkg-config vornel"
 export PKG_CONFIG_PATH=$(dirname "$(compgen -G "$prefix/lib*/pkgconfig/vornel.pc")")
-libdir=$("$pkgconfig" --variable=libdir vornel)
+# The run path comes from vornel.pc: the host starts without one of its own.
 # shellcheck disable=SC2046
 "$cc" -std=c99 -Wall -Wextra -Werror -o "$scratch/pc-consumer" "$src/consumer.c" \
-  $("$pkgconfig" --cflags --libs vornel) -Wl,-rpath,"$libdir"
+  $("$pkgconfig" --cflags --libs vornel)
 "$scratch/pc-consumer" "$scratch/pc.psf"
 cmp "$scratch/cmake.psf" "$scratch/pc.psf"
 

@@ -201,6 +201,50 @@ TEST(PsfRoundTrip, GroupsLongerThanTwentyFourPassButAreNotShown) {
       << show.err;
 }
 
+// Blocks of any group length, written by UUWRITEPSF itself: with more than
+// 24 values a group the file shows only the first 24 of each, and group 2
+// may be defined only past them. Every such file is the writer's and must
+// pass the check.
+TEST(PsfRoundTrip, BlocksOfAnyGroupLengthPassTheCheck) {
+  Scratch s;
+  const std::string path = (s / "any.psf").string();
+  const std::int32_t unit = 21;
+  ASSERT_EQ(vornel_unit_open(unit, path.c_str(), 0), 0);
+  char name[VORNEL_NAME_LENGTH];
+  std::memset(name, ' ', sizeof name);
+  auto write = [&](std::int64_t kind, std::int64_t n, const std::vector<double> &vals) {
+    const double none = VORNEL_UNDEFINED;
+    UUWRITEPSF(&kind, &unit, &n, vals.empty() ? &none : vals.data(), name);
+  };
+  // Kind 34 sets the first shown value back to 1: group 2 defined only at
+  // value 26 of 30 still gives four records, all of group 2 undefined.
+  {
+    std::vector<double> vals(6 * 30, 7.0);
+    for (std::size_t i = 30; i < 60; ++i) vals[i] = VORNEL_UNDEFINED;
+    vals[30 + 25] = 3.0;
+    write(34, 30, vals);
+  }
+  RandomValues r(11);
+  for (int b = 0; b < 1500; ++b) {
+    static const std::int64_t KINDS[] = {31, 32, 33, 34};
+    static const std::int64_t GROUPS[] = {6, 10, 5, 6};
+    const auto k = static_cast<std::size_t>(r.integer(0, 3));
+    const std::int64_t n = r.integer(0, 60);
+    std::vector<double> vals(static_cast<std::size_t>(GROUPS[k] * n));
+    for (double &v : vals) v = r.uniform(0.0, 1.0) < 0.15 ? VORNEL_UNDEFINED : r.value();
+    // Group 2 decides the shown stretch: often thin, often defined only
+    // beyond the 24 values a group shows.
+    const std::int64_t from = r.integer(0, 2) == 0 ? std::min<std::int64_t>(n, 24) : 0;
+    if (r.integer(0, 9) < 6)
+      for (std::int64_t i = 0; i < n; ++i)
+        if (i < from || r.integer(0, 9) < 6) vals[static_cast<std::size_t>(n + i)] = VORNEL_UNDEFINED;
+    write(KINDS[k], n, vals);
+  }
+  ASSERT_EQ(vornel_unit_close(unit), 0);
+  const Outcome check = run_tool({"psf", "check", "--max-findings", "20", path});
+  EXPECT_EQ(check.code, 0) << check.out;
+}
+
 // ------------------------------------------------------ seeded faults
 
 std::string undefined_fields() {
@@ -239,12 +283,15 @@ const Fault FAULTS[] = {
      "a whole number is written with a point and no decimals; the rule writes \"            2.\" for 2"},
     {"LeadingPlus", [](auto &r) { r[8].replace(4, 14, "         +310."); }, "9:5", "the rule writes no plus sign"},
     {"CrLineEnds", [](auto &r) { for (auto &x : r) x += '\r'; }, "1:45", "a CR before the line feed"},
+    // A CR in a record of the writer's length is a fault of the field.
+    {"StrayCr", [](auto &r) { r[8][20] = '\r'; }, "9:19", "field 2 \"  \\x0D       320.\": it holds more than one item"},
     {"ShortRecord", [](auto &r) { r[8].pop_back(); }, "9:88", "a data record of 87 characters; it has 88"},
     {"LongRecord", [](auto &r) { r[8] += ' '; }, "9:89", "a data record of 89 characters; it has 88"},
     {"GroupRecordCount", [](auto &r) { r.erase(r.begin() + 11); }, "11:1",
      "group 312 has 1 record where group 311 has 2"},
-    {"DataOutsideABlock", [](auto &r) { r.insert(r.begin() + 7, r[8]); }, "8:1",
+    {"HeaderRecordOneMore", [](auto &r) { r.insert(r.begin() + 7, r[6]); }, "8:1",
      "a kind-3 header block has 2 data records (302, 303); this is one more"},
+    {"DataOutsideABlock", [](auto &r) { r.insert(r.begin(), r[2]); }, "1:1", "a data record outside a block"},
     {"TableEndsEarly", [](auto &r) { r.erase(r.begin() + 18, r.begin() + 20); }, "8:1",
      "the kind-31 table block ends after 5 of its 6 groups"},
     {"HeaderEndsEarly", [](auto &r) { r.erase(r.begin() + 3); }, "1:1",
@@ -261,6 +308,29 @@ const Fault FAULTS[] = {
        for (int i : {10, 11}) r[i] = r[i].substr(0, 4) + undefined_fields();
      },
      "8:1", "the writer makes no kind-31 block with these records"},
+};
+
+// Damage that once read as something else: each is one finding that says
+// what happened, and the blocks around it are read as they stand.
+const Fault MISREAD[] = {
+    {"MissingSeparator", [](auto &r) { r.erase(r.begin() + 20); }, "21:1",
+     "group 321 begins a new table block, but no separator record (one blank) stands before it"},
+    {"SeparatorAfterHeaderMissing", [](auto &r) { r.erase(r.begin() + 7); }, "8:1",
+     "group 311 begins a new table block, but no separator record (one blank) stands before it"},
+    {"HeaderBlanksStripped", [](auto &r) { r[0].erase(r[0].find_last_not_of(' ') + 1); }, "1:1",
+     "a header record of 18 characters; it has 44, its label and the 40-character name (were its trailing "
+     "blanks stripped?)"},
+    {"SeparatorBlankStripped", [](auto &r) { r[20].clear(); }, "21:1",
+     "an empty record: the writer writes none, and a separator holds one blank (was it stripped?)"},
+    {"ContinuationDeleted", [](auto &r) { r.erase(r.begin() + 13); }, "13:1",
+     "group 313 has 1 record where group 311 has 2; every group of a block has the same number of records"},
+    {"CrOnlyLineEnds",
+     [](auto &r) {
+       std::string all;
+       for (const auto &x : r) all += x + '\r';
+       r.assign(1, all);
+     },
+     "1:45", "a CR inside a record: records that end in a CR alone are not the writer's"},
 };
 
 class SeededFault : public testing::TestWithParam<Fault> {};
@@ -304,6 +374,26 @@ TEST_P(SeededFault, IsReportedWhereItIs) {
 INSTANTIATE_TEST_SUITE_P(Sample, SeededFault, testing::ValuesIn(FAULTS),
                          [](const testing::TestParamInfo<Fault> &i) { return std::string(i.param.name); });
 
+class Misread : public testing::TestWithParam<Fault> {};
+
+TEST_P(Misread, IsOneFindingSayingWhatHappened) {
+  const Fault &f = GetParam();
+  Scratch s;
+  std::vector<std::string> records = split_lines(sample_file());
+  f.seed(records);
+  spit(s / "sample.psf", join_lines(records));
+  const std::string path = (s / "sample.psf").string();
+  const Outcome r = run_tool({"psf", "check", path});
+  EXPECT_EQ(r.code, 1) << r.err;
+  const std::vector<std::string> found = split_lines(r.out);
+  ASSERT_EQ(found.size(), 1u) << r.out;
+  EXPECT_EQ(found[0].rfind(path + ":" + f.where + ": ", 0), 0u) << found[0];
+  EXPECT_NE(found[0].find(f.message), std::string::npos) << found[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Sample, Misread, testing::ValuesIn(MISREAD),
+                         [](const testing::TestParamInfo<Fault> &i) { return std::string(i.param.name); });
+
 TEST(SeededFault, CrLineEndsAreReportedOncePerFile) {
   Scratch s;
   std::vector<std::string> records = split_lines(sample_file());
@@ -344,6 +434,7 @@ const FieldCase FIELD_CASES[] = {
     {"   2.500000000", "it has 9 decimals where a number of this size gets 10"},
     {"  9.9989999999", nullptr},
     {"   9.998000000", "it has 9 decimals where a number of this size gets 10"},
+    {"           2.5", "it has 1 decimal where a number of this size gets 10"},
     {" 0.1234568E+02", "a number of this size is written in fixed notation"},
     {" 0.0000005000 ", "it is not right-aligned"},
     {"  0.0000005000", "a number of this size is written in scientific notation"},
@@ -442,17 +533,39 @@ TEST(PsfShow, UnscaledShowsTheScaledGroupsAsTheFileHoldsThem) {
   EXPECT_EQ(plain["blocks"][0], unscaled["blocks"][0]);
 }
 
+// A file of two streams, as the writer makes it happily: each header under
+// its own name comes back.
+TEST(PsfShow, HeadersUnderOtherNamesComeBack) {
+  Scratch s;
+  std::vector<std::string> renamed = split_lines(sample_file());
+  renamed[4].replace(4, 5, "Other");
+  const std::vector<std::string> kind3(renamed.begin() + 4, renamed.begin() + 7);
+  renamed.insert(renamed.end(), kind3.begin(), kind3.end());
+  renamed.push_back(renamed[0].substr(0, 4) + std::string(40, ' '));  // an unnamed stream
+  renamed.insert(renamed.end(), renamed.begin() + 1, renamed.begin() + 4);
+  spit(s / "names.psf", join_lines(renamed));
+  expect_clean_round_trip(s, s / "names.psf");
+  const auto doc = nlohmann::json::parse(run_tool({"psf", "show", "--json", (s / "names.psf").string()}).out);
+  EXPECT_EQ(doc["name"], "My stream name");
+  EXPECT_FALSE(doc["blocks"][0].contains("name"));
+  EXPECT_EQ(doc["blocks"][1]["name"], "Otherream name");
+  EXPECT_FALSE(doc["blocks"][2].contains("name"));  // a table block has none
+  EXPECT_EQ(doc["blocks"][6]["name"], "Otherream name");
+  EXPECT_EQ(doc["blocks"][7]["name"], "");
+}
+
 TEST(PsfShow, WhatABlockListCannotHoldIsRefused) {
   Scratch s;
   std::vector<std::string> records = split_lines(sample_file());
-  // A second header under another name.
-  std::vector<std::string> renamed = records;
-  renamed[4].replace(4, 5, "Other");
-  spit(s / "names.psf", join_lines(renamed));
-  const Outcome names = run_tool({"psf", "show", "--json", (s / "names.psf").string()});
+  // A name byte that psf write refuses.
+  std::vector<std::string> tab = records;
+  tab[0][8] = '\t';
+  spit(s / "tab.psf", join_lines(tab));
+  EXPECT_EQ(run_tool({"psf", "check", (s / "tab.psf").string()}).code, 0);
+  const Outcome names = run_tool({"psf", "show", "--json", (s / "tab.psf").string()});
   EXPECT_EQ(names.code, 1);
   EXPECT_EQ(names.out, "");
-  EXPECT_NE(names.err.find("the header records of lines 1 and 5 carry different names"), std::string::npos)
+  EXPECT_NE(names.err.find("the block of line 1: the name holds \\x09 at column 9"), std::string::npos)
       << names.err;
   // NaN is a field the writer makes, but JSON has no NaN.
   std::vector<std::string> nan = records;
@@ -490,9 +603,10 @@ TEST(BadInput, UnreadableFilesAreErrorsAndPrintNothing) {
     EXPECT_EQ(r.out, "") << c.message;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
-  // A report that cannot be written is an error, not a clean file.
+  // A report that cannot be written is a failed write, not a clean file
+  // nor bad use of the command line.
   const Outcome full = run_tool({"psf", "check", good}, RunOptions{{}, "/dev/full"});
-  EXPECT_EQ(full.code, 2);
+  EXPECT_EQ(full.code, 1);
   EXPECT_NE(full.err.find("standard output: write failed"), std::string::npos) << full.err;
   const Outcome show = run_tool({"psf", "show", (s / "missing.psf").string()});
   EXPECT_EQ(show.code, 1);
@@ -547,6 +661,45 @@ TEST(BadInput, GarbageStopsAtTheFindingLimit) {
   EXPECT_EQ(split_lines(few.out).size(), 4u);
 }
 
+// Whatever the input, the reader's memory stays small: an endless device,
+// and millions of findings listed without limit.
+TEST(BadInput, ReadInBoundedMemory) {
+  RunOptions bounded;
+  bounded.address_space = std::size_t{128} << 20;
+  for (const char *command : {"check", "show"}) {
+    const Outcome zero = run_tool({"psf", command, "/dev/zero"}, bounded);
+    EXPECT_EQ(zero.code, 1) << zero.err;
+    EXPECT_NE((zero.out + zero.err).find("/dev/zero:1:1: a NUL byte"), std::string::npos) << zero.out << zero.err;
+  }
+  Scratch s;
+  spit(s / "empty-lines.psf", std::string(std::size_t{1} << 20, '\n'));
+  RunOptions quiet = bounded;
+  quiet.stdout_path = "/dev/null";
+  const Outcome all = run_tool({"psf", "check", "--max-findings", "0", (s / "empty-lines.psf").string()}, quiet);
+  EXPECT_EQ(all.code, 1);
+  EXPECT_EQ(all.err, "vornel: 1048576 findings in 1 of 1 file\n");
+  // Lines of no known shape inside a block, every one a finding.
+  std::string inside = split_lines(sample_file())[0] + "\n";
+  for (int i = 0; i < (1 << 18); ++i) inside += "xx\n";
+  spit(s / "inside.psf", inside);
+  const Outcome in_block = run_tool({"psf", "check", "--max-findings", "0", (s / "inside.psf").string()}, quiet);
+  EXPECT_EQ(in_block.code, 1);
+  EXPECT_EQ(in_block.err, "vornel: 262144 findings in 1 of 1 file\n");
+}
+
+// show reads a regular file twice and anything else once, keeping it.
+TEST(PsfShow, ReadsAPipeAsAFile) {
+  Scratch s;
+  spit(s / "sample.psf", sample_file());
+  const Outcome file = run_tool({"psf", "show", "--json", (s / "sample.psf").string()});
+  ASSERT_EQ(file.code, 0) << file.err;
+  RunOptions piped;
+  piped.stdin_text = &sample_file();
+  const Outcome pipe = run_tool({"psf", "show", "--json", "/dev/stdin"}, piped);
+  EXPECT_EQ(pipe.code, 0) << pipe.err;
+  EXPECT_EQ(pipe.out, file.out);
+}
+
 TEST(BadInput, CleanFilesGiveOneSummaryLine) {
   Scratch s;
   spit(s / "a.psf", sample_file());
@@ -555,6 +708,14 @@ TEST(BadInput, CleanFilesGiveOneSummaryLine) {
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(r.out, "2 files, 130 records, 12 blocks: no findings\n");
   EXPECT_EQ(r.err, "");
+  // One of each: the nouns agree with their counts.
+  std::vector<std::string> header = split_lines(sample_file());
+  header.resize(4);
+  spit(s / "one.psf", join_lines(header));
+  const Outcome one = run_tool({"psf", "check", (s / "one.psf").string()});
+  EXPECT_EQ(one.out, "1 file, 4 records, 1 block: no findings\n");
+  const Outcome shown = run_tool({"psf", "show", (s / "one.psf").string()});
+  EXPECT_EQ(split_lines(shown.out).at(0), (s / "one.psf").string() + ": 4 records, 1 block");
 }
 
 }  // namespace

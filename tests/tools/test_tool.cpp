@@ -36,6 +36,49 @@ TEST(Levels, ChosenForTenToOneBarMatchGolden) {
   expect_golden(json.out, "levels.json");
 }
 
+// Where a pressure is missing the routine takes a level of its own; the
+// tool says which.
+TEST(Levels, TheRoutinesOwnLevelsAreNamed) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      {{"levels", "0"}, {"no pressure supplied: the routine takes its default levels, top 1050000 Pa"}},
+      {{"levels", "0", "0", "3e5"},
+       {"neither P1 nor P2 supplied: the routine puts the top level 50000 Pa above the highest pressure, at 350000 Pa"}},
+      {{"levels", "0", "0", "2e6"},  // the default bottom is P3 itself
+       {"neither P1 nor P2 supplied", "no supplied pressure lies below the top: the routine takes the bottom level"}},
+      {{"levels", "5e5"}, {"no supplied pressure lies below the top"}},
+      {{"levels", "1e6", "9.6e5"}, {"no supplied pressure lies below the top"}},  // the default bottom is 950000
+      {{"levels", "1e6", "9.4e5"}, {}},
+      {{"levels", "1e6", "1e5"}, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args[1] + (c.args.size() > 2 ? " " + c.args[2] : ""));
+    const Outcome text = run_tool(c.args);
+    ASSERT_EQ(text.code, 0) << text.err;
+    std::vector<std::string> notes;
+    for (const std::string &l : lines(text.out))
+      if (l.rfind("  note: ", 0) == 0) notes.push_back(l.substr(8));
+    ASSERT_EQ(notes.size(), c.notes.size()) << text.out;
+    std::vector<std::string> args = c.args;
+    args.push_back("--json");
+    const auto doc = nlohmann::json::parse(run_tool(args).out);
+    EXPECT_EQ(doc.contains("assumed"), !c.notes.empty());
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+      EXPECT_EQ(notes[i].rfind(c.notes[i], 0), 0u) << notes[i];
+      EXPECT_EQ(doc["assumed"][i], notes[i]);
+    }
+  }
+}
+
+TEST(Levels, OneLevelIsCountedInTheSingular) {
+  const Outcome r = run_tool({"levels", "1e6", "1e5", "--fixed", "1"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(lines(r.out).at(1), "1 level, count fixed by the caller");
+}
+
 TEST(Levels, OptionsReachTheRoutine) {
   struct Case {
     std::vector<std::string> args;
@@ -295,6 +338,17 @@ const BadInput BAD_INPUTS[] = {
     {"CurveTextEnthalpy", {"curve", "@"}, nullptr, 1,
      "level 1, point 1: enthalpy must be a number or null, got a string"},
     {"CurveHugeNumber", {"curve", "@"}, nullptr, 1, "not valid JSON: number overflow"},
+    {"CurveDuplicateTop", {"curve", "@"}, nullptr, 1, "input.json: the field \"target\" is given more than once"},
+    {"CurveDuplicateInLevel", {"curve", "@"}, nullptr, 1,
+     "input.json: level 2: the field \"bubble\" is given more than once"},
+    {"CurveTemperatureText", {"curve", "@"}, nullptr, 1,
+     "level 1, point 1: temperature must be a number or null, got a string"},
+    {"WriteDuplicateInBlock", {"psf", "write", "@", "-o", "/dev/null"},
+     "{\"blocks\": [{\"kind\": 3, \"n\": 1, \"values\": [], \"n\": 2}]}", 1,
+     "input.json: block 1: the field \"n\" is given more than once"},
+    {"WriteKindText", {"psf", "write", "@", "-o", "/dev/null"},
+     "{\"blocks\": [{\"kind\": \"3\", \"n\": 1, \"values\": []}]}", 1,
+     "block 1: \"kind\" must be a whole number, got a string"},
     {"CurveTargetOption", {"curve", "@", "--target", "30"}, nullptr, 2, "--target"},
     {"LevelsNoPressure", {"levels"}, nullptr, 2, "P1"},
     {"LevelsNotANumber", {"levels", "ten"}, nullptr, 2, "P1"},
@@ -304,6 +358,8 @@ const BadInput BAD_INPUTS[] = {
     {"SampleRowsThree", {"psf", "sample", "--rows", "3"}, nullptr, 2, "--rows 3: the sample table"},
     {"SampleRowsTwentyFive", {"psf", "sample", "--rows", "25"}, nullptr, 2, "--rows 25: the sample table"},
     {"SampleFullDisk", {"psf", "sample", "-o", "/dev/full"}, nullptr, 1, "/dev/full: "},
+    {"SampleEmptyName", {"psf", "sample", "-o", ""}, nullptr, 2, "--output: the file name is empty"},
+    {"WriteEmptyName", {"psf", "write", "@", "-o", ""}, "{\"blocks\": []}", 2, "--output: the file name is empty"},
     {"SampleNoDirectory", {"psf", "sample", "-o", "/nonexistent/dir/s.psf"}, nullptr, 1,
      "/nonexistent/dir/s.psf: cannot open for writing"},
     {"WriteNoOutput", {"psf", "write", "@"}, "{\"blocks\": []}", 2, "--output"},
@@ -319,6 +375,10 @@ const BadInput BAD_INPUTS[] = {
      "{\"blocks\": [{\"kind\": 31, \"n\": 25, \"values\": []}]}", 1,
      "\"n\" is 25; a table group holds 0 to 24 values"},
     {"WriteNameTooLong", {"psf", "write", "@", "-o", "/dev/null"}, nullptr, 1, "\"name\" has 41 characters"},
+    {"WriteNameAccentsWithinForty", {"psf", "write", "@", "-o", "/dev/null"}, nullptr, 1,
+     "\"name\" must be printable ASCII"},
+    {"WriteNameAccentsBeyondForty", {"psf", "write", "@", "-o", "/dev/null"}, nullptr, 1,
+     "\"name\" has 41 characters"},
     {"WriteNameLineFeed", {"psf", "write", "@", "-o", "/dev/null"},
      "{\"name\": \"two\\nlines\", \"blocks\": []}", 1, "\"name\" must be printable ASCII"},
     {"WriteFullDisk", {"psf", "write", "@", "-o", "/dev/full"},
@@ -347,7 +407,18 @@ std::string content_of(const BadInput &c) {
   if (n == "CurveTextEnthalpy") return table_with(TEXT_ENTHALPY);
   if (n == "CurveHugeNumber") return table_with("[{\"points\": [[1e999, 1000, 0, 0]]}]");
   if (n == "CurveTargetOption") return table_with(ONE_LEVEL);
+  if (n == "CurveDuplicateTop") return table_with(ONE_LEVEL, "\"target\": 12, \"target\": 13,");
+  if (n == "CurveDuplicateInLevel")
+    return table_with("[{\"points\": []}, {\"bubble\": 1, \"bubble\": 2, \"points\": " + points(3) + "}]");
+  if (n == "CurveTemperatureText") return table_with("[{\"points\": [[\"320\", 1000, 0, 0]]}]");
   if (n == "WriteNameTooLong") return NAME_41;
+  auto accents = [](int count) {
+    std::string name;
+    for (int i = 0; i < count; ++i) name += "\xC3\xA9";  // e acute, two bytes in UTF-8
+    return "{\"name\": \"" + name + "\", \"blocks\": []}";
+  };
+  if (n == "WriteNameAccentsWithinForty") return accents(21);
+  if (n == "WriteNameAccentsBeyondForty") return accents(41);
   return "";
 }
 
@@ -386,6 +457,88 @@ TEST(Help, EverySubcommandExplainsItself) {
     EXPECT_EQ(r.code, 0) << args[0];
     EXPECT_NE(r.out.find("Usage"), std::string::npos) << r.out;
   }
+}
+
+// Output that never reached standard output is a failed run, whatever the
+// subcommand: a full device and a closed descriptor alike.
+TEST(LostOutput, EverySubcommandFails) {
+  Scratch s;
+  spit(s / "sample.psf", run_tool({"psf", "sample"}).out);
+  const std::string out_dir = (s / "demo").string();
+  const std::vector<std::string> commands[] = {
+      {"--help"},
+      {"--version"},
+      {"psf", "write", "--help"},
+      {"levels", "1e6", "1e5"},
+      {"curve", example("water.json")},
+      {"psf", "sample"},
+      {"psf", "check", (s / "sample.psf").string()},
+      {"psf", "show", (s / "sample.psf").string()},
+      {"demo", "--examples", VORNEL_EXAMPLES, "--out", out_dir},
+  };
+  for (const auto &args : commands) {
+    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+    const Outcome full = run_tool(args, RunOptions{{}, "/dev/full"});
+    EXPECT_EQ(full.signal, 0);
+    EXPECT_EQ(full.code, 1) << full.err;
+    EXPECT_NE(full.err.find("standard output"), std::string::npos) << full.err;
+    RunOptions closed;
+    closed.stdout_closed = true;
+    const Outcome gone = run_tool(args, closed);
+    EXPECT_EQ(gone.code, 1) << gone.err;
+    EXPECT_NE(gone.err.find("standard output"), std::string::npos) << gone.err;
+  }
+  // With its standard output closed, the demo's report must not end up in
+  // the property file it writes.
+  EXPECT_EQ(slurp(s / "demo" / "sample.psf"), slurp(s / "sample.psf"));
+}
+
+// A count may be written as an integral real, as JSON writers often do.
+TEST(Numbers, IntegralRealsCountAsWholeNumbers) {
+  Scratch s;
+  spit(s / "t.json", table_with(ONE_LEVEL, "\"target\": 16.0,"));
+  const Outcome curve = run_tool({"curve", (s / "t.json").string(), "--json"});
+  ASSERT_EQ(curve.code, 0) << curve.err;
+  EXPECT_EQ(nlohmann::json::parse(curve.out)["target"], 16);
+  spit(s / "b.json", "{\"blocks\": [{\"kind\": 3.0, \"n\": 4.0, \"values\": [1,2,3,4,5,6,7,8,9,10]}]}");
+  const Outcome write = run_tool({"psf", "write", (s / "b.json").string(), "-o", (s / "b.psf").string()});
+  EXPECT_EQ(write.code, 0) << write.err;
+  EXPECT_EQ(lines(slurp(s / "b.psf")).at(1).substr(0, 18), "302             4.");
+}
+
+// psf write writes what it is given, and names each value a reader of the
+// file would not see as given.
+TEST(Warnings, PsfWriteNamesWhatTheFileDoesNotShow) {
+  Scratch s;
+  spit(s / "w.json", R"({"name": "x", "blocks": [
+    {"kind": 2, "n": 4, "values": [1, 2, 3, 4, 5, 6, 7, 8, null, 2e15]},
+    {"kind": 3, "n": 4, "values": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10]},
+    {"kind": 31, "n": 2, "values": [1, 2, null, 1e-20, 1.5e-17, 3, 4, 5, 6, 7, 8, 5e-20]},
+    {"kind": 32, "n": 1, "values": [1, 2e-17, 3, 4, 5, 6, 7, 8, 9, 10]},
+    {"kind": 31, "n": 0, "values": []}
+  ]})");
+  const Outcome r = run_tool({"psf", "write", (s / "w.json").string(), "-o", (s / "w.psf").string()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string at = "vornel: warning: " + (s / "w.json").string() + ": ";
+  EXPECT_EQ(lines(r.err), (std::vector<std::string>{
+      at + "block 1: value 5 is never written: a kind-2 header block shows no value 5 or 9",
+      at + "block 1: value 10 is 2e+15, which the file shows as undefined",
+      at + "block 3: group 2 has no defined value, so the writer shifts every group by one position "
+           "(position 1 of a group then holds the last value of the group before)",
+      at + "block 3: value 5 (group 3, value 1) is 1.5e-17, which the file shows as undefined once scaled by 0.001",
+      at + "block 3: value 12 (group 6, value 2) is 5e-20, which the file shows as undefined",
+      at + "block 4: value 2 (group 2, value 1) is 2e-17, which the file shows as undefined once scaled by 0.001",
+  }));
+  // Written as given all the same.
+  EXPECT_EQ(lines(slurp(s / "w.psf")).size(), 4u + 3u + 7u + 11u + 7u);
+  // The bundled block list fills every header slot, as hosts often do.
+  const std::string listed = std::string(VORNEL_INPUTS) + "/blocks.json";
+  const Outcome bundled = run_tool({"psf", "write", listed, "-o", (s / "b.psf").string()});
+  EXPECT_EQ(bundled.code, 0);
+  EXPECT_EQ(lines(bundled.err), (std::vector<std::string>{
+      "vornel: warning: " + listed + ": block 1: value 5 is never written: a kind-2 header block shows no value 5 or 9",
+      "vornel: warning: " + listed + ": block 1: value 9 is never written: a kind-2 header block shows no value 5 or 9",
+  }));
 }
 
 TEST(Warnings, UnusedFieldIsNamedButNotFatal) {

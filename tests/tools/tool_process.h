@@ -5,6 +5,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,7 +63,23 @@ class Scratch {
 struct RunOptions {
   fs::path cwd;                    // the tool's working directory, when given
   const char *stdout_path = nullptr;  // standard output goes there (then out is empty)
+  bool stdout_closed = false;         // the tool starts with descriptor 1 closed
+  const std::string *stdin_text = nullptr;  // standard input is a pipe that carries this
+  std::size_t address_space = 0;      // a limit on the tool's address space, bytes (0 = none)
 };
+
+// The sanitizers reserve far more address space than any limit allows.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool LIMITS_ADDRESS_SPACE = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool LIMITS_ADDRESS_SPACE = false;
+#else
+inline constexpr bool LIMITS_ADDRESS_SPACE = true;
+#endif
+#else
+inline constexpr bool LIMITS_ADDRESS_SPACE = true;
+#endif
 
 inline Outcome run_tool(const std::vector<std::string> &args, const RunOptions &o = {}) {
   Scratch io;
@@ -74,6 +91,27 @@ inline Outcome run_tool(const std::vector<std::string> &args, const RunOptions &
     const int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(fo, 1);
     dup2(fe, 2);
+    if (o.stdout_closed) close(1);
+    if (o.stdin_text != nullptr) {
+      int p[2];
+      if (pipe(p) != 0) _exit(127);
+      if (fork() == 0) {
+        close(p[0]);
+        for (std::size_t done = 0; done < o.stdin_text->size();) {
+          const ssize_t n = write(p[1], o.stdin_text->data() + done, o.stdin_text->size() - done);
+          if (n <= 0) break;
+          done += static_cast<std::size_t>(n);
+        }
+        _exit(0);
+      }
+      close(p[1]);
+      dup2(p[0], 0);
+      close(p[0]);
+    }
+    if (o.address_space != 0 && LIMITS_ADDRESS_SPACE) {
+      const rlimit limit{o.address_space, o.address_space};
+      setrlimit(RLIMIT_AS, &limit);
+    }
     std::vector<char *> argv;
     std::string tool = VORNEL_TOOL;
     argv.push_back(tool.data());

@@ -52,6 +52,15 @@ run sample-stdout psf sample
 [ $status -eq 0 ] || fail "psf sample exits with $status: $(said)"
 cmp "$scratch/sample-stdout" "$sample_golden" || fail "psf sample to standard output differs from the Linux file"
 
+# The file is read back, twice over for show, and comes back byte for byte.
+run check psf check "$scratch/sample.psf"
+[ $status -eq 0 ] || fail "psf check of the sample exits with $status: $(tr -d '\r' <"$scratch/check")"
+run show psf show --json "$scratch/sample.psf"
+[ $status -eq 0 ] || fail "psf show --json exits with $status: $(said)"
+run rewrite psf write "$scratch/show" -o "$scratch/again.psf"
+[ $status -eq 0 ] || fail "psf write of the shown list exits with $status: $(said)"
+cmp "$scratch/again.psf" "$sample_golden" || fail "the sample does not come back through psf show --json and psf write"
+
 # Exit statuses reach the caller: 2 for a usage error, 1 for a bad input.
 # The missing file is given by an absolute path, which begins with a slash
 # on Windows too: it must be read as a file, not as a /option.
