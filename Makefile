@@ -9,25 +9,46 @@ all: build
 deps:
 	@bash scripts/install-deps.sh
 
-build: deps
+# Each build tree is configured by cmake and then built by its own Makefile
+# run as a sub-make of this one, so that trees built in one invocation (as
+# `make test` does) share a single pool of $(JOBS) jobs and the cores stay
+# busy while one tree configures or links.
+# A tree configured with another generator is built by cmake --build.
+build asan win: deps
+	@$(MAKE) --no-print-directory -j$(JOBS) tree-$@
+
+# $(call build-tree,TREE[,TARGET])
+define build-tree
+	@if [ -f $(1)/Makefile ]; then $(MAKE) -C $(1) --no-print-directory $(2); \
+	else cmake --build $(1) -j$(JOBS) $(if $(2),--target $(2)); fi
+endef
+
+.PHONY: tree-build tree-asan tree-win
+tree-build:
 	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
-	@cmake --build build -j$(JOBS) -- --no-print-directory
+	$(call build-tree,build)
 
 # Unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
-asan: deps
+tree-asan:
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVORNEL_SANITIZE=ON >/dev/null
-	@cmake --build build-asan -j$(JOBS) -- --no-print-directory
+	$(call build-tree,build-asan)
 
 # Vornel.dll and its test host, cross-built with mingw-w64 and run under wine.
-win: deps
+tree-win:
 	@cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
-	@cmake --build build-win -j$(JOBS) -- --no-print-directory
+	$(call build-tree,build-win)
 
 # The library and its threads test only, under ThreadSanitizer.
 tsan: deps
+	@$(MAKE) --no-print-directory -j$(JOBS) ctest-tsan
+
+.PHONY: tree-tsan ctest-tsan
+tree-tsan:
 	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNEL_TSAN=ON >/dev/null
-	@cmake --build build-tsan --target test_threads -j$(JOBS) -- --no-print-directory
-	ctest --test-dir build-tsan --output-on-failure --timeout 900 -R '^threads_'
+	$(call build-tree,build-tsan,test_threads)
+
+ctest-tsan: tree-tsan
+	$(CTEST) --test-dir build-tsan -R '^threads_'
 
 # The demo runs the tool (which links both libraries) and, for the plots,
 # the Python package over those libraries: it builds only them.
@@ -40,13 +61,34 @@ demo: deps
 	  echo "Plots of the refined curves:"; \
 	  PYTHONPATH=python /usr/bin/python3 -m vornel demo-plots --out out/plots; fi
 
-test: build asan win
-	ctest --test-dir build --output-on-failure --timeout 900 -j$(JOBS)
-	ctest --test-dir build-asan --output-on-failure --timeout 900 -j$(JOBS)
-	ctest --test-dir build-win --output-on-failure --timeout 900
-	@$(MAKE) --no-print-directory tsan
-	@if [ -f fuzz/run.sh ]; then bash fuzz/run.sh --short; fi
+# Every suite of the four trees and a short fuzzing run, as one graph of
+# $(JOBS) jobs: a tree's suites start as soon as that tree is built, while
+# the others still compile. The plain tree's cross-platform comparison runs
+# the Windows host, so its suites wait for the Windows tree too. Each job's
+# output is printed whole when it ends. The Windows tests' wine prefix is
+# made in the background meanwhile, outside the pool: making it is mostly
+# waiting on wine's start-up, and the first run under wine waits for it.
+CTEST = ctest --output-on-failure --timeout 900
+.PHONY: test-all ctest-build ctest-asan ctest-win fuzz-short
+test: deps
+	@mkdir -p build-win && VORNEL_WINEPREFIX=$(CURDIR)/build-win/wineprefix \
+	  bash tests/windows/wine-run.sh --prefix >build-win/wineprefix-setup.log 2>&1 &
+	@$(MAKE) --no-print-directory -j$(JOBS) --output-sync=target test-all
 	@echo "all test suites passed"
+
+test-all: ctest-build ctest-win ctest-asan ctest-tsan fuzz-short
+
+ctest-build: tree-build tree-win
+	$(CTEST) --test-dir build -j$(JOBS)
+
+ctest-asan: tree-asan
+	$(CTEST) --test-dir build-asan -j$(JOBS)
+
+ctest-win: tree-win
+	$(CTEST) --test-dir build-win
+
+fuzz-short:
+	@if [ -f fuzz/run.sh ]; then bash fuzz/run.sh --short; fi
 
 bench: build
 	@cmake --build build --target benchmarks -j$(JOBS)

@@ -162,37 +162,49 @@ def test_library_agrees_bit_for_bit_with_an_independent_model():
     assert compared > 300  # the generator must mostly stay within the limits
 
 
-def test_every_checked_call_holds_the_library_lock(monkeypatch, six_points):
-    # ctypes lets go of the GIL during a foreign call, so only the wrappers'
-    # lock keeps two Python threads out of the library's static storage at
-    # once: while a call runs, no other thread may take the lock.
+def test_threads_calling_at_once_get_the_results_of_calls_made_one_at_a_time(tmp_path):
+    # ctypes lets go of the GIL for the foreign call, so these threads really
+    # are inside the library together: any storage that two calls shared
+    # would show as a wrong result or a crash here. Every thread has inputs
+    # of its own, so that a result taken from another thread's call differs.
     import threading
-    from vornel._lib import CALL_LOCK
-    raw = vornel.raw
-    seen = []
+    calls = 300
 
-    def spy(real):
-        def call(*args):
-            got = []
-            probe = threading.Thread(target=lambda: got.append(CALL_LOCK.acquire(blocking=False)))
-            probe.start()
-            probe.join()
-            if got[0]:
-                CALL_LOCK.release()
-            seen.append((real.__name__, got[0]))
-            return real(*args)
-        call.__name__ = real.__name__
-        return call
+    def workload(seed):
+        rng = np.random.default_rng(seed)
+        tables = [random_table(rng) for _ in range(8)]
+        pressures = [tuple(rng.choice([0.0, rng.uniform(1e3, 1e7)]) for _ in range(3))
+                     for _ in range(8)]
+        groups = [(rng.standard_normal((6, int(rng.integers(1, 25)))) * 1e3).tolist()
+                  for _ in range(8)]
+        return tables, pressures, groups
 
-    for name in ("QQPTHXCURVEPP", "UUWRITEPSF"):
-        monkeypatch.setattr(raw, name, spy(getattr(raw, name)))
-    # refine calls the entry point through a handle of its own
-    from vornel import curve
-    entry = spy(curve._entry())
-    entry.__name__ = "QQPTHXCURVE"
-    monkeypatch.setattr(curve, "_QQPTHXCURVE", entry)
-    vornel.refine(six_points)
-    vornel.pressure_levels(1e6, 1e5)
-    with vornel.PsfWriter() as psf:
-        psf.header3(4, [1.0])
-    assert seen == [("QQPTHXCURVE", False), ("QQPTHXCURVEPP", False), ("UUWRITEPSF", False)]
+    def run(seed, path, out):
+        tables, pressures, groups = workload(seed)
+        got = []
+        with vornel.PsfWriter(path, name=f"thread {seed}") as psf:
+            for i in range(calls):
+                r = vornel.refine(tables[i % 8]).raw
+                got.append([r[k].tobytes() for k in ("TOUT", "NOUT", "IOUT", "KOUT", "ISTAT")])
+                got.append(vornel.pressure_levels(*pressures[i % 8]).tobytes())
+                psf.header3(i, [float(i)])
+                psf.table(31, groups[i % 8], allow_undefined=True)
+        records = psf.records if path is None else path.read_text(encoding="latin-1")
+        out[seed] = (got, records)
+
+    # writers to memory and to files
+    paths = {1: None, 2: None, 3: tmp_path / "three.psf", 4: tmp_path / "four.psf"}
+    alone = {}
+    for seed, path in paths.items():
+        run(seed, path, alone)
+    together = {}
+    threads = [threading.Thread(target=run, args=(seed, path, together))
+               for seed, path in paths.items()]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert together.keys() == alone.keys()
+    for seed in paths:
+        assert together[seed][0] == alone[seed][0], f"thread {seed}: routine results"
+        assert together[seed][1] == alone[seed][1], f"thread {seed}: written records"

@@ -10,7 +10,9 @@
 The shared libraries are those the installed package carries or finds
 under its install prefix, the build tree of a checkout, or the ones
 ``VORNEL_LIBRARY_PATH`` names (see ``vornel._lib``).
-Calls into the library must not overlap: its working storage is static.
+Calls may overlap: any number of threads may call ``refine``,
+``pressure_levels`` and the writers at once (each ``PsfWriter`` on one
+thread at a time), and ctypes lets them run in the library side by side.
 """
 from __future__ import annotations
 

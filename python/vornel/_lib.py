@@ -25,7 +25,6 @@ import ctypes
 import ctypes.util
 import os
 import shutil
-import threading
 from pathlib import Path
 from typing import Iterable, Optional, Tuple
 
@@ -91,13 +90,6 @@ def _native(name: str) -> Optional[Path]:
     if not _NATIVE.is_dir():
         return None
     return next(iter(sorted(_NATIVE.rglob(name))), None)
-
-
-# The library's working storage is static and ctypes lets go of the GIL
-# during a foreign call, so two Python threads could otherwise run inside it
-# at once. Every checked wrapper holds this lock for its call; vornel.raw
-# leaves that to its caller.
-CALL_LOCK = threading.RLock()
 
 
 class LibraryNotFound(OSError):

@@ -27,7 +27,7 @@ from typing import List, Optional, Tuple, Union
 import numpy as np
 
 from . import _checks
-from ._lib import CALL_LOCK, load
+from ._lib import load
 
 MAX_LEVELS = 5
 MAX_POINTS = 24
@@ -647,8 +647,7 @@ def refine(levels, target: Optional[int] = None, window=None, *,
     ai, ao = _addressof(icl), _addressof(outs)
     fn = _QQPTHXCURVE or _entry()
     t, h, x, y = columns
-    with CALL_LOCK:
-        fn(ai, _addressof(twin), ai + 32, ai + 72, ai + 112, None, t, h, x, y,
-           _addressof(tout), ao, ao + 8 * _IOUT, ao + 8 * _KOUT, ao + 8 * _ISTAT)
+    fn(ai, _addressof(twin), ai + 32, ai + 72, ai + 112, None, t, h, x, y,
+       _addressof(tout), ao, ao + 8 * _IOUT, ao + 8 * _KOUT, ao + 8 * _ISTAT)
     del keep
     return Refinement(tout, outs, levs, (target, lo, hi, (c3, c4), (s0, s1), name))

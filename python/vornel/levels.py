@@ -7,7 +7,6 @@ from typing import Optional
 import numpy as np
 
 from . import _checks
-from ._lib import CALL_LOCK
 
 MAX_LEVELS = 5
 _FINITE = "a pressure must be a finite number (below 0.1 = not supplied)"
@@ -39,8 +38,7 @@ def pressure_levels(p1: float, p2: float = 0.0, p3: float = 0.0,
     if limit is not None:
         opt[1] = _checks.integer("limit", limit, 1, MAX_LEVELS)
     plev = (c_double * MAX_LEVELS)()
-    with CALL_LOCK:
-        raw.QQPTHXCURVEPP(opt, byref(c_double(P1)), byref(c_double(P2)),
-                          byref(c_double(P3)), byref(nlev), plev)
+    raw.QQPTHXCURVEPP(opt, byref(c_double(P1)), byref(c_double(P2)),
+                      byref(c_double(P3)), byref(nlev), plev)
     n = nlev.value
     return np.array(plev[:max(1, min(n, MAX_LEVELS))], dtype=np.float64)

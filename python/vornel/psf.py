@@ -37,7 +37,6 @@ from typing import List, Optional, Sequence, Union
 import numpy as np
 
 from . import _checks
-from ._lib import CALL_LOCK
 
 from ._psflayout import (DEF_BAND_HIGH, DEF_BAND_LOW, DEF_HIGH, HEADER_FIELDS, HEADER_KINDS,  # noqa: E402
                          HEADER_VALUES, MAX_GROUP, NAME_LENGTH, SCALE, SCALED_GROUPS, TABLE_GROUPS,
@@ -193,6 +192,10 @@ class PsfWriter:
     ``unit``: the unit number (0 to 99) to connect, which must not be
     connected now (``ValueError`` otherwise: the other owner would lose its
     file); by default the lowest unit from 10 on that nothing has connected.
+
+    Writers on different threads may write at the same time, each to its
+    own unit. One writer is used by one thread at a time: its records list
+    and open state are not guarded.
     """
 
     def __init__(self, path: Union[str, os.PathLike, None] = None, *,
@@ -366,9 +369,8 @@ class PsfWriter:
             raise ValueError("the writer is closed")
         raw = self._raw
         vals = np.ascontiguousarray(vals, dtype=np.float64)
-        with CALL_LOCK:
-            raw.UUWRITEPSF(byref(c_int64(kind)), byref(self._unit32), byref(c_int64(n)),
-                           raw.ptr(vals), name)
+        raw.UUWRITEPSF(byref(c_int64(kind)), byref(self._unit32), byref(c_int64(n)),
+                       raw.ptr(vals), name)
         lost = raw.vornel_unit_failures(self.unit)
         if lost > 0:
             self._fail(raw.vornel_unit_flush(self.unit))

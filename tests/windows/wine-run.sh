@@ -4,23 +4,29 @@
 # created on first use (the slow part, about 20 s) and reused afterwards.
 #
 #   wine-run.sh PROGRAM.exe [ARGS...]
+#   wine-run.sh --prefix       only make the prefix VORNEL_WINEPREFIX
 #
 # The prefix is VORNEL_WINEPREFIX when set, else "wineprefix" next to the
 # program. The program's exit status is passed through unchanged; 124 means
 # it was stopped at the time bound.
 set -u
 
-if [ $# -lt 1 ]; then
-  echo "usage: wine-run.sh PROGRAM.exe [ARGS...]" >&2
+if [ $# -lt 1 ] || { [ "$1" = --prefix ] && [ -z "${VORNEL_WINEPREFIX:-}" ]; }; then
+  echo "usage: wine-run.sh PROGRAM.exe [ARGS...] | VORNEL_WINEPREFIX=DIR wine-run.sh --prefix" >&2
   exit 2
 fi
 program=$1
 shift
-if [ ! -f "$program" ]; then
+prefix_only=0
+if [ "$program" = --prefix ]; then
+  prefix_only=1
+  program_dir=$(pwd)
+elif [ ! -f "$program" ]; then
   echo "wine-run.sh: no such program: $program" >&2
   exit 2
+else
+  program_dir=$(cd "$(dirname "$program")" && pwd)
 fi
-program_dir=$(cd "$(dirname "$program")" && pwd)
 
 WINE=${VORNEL_WINE:-wine}
 if ! command -v "$WINE" >/dev/null 2>&1 || ! command -v wineserver >/dev/null 2>&1; then
@@ -73,6 +79,7 @@ if [ ! -f "$WINEPREFIX/.vornel-ready" ]; then
   echo "wine-run.sh: created wine prefix in $(( $(date +%s) - started )) s" >&2
 fi
 exec 9>&-
+[ "$prefix_only" -eq 1 ] && exit 0
 
 # Wine's own start-up remarks go to stderr even with WINEDEBUG=-all; those
 # that are known to be harmless are dropped, everything else passes through.
