@@ -243,10 +243,11 @@ def is_listed(mut, known):
     return mut.key() in known or mut.occurrence_key() in known
 
 
-def stale_entries(known, every):
-    """Entries that no mutant of the tree matches any more."""
+def stale_entries(known, every, files=None):
+    """Entries that no mutant of the tree matches any more; with files,
+    only the entries of those files, the only ones a run on them can judge."""
     keys = {m.key() for m in every} | {m.occurrence_key() for m in every}
-    return sorted(k for k in known if k not in keys)
+    return sorted(k for k in known if k not in keys and (files is None or k[0] in files))
 
 
 class Slot:
@@ -383,9 +384,7 @@ def main():
     # array that the release build survives); `--sanitize` checks them.
     caught = listed("sanitizer.txt")
     # Entries that no mutant of the tree matches any more: the code moved on.
-    # A run on named files can judge only the entries of those files.
-    entries = {k: v for k, v in {**known, **caught}.items() if not args.files or k[0] in files}
-    stale = stale_entries(entries, every)
+    stale = stale_entries({**known, **caught}, every, files if args.files else None)
     if args.filter:
         every = [m for m in every if any(fnmatch.fnmatch(f"{m.path}:{m.line}", f) for f in args.filter)]
     if args.list:
