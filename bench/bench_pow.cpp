@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/levels_platform_pow.h"
 #include "frame/routines.h"
 #include "levels/exact_pow.h"
 #include "vornel/vornel.h"
@@ -54,37 +55,6 @@ const std::vector<double> &ratios() {
 
 const double EXPONENT[3] = {vornel::HALF, vornel::THIRD, vornel::QUARTER};
 const char *const EXPONENT_NAME[3] = {"half", "third", "quarter"};
-
-// The routine as it is, but with the C library's pow for the step factor.
-void levels_on_platform_pow(const std::int64_t *OPT, const double *P1, const double *P2,
-                            const double *P3, std::int64_t *NLEV, double *PLEV) {
-  const double PMAX = std::fmax(std::fmax(*P1, *P2), *P3);
-  const double M12 = std::fmax(*P1, *P2);
-  double TOP = PMAX < 0.1 ? 1000000.0 : PMAX;
-  if (M12 < 0.1) TOP = TOP + 50000.0;
-  double LOW = 200000.0;
-  if (PMAX >= 0.1) {
-    LOW = std::fmax(0.95 * TOP, TOP - 50000.0);
-    for (double P : {*P1, *P2, *P3})
-      if (P > 0.1 && P < LOW) LOW = P;
-  }
-  const double R = LOW / TOP;
-  const double G = std::fmin(0.95, (0.2 * TOP) / 5000000.0 + 0.7);
-  std::int64_t n;
-  if (OPT[0] == 1) n = *NLEV != 0 ? *NLEV : 2;
-  else if (PMAX < 0.1) n = 2;
-  else {
-    const double G2 = G * G, G3 = G * G2;
-    n = R < G3 ? 5 : R < G2 ? 4 : R < G ? 3 : 2;
-  }
-  if (OPT[1] > 0 && OPT[1] < n) n = OPT[1];
-  if (n > 5) n = 5;
-  *NLEV = n;
-  const double F = n >= 3 ? std::pow(R, 1.0 / static_cast<double>(n - 1)) : R;
-  for (int k = 0; k < 5; ++k) PLEV[k] = VORNEL_UNDEFINED;
-  PLEV[0] = TOP;
-  for (std::int64_t k = 2; k <= n; ++k) PLEV[k - 1] = PLEV[k - 2] * F;
-}
 
 using Levels = void (*)(const std::int64_t *, const double *, const double *, const double *,
                         std::int64_t *, double *);
@@ -161,7 +131,7 @@ double run(const Case &c, std::int64_t calls) {
   if (c.power) return power_calls(c.exact, c.arg, calls);
   // The routine's body, without the exported entry's switch of the
   // floating-point environment, so that the two differ in the power alone.
-  return level_calls(c.exact ? vornel::qqpthxcurvepp : levels_on_platform_pow, c.arg, calls);
+  return level_calls(c.exact ? vornel::qqpthxcurvepp : vornel_bench::levels_on_platform_pow, c.arg, calls);
 }
 
 }  // namespace
