@@ -489,6 +489,9 @@ def _pair(name: str, value) -> Tuple[float, float]:
         a, b = value
     except (TypeError, ValueError):
         raise ValueError(f"{name} must be two temperatures, not {value!r}") from None
+    # Two plain floats other than NaN need no further check: the common case.
+    if type(a) is float and type(b) is float and a == a and b == b:
+        return a, b
     return _checks.real(f"{name}[1]", a), _checks.real(f"{name}[2]", b)
 
 
@@ -580,19 +583,8 @@ def refine(levels, target: Optional[int] = None, window=None, *,
     # through the general checks (which accept 16.0 for a count, say).
     if type(target) is not int or not 0 <= target <= MAX_POINTS:
         target = _checks.integer("target", target, 0, MAX_POINTS)
-    try:
-        lo, hi = window
-    except (TypeError, ValueError):
-        raise ValueError(f"window must be two temperatures, not {window!r}") from None
-    if type(lo) is not float or type(hi) is not float or lo != lo or hi != hi:
-        lo, hi = _pair("window", window)
-    sec = (0.0, 0.0) if secondary is None else secondary
-    try:
-        s0, s1 = sec
-    except (TypeError, ValueError):
-        raise ValueError(f"secondary must be two temperatures, not {sec!r}") from None
-    if type(s0) is not float or type(s1) is not float or s0 != s0 or s1 != s1:
-        s0, s1 = _pair("secondary", sec)
+    lo, hi = _pair("window", window)
+    s0, s1 = _pair("secondary", (0.0, 0.0) if secondary is None else secondary)
     codes = (1, 5) if phase_codes is None else phase_codes
     try:
         c3, c4 = codes
