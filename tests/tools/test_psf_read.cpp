@@ -333,15 +333,20 @@ const Fault MISREAD[] = {
      "1:45", "a CR inside a record: records that end in a CR alone are not the writer's"},
 };
 
+// The sample file with the fault seeded, written into the scratch folder.
+std::string seeded_sample(const Scratch &s, const Fault &f) {
+  std::vector<std::string> records = split_lines(sample_file());
+  f.seed(records);
+  spit(s / "sample.psf", join_lines(records));
+  return (s / "sample.psf").string();
+}
+
 class SeededFault : public testing::TestWithParam<Fault> {};
 
 TEST_P(SeededFault, IsReportedWhereItIs) {
   const Fault &f = GetParam();
   Scratch s;
-  std::vector<std::string> records = split_lines(sample_file());
-  f.seed(records);
-  spit(s / "sample.psf", join_lines(records));
-  const std::string path = (s / "sample.psf").string();
+  const std::string path = seeded_sample(s, f);
 
   const Outcome text = run_tool({"psf", "check", path});
   EXPECT_EQ(text.code, 1) << text.err;
@@ -379,10 +384,7 @@ class Misread : public testing::TestWithParam<Fault> {};
 TEST_P(Misread, IsOneFindingSayingWhatHappened) {
   const Fault &f = GetParam();
   Scratch s;
-  std::vector<std::string> records = split_lines(sample_file());
-  f.seed(records);
-  spit(s / "sample.psf", join_lines(records));
-  const std::string path = (s / "sample.psf").string();
+  const std::string path = seeded_sample(s, f);
   const Outcome r = run_tool({"psf", "check", path});
   EXPECT_EQ(r.code, 1) << r.err;
   const std::vector<std::string> found = split_lines(r.out);
