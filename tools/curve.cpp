@@ -25,6 +25,30 @@ std::string source_text(const refined_point &p) {
   return describe(p.source);
 }
 
+// The level's rows, from 1, that no refined point repeats: the routine
+// screened them out (outside the window, no usable temperature, repeating
+// a neighbour, a wet point of a narrow phase change, ...).
+std::vector<std::int64_t> screened_rows(const FlashLevel &in, const refined_level &out) {
+  std::vector<bool> kept(in.points.size(), false);
+  for (const refined_point &p : out) {
+    if (p.source == origin::input_point && p.row >= 1 && static_cast<std::size_t>(p.row) <= kept.size()) {
+      kept[static_cast<std::size_t>(p.row - 1)] = true;
+    }
+  }
+  std::vector<std::int64_t> rows;
+  for (std::size_t j = 0; j < kept.size(); ++j) {
+    if (!kept[j]) rows.push_back(static_cast<std::int64_t>(j + 1));
+  }
+  return rows;
+}
+
+std::string rows_text(const std::vector<std::int64_t> &rows) {
+  if (rows.empty()) return "none";
+  std::string s = rows.size() == 1 ? "row " : "rows ";
+  for (std::size_t i = 0; i < rows.size(); ++i) s += (i ? ", " : "") + std::to_string(rows[i]);
+  return s;
+}
+
 const char *const STATUS_LABEL[3] = {"phase change", "second fraction", "its size"};
 const char *const STATUS_KEY[3] = {"phase_change", "second_fraction", "second_fraction_size"};
 
@@ -54,6 +78,9 @@ void print_refinement(std::FILE *out, const FlashTable &t, const refinement &r) 
     if (lev.bubble > 0) std::fprintf(out, ", bubble at row %lld", static_cast<long long>(lev.bubble));
     if (lev.dew > 0) std::fprintf(out, ", dew at row %lld", static_cast<long long>(lev.dew));
     std::fprintf(out, "; %zu refined point%s\n", r.levels[k].size(), r.levels[k].size() == 1 ? "" : "s");
+    if (!lev.points.empty()) {
+      std::fprintf(out, "  screened out: %s\n", rows_text(screened_rows(lev, r.levels[k])).c_str());
+    }
     if (r.levels[k].empty()) continue;
     std::fprintf(out, "     #  temperature [K]  source               class\n");
     for (std::size_t i = 0; i < r.levels[k].size(); ++i) {
@@ -81,6 +108,7 @@ nlohmann::ordered_json refinement_json(const FlashTable &t, const refinement &r)
     lev["level"] = k + 1;
     if (t.levels[k].pressure) lev["pressure"] = *t.levels[k].pressure;
     lev["inputs"] = t.levels[k].points.size();
+    lev["screened"] = screened_rows(t.levels[k], r.levels[k]);
     nlohmann::ordered_json pts = nlohmann::ordered_json::array();
     for (const refined_point &p : r.levels[k]) {
       nlohmann::ordered_json q = {{"temperature", p.temperature}, {"source", describe(p.source)}};

@@ -51,8 +51,9 @@ void print_curve_summary(const FlashTable &t, const refinement &r) {
       added += p.source == origin::new_point;
       reach += p.source == origin::reach_point;
     }
-    std::printf("    level %zu, %.0f Pa: %zu points (%d input, %d new, %d reach)\n", k + 1,
-                t.levels[k].pressure.value_or(0.0), r.levels[k].size(), input, added, reach);
+    std::printf("    level %zu", k + 1);
+    if (t.levels[k].pressure) std::printf(", %s Pa", exact(*t.levels[k].pressure).c_str());
+    std::printf(": %zu points (%d input, %d new, %d reach)\n", r.levels[k].size(), input, added, reach);
     std::string line;
     for (std::size_t i = 0; i < r.levels[k].size(); ++i) {
       const refined_point &p = r.levels[k][i];
@@ -96,14 +97,16 @@ std::string find_examples(const std::string &dir) {
 int run_demo(const std::string &examples_dir, const std::string &out_dir) {
   const std::string dir = find_examples(examples_dir);
 
-  std::printf("Pressure levels for a stream from 10 bar to 1 bar (QQPTHXCURVEPP)\n");
+  // The levels as 'vornel levels' prints them: rounded, the last would read
+  // 1e5 and hide that it is a product of steps.
+  std::printf("Pressure levels for a stream from 10 bar to 1 bar (QQPTHXCURVEPP), in Pa\n");
   const LevelChoice c = choose_levels(1.0e6, 1.0e5, 0.0, 0, 0);
   std::printf("  %s:", counted(static_cast<std::int64_t>(c.levels.size()), "level", "levels").c_str());
-  for (const double p : c.levels) std::printf(" %.1f", p);
-  std::printf(" Pa\n\n");
+  for (const double p : c.levels) std::printf(" %s", exact(p).c_str());
+  std::printf("\n  (each level is the one above times one step factor, so the last is 1e5 to within rounding)\n\n");
 
   std::printf("Refined curves (QQPTHXCURVE) of the examples in %s\n", dir.c_str());
-  std::printf("  classes: L liquid, B bubble point, 2 two-phase, D dew point, V vapour;\n"
+  std::printf("  temperatures in K; classes: L liquid, B bubble point, 2 two-phase, D dew point, V vapour;\n"
               "  + a new point, ^ a reach point, unmarked an input point\n");
   for (const char *name : EXAMPLES) {
     const FlashTable t = load_flash_table((fs::path(dir) / name).string());

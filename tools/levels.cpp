@@ -14,6 +14,10 @@ LevelChoice choose_levels(double p1, double p2, double p3, std::int64_t fixed,
   c.P[2] = p3;
   c.options = {.fixed = fixed, .max = max};
   c.levels = vornel::pressure_levels(p1, p2, p3, c.options);
+  if (max > 0) {
+    const std::size_t free = vornel::pressure_levels(p1, p2, p3, {.fixed = fixed, .max = 0}).size();
+    if (free > c.levels.size()) c.uncapped = free;
+  }
   return c;
 }
 
@@ -43,6 +47,12 @@ std::vector<std::string> assumed(const LevelChoice &c) {
   return out;
 }
 
+std::string capped(const LevelChoice &c) {
+  if (c.uncapped == 0) return "";
+  return "--max " + std::to_string(c.options.max) + " caps the count: without it the routine gives " +
+         std::to_string(c.uncapped) + " levels";
+}
+
 void print_levels(std::FILE *out, const LevelChoice &c) {
   std::fprintf(out, "supplied pressures: P1 = %s, P2 = %s, P3 = %s Pa (below 0.1 = not supplied)\n",
                exact(c.P[0]).c_str(), exact(c.P[1]).c_str(), exact(c.P[2]).c_str());
@@ -50,6 +60,7 @@ void print_levels(std::FILE *out, const LevelChoice &c) {
                c.options.fixed > 0 ? "count fixed by the caller" : "count chosen by the spread");
   if (c.options.max > 0) std::fprintf(out, ", at most %lld", static_cast<long long>(c.options.max));
   for (const std::string &note : assumed(c)) std::fprintf(out, "\n  note: %s", note.c_str());
+  if (const std::string cap = capped(c); !cap.empty()) std::fprintf(out, "\n  note: %s", cap.c_str());
   std::fprintf(out, "\n  level  pressure [Pa]\n");
   for (std::size_t k = 0; k < c.levels.size(); ++k) {
     std::fprintf(out, "  %5zu  %s\n", k + 1, exact(c.levels[k]).c_str());
@@ -64,6 +75,7 @@ nlohmann::ordered_json levels_json(const LevelChoice &c) {
   doc["count"] = c.levels.size();
   doc["levels"] = c.levels;
   if (const std::vector<std::string> notes = assumed(c); !notes.empty()) doc["assumed"] = notes;
+  if (const std::string cap = capped(c); !cap.empty()) doc["capped"] = cap;
   return doc;
 }
 

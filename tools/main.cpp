@@ -1,9 +1,11 @@
 // vornel: a command-line host of the library. Each subcommand drives one
 // entry point the way a host program does and shows what came back.
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <system_error>
 
 #include <CLI/CLI.hpp>
 
@@ -33,6 +35,54 @@ void need_finite(double p, const char *name) {
   }
 }
 
+// CLI11's own checks would say "Value x not in range 0 to 24" of a value
+// that is no number at all, and print their ranges in the help; these say
+// what is wrong with the value and leave the help to the option's text.
+CLI::Validator whole_number(std::int64_t lo, std::int64_t hi) {
+  return CLI::Validator(
+      [lo, hi](std::string &text) -> std::string {
+        const char *first = text.data() + (text.rfind('+', 0) == 0 ? 1 : 0);
+        const char *last = text.data() + text.size();
+        // The parser hands over the next option as the value of one
+        // given without its own.
+        if (text.rfind("--", 0) == 0) return "the value is missing (" + text + " is an option)";
+        std::int64_t v = 0;
+        const auto [end, ec] = std::from_chars(first, last, v);
+        if (ec == std::errc::result_out_of_range) return text + " is too large";
+        if (ec != std::errc() || end != last || first == last) return "'" + text + "' is not a whole number";
+        if (v < lo || v > hi) return text + " is not within " + std::to_string(lo) + " to " + std::to_string(hi);
+        return "";
+      },
+      "");
+}
+
+CLI::Validator real_number() {
+  return CLI::Validator(
+      [](std::string &text) -> std::string {
+        const char *first = text.data() + (text.rfind('+', 0) == 0 ? 1 : 0);
+        const char *last = text.data() + text.size();
+        if (text.rfind("--", 0) == 0) return "the value is missing (" + text + " is an option)";
+        double v = 0.0;
+        const auto [end, ec] = std::from_chars(first, last, v);
+        if ((ec != std::errc() && ec != std::errc::result_out_of_range) || end != last || first == last) {
+          return "'" + text + "' is not a number";
+        }
+        return "";
+      },
+      "");
+}
+
+// "-" names standard input. Reading goes through the path the system gives
+// the stream, so that a pipe is read in pieces like any file.
+std::string input_path(const std::string &name) {
+  if (name != "-") return name;
+#ifdef _WIN32
+  throw vt::Failure("-: standard input as a file is not available on Windows; give a file name", vt::EXIT_USAGE);
+#else
+  return "/dev/stdin";
+#endif
+}
+
 void print_json(const nlohmann::ordered_json &doc) {
   std::printf("%s\n", doc.dump(2).c_str());
 }
@@ -52,6 +102,18 @@ void hold_closed_streams() {
     }
   }
 #endif
+}
+
+// CLI11 says of an option given without its value "--fixed: 1 required N
+// missing".
+std::string usage_message(const CLI::ParseError &e) {
+  const std::string m = e.what();
+  if (dynamic_cast<const CLI::ArgumentMismatch *>(&e) != nullptr && m.size() > 8 &&
+      m.compare(m.size() - 8, 8, " missing") == 0) {
+    const auto colon = m.find(": ");
+    if (colon != std::string::npos) return m.substr(0, colon) + ": the value is missing";
+  }
+  return m;
 }
 
 // An empty name given on purpose is a mistake, not a request for the
@@ -87,56 +149,79 @@ int main(int argc, char **argv) {
   std::int64_t fixed = 0, max = 0;
   bool levels_json = false;
   auto *levels = app.add_subcommand("levels", "Choose the pressure levels of a stream (QQPTHXCURVEPP)");
-  levels->add_option("P1", p1, "First supplied pressure, Pa")->required();
-  levels->add_option("P2", p2, "Second supplied pressure, Pa (below 0.1 = not supplied)");
-  levels->add_option("P3", p3, "Third supplied pressure, Pa (below 0.1 = not supplied)");
-  levels->add_option("--fixed", fixed, "Fix the number of levels (1 to 5)")
-      ->check(CLI::Range(std::int64_t{1}, vornel::limits::max_levels));
-  levels->add_option("--max", max, "Choose at most N levels (1 to 5)")
-      ->check(CLI::Range(std::int64_t{1}, vornel::limits::max_levels));
+  levels->add_option("P1", p1, "First supplied pressure, Pa")->required()->type_name("")->check(real_number());
+  levels->add_option("P2", p2, "Second supplied pressure, Pa (below 0.1 = not supplied)")
+      ->type_name("")
+      ->check(real_number());
+  levels->add_option("P3", p3, "Third supplied pressure, Pa (below 0.1 = not supplied)")
+      ->type_name("")
+      ->check(real_number());
+  levels->add_option("--fixed", fixed, "Fix the number of levels, N = 1 to 5")
+      ->type_name("N")
+      ->check(whole_number(1, vornel::limits::max_levels));
+  levels->add_option("--max", max, "Choose at most N levels, N = 1 to 5")
+      ->type_name("N")
+      ->check(whole_number(1, vornel::limits::max_levels));
   levels->add_flag("--json", levels_json, "Print JSON");
 
   std::string curve_file;
   std::int64_t target = -1;
   bool curve_json = false;
   auto *curve = app.add_subcommand("curve", "Refine the property curves of a flash table (QQPTHXCURVE)");
-  curve->add_option("FILE", curve_file, "Flash table, JSON (see docs/cli.md)")->required();
-  curve->add_option("--target", target, "Points wanted per level, 0 to 24 (default: the file's)")
-      ->check(CLI::Range(std::int64_t{0}, vornel::limits::max_target));
+  curve->add_option("FILE", curve_file, "Flash table, JSON (see docs/cli.md); - for standard input")->required()->type_name("");
+  curve->add_option("--target", target, "Points wanted per level, N = 0 to 24 (default: the file's)")
+      ->type_name("N")
+      ->check(whole_number(0, vornel::limits::max_target));
   curve->add_flag("--json", curve_json, "Print JSON");
 
   auto *psf = app.add_subcommand("psf", "Write, check and show property files (UUWRITEPSF)");
   psf->require_subcommand(1);
+  psf->footer("FILE and -o may be -, standard input or output.");
   std::string sample_out;
   std::int64_t rows = 11;
   auto *sample = psf->add_subcommand("sample", "Write the library's sample property file (UUSAMPLEPSF)");
-  sample->add_option("-o,--output", sample_out, "Output file (default: standard output)");
-  sample->add_option("--rows", rows, "Last row of the sample table, 4 to 24")->capture_default_str();
+  sample->add_option("-o,--output", sample_out, "Output file, - or none for standard output")->type_name("FILE");
+  sample->add_option("--rows", rows, "Last row of the sample table, N = 4 to 24 (default 11)")
+      ->type_name("N")
+      ->check(whole_number(std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()));
   std::string blocks_file, blocks_out;
   auto *write = psf->add_subcommand("write", "Write the blocks that a JSON file lists, in order");
-  write->add_option("FILE", blocks_file, "Block list, JSON (see docs/cli.md)")->required();
-  write->add_option("-o,--output", blocks_out, "Output property file")->required();
+  write->add_option("FILE", blocks_file, "Block list, JSON (see docs/cli.md); - for standard input")
+      ->required()
+      ->type_name("");
+  write->add_option("-o,--output", blocks_out, "Output property file, - for standard output")
+      ->required()
+      ->type_name("FILE");
   vt::CheckOptions checking;
   auto *check = psf->add_subcommand("check", "Check property files against the format the library writes");
-  check->add_option("FILE", checking.files, "Property files")->required();
+  check->add_option("FILE", checking.files, "Property files; - for standard input")->required()->type_name("");
   check->add_flag("--json", checking.json, "Print the findings as a JSON list");
-  check->add_option("--max-findings", checking.max_findings, "Findings listed per file (0 = all)")
-      ->capture_default_str()
-      ->check(CLI::Range(std::int64_t{0}, std::numeric_limits<std::int64_t>::max()));
+  check->add_option("--max-findings", checking.max_findings, "Findings listed per file, 0 = all (default 100)")
+      ->type_name("N")
+      ->check(whole_number(0, std::numeric_limits<std::int64_t>::max()));
   vt::ShowOptions showing;
   auto *show = psf->add_subcommand("show", "Decode the blocks of a property file");
-  show->add_option("FILE", showing.file, "Property file")->required();
+  show->add_option("FILE", showing.file, "Property file; - for standard input")->required()->type_name("");
   show->add_flag("--json", showing.json, "Print the block list that 'vornel psf write' reads");
   show->add_flag("--unscaled", showing.unscaled,
                  "Show the scaled table groups as the file holds them (0.001 x value); not for 'psf write'");
 
   std::string examples_dir, out_dir = "out";
   auto *demo = app.add_subcommand("demo", "Run the library on the bundled examples");
-  demo->add_option("--examples", examples_dir, "Directory of the bundled examples");
-  demo->add_option("--out", out_dir, "Directory for the sample property file")->capture_default_str();
+  demo->add_option("--examples", examples_dir, "Directory of the bundled examples")->type_name("DIR");
+  demo->add_option("--out", out_dir, "Directory for the sample property file (default out)")->type_name("DIR");
 
-  // CLI11 would report a mistyped subcommand as a missing one.
+  // Set after the subcommands, which would otherwise inherit it. Plots need
+  // Python and matplotlib, which the tool does without.
+  app.footer("Plots of the refined curves: python3 -m vornel plot FILE -o curve.png (needs Python and\n"
+             "matplotlib). python3 -m vornel takes every subcommand above as well; see docs/python.md.");
+  curve->footer("Plots of the refined curves: python3 -m vornel plot FILE -o curve.png (needs Python and\n"
+                "matplotlib).");
+
+  // CLI11 would report a mistyped subcommand as a missing one. The walk
+  // also finds the subcommand whose help a usage error points at.
   CLI::App *parent = &app;
+  std::string command = "vornel";
   for (int i = 1; i < argc && argv[i][0] != '-' && parent->get_require_subcommand_min() > 0; ++i) {
     CLI::App *next = nullptr;
     std::string names;
@@ -146,10 +231,11 @@ int main(int argc, char **argv) {
     }
     if (next == nullptr) {
       std::fprintf(stderr, "vornel: error: unknown subcommand '%s' (%s)\n", argv[i], names.c_str());
-      std::fprintf(stderr, "run 'vornel --help' for the usage\n");
+      std::fprintf(stderr, "run '%s --help' for the usage\n", command.c_str());
       return vt::EXIT_USAGE;
     }
     parent = next;
+    command += " " + next->get_name();
   }
 
   try {
@@ -161,8 +247,8 @@ int main(int argc, char **argv) {
   } catch (const CLI::CallForVersion &e) {
     return flushed(app.exit(e));
   } catch (const CLI::ParseError &e) {
-    std::fprintf(stderr, "vornel: error: %s\n", e.what());
-    std::fprintf(stderr, "run 'vornel --help' for the usage\n");
+    std::fprintf(stderr, "vornel: error: %s\n", usage_message(e).c_str());
+    std::fprintf(stderr, "run '%s --help' for the usage\n", command.c_str());
     return vt::EXIT_USAGE;
   }
 
@@ -179,7 +265,7 @@ int main(int argc, char **argv) {
         vt::print_levels(stdout, c);
       }
     } else if (*curve) {
-      const vt::FlashTable t = vt::load_flash_table(curve_file);
+      const vt::FlashTable t = vt::load_flash_table(input_path(curve_file));
       const vt::Refinement r = vt::refine(t, target);
       if (curve_json) {
         print_json(vt::refinement_json(t, r));
@@ -191,11 +277,13 @@ int main(int argc, char **argv) {
       vt::write_sample(sample_out, rows);
     } else if (*write) {
       need_file_name(*write, "--output", blocks_out);
-      const vt::PsfDocument doc = vt::parse_psf_document(vt::read_json_file(blocks_file), blocks_file);
+      const vt::PsfDocument doc = vt::parse_psf_document(vt::read_json_file(input_path(blocks_file)), blocks_file);
       vt::write_blocks(doc, blocks_out);
     } else if (*check) {
+      for (std::string &f : checking.files) f = input_path(f);
       code = vt::run_check(checking);
     } else if (*show) {
+      showing.file = input_path(showing.file);
       vt::run_show(showing);
     } else if (*demo) {
       code = vt::run_demo(examples_dir, out_dir);

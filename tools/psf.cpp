@@ -29,7 +29,7 @@ std::int64_t write_sample(const std::string &path, std::int64_t rows) {
                       "row 4, so the last row must be 4 to 24",
                   EXIT_USAGE);
   }
-  if (path.empty()) {
+  if (path.empty() || path == "-") {
     vornel::psf_writer out(vornel::standard_output);
     vornel::UUSAMPLEPSF(out.unit(), rows);
     out.close();
@@ -166,7 +166,8 @@ PsfDocument parse_psf_document(const nlohmann::json &doc, const std::string &fil
 }
 
 std::int64_t write_blocks(const PsfDocument &doc, const std::string &path) {
-  vornel::psf_writer out(FILE_UNIT, path);
+  const bool to_stdout = path == "-";
+  vornel::psf_writer out = to_stdout ? vornel::psf_writer(vornel::standard_output) : vornel::psf_writer(FILE_UNIT, path);
   for (const PsfBlock &b : doc.blocks) {
     const StreamName &name = b.name ? *b.name : doc.name;
     // Every block a file holds must come back as it stands, so the tool
@@ -175,7 +176,7 @@ std::int64_t write_blocks(const PsfDocument &doc, const std::string &path) {
               std::string_view(name.data(), name.size()), vornel::psf_writer::allow_undefined);
   }
   out.close();
-  return count_records(path);
+  return to_stdout ? -1 : count_records(path);
 }
 
 }  // namespace vornel::tool

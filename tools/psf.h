@@ -16,7 +16,7 @@ inline constexpr std::int64_t SAMPLE_ROWS_MIN = 4;
 inline constexpr std::int64_t SAMPLE_ROWS_MAX = 24;
 
 // UUSAMPLEPSF with NROW = rows, to the file at path (or standard output,
-// unit 6, when path is empty). Returns the number of records written; a
+// unit 6, when path is empty or "-"). Returns the number of records written; a
 // failed open or write is a Failure.
 std::int64_t write_sample(const std::string &path, std::int64_t rows);
 
@@ -40,8 +40,9 @@ std::int64_t table_groups(std::int64_t kind);
 
 PsfDocument parse_psf_document(const nlohmann::json &doc, const std::string &file);
 
-// Writes every block in order to the file at path; returns the records
-// written.
+// Writes every block in order to the file at path, or to standard output
+// (unit 6) when path is "-"; returns the records written to a file, -1 on
+// standard output.
 std::int64_t write_blocks(const PsfDocument &doc, const std::string &path);
 
 }  // namespace vornel::tool

@@ -73,6 +73,38 @@ TEST(Levels, TheRoutinesOwnLevelsAreNamed) {
   }
 }
 
+// A cap that takes levels away is said, in the text and in the JSON.
+TEST(Levels, ACapThatBitesIsNoted) {
+  struct Case {
+    std::vector<std::string> args;
+    const char *note;  // nullptr: the cap took nothing away
+  };
+  const Case cases[] = {
+      {{"levels", "1e6", "1e5", "--fixed", "3", "--max", "2"}, "--max 2 caps the count: without it the routine gives 3 levels"},
+      {{"levels", "1e6", "1e5", "--max", "2"}, "--max 2 caps the count: without it the routine gives 5 levels"},
+      {{"levels", "1e6", "1e5", "--max", "5"}, nullptr},
+      {{"levels", "1e6", "1e5", "--fixed", "2", "--max", "3"}, nullptr},
+      {{"levels", "1e6", "9.4e5", "--max", "2"}, nullptr},  // the spread asks for 2
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const Outcome text = run_tool(c.args);
+    ASSERT_EQ(text.code, 0) << text.err;
+    const std::string line = c.note ? std::string("  note: ") + c.note : "";
+    EXPECT_EQ(text.out.find("caps the count") != std::string::npos, c.note != nullptr) << text.out;
+    if (c.note) {
+      EXPECT_NE(text.out.find(line + "\n"), std::string::npos) << text.out;
+    }
+    std::vector<std::string> args = c.args;
+    args.push_back("--json");
+    const auto doc = nlohmann::json::parse(run_tool(args).out);
+    EXPECT_EQ(doc.contains("capped"), c.note != nullptr);
+    if (c.note) {
+      EXPECT_EQ(doc["capped"], c.note);
+    }
+  }
+}
+
 TEST(Levels, OneLevelIsCountedInTheSingular) {
   const Outcome r = run_tool({"levels", "1e6", "1e5", "--fixed", "1"});
   ASSERT_EQ(r.code, 0) << r.err;
@@ -149,6 +181,14 @@ TEST_P(Curve, PointsRepeatTheirInputRows) {
     const auto &pts = doc["levels"][k]["points"];
     ASSERT_GE(pts.size(), 2u);
     ASSERT_LE(pts.size(), 24u);
+    std::vector<std::int64_t> unrepeated;
+    for (std::int64_t row = 1; row <= static_cast<std::int64_t>(in["points"].size()); ++row) {
+      const bool repeated = std::any_of(pts.begin(), pts.end(), [row](const auto &p) {
+        return p["source"] == "input" && p["row"].template get<std::int64_t>() == row;
+      });
+      if (!repeated) unrepeated.push_back(row);
+    }
+    EXPECT_EQ(doc["levels"][k]["screened"].get<std::vector<std::int64_t>>(), unrepeated) << "level " << k + 1;
     for (std::size_t i = 0; i < pts.size(); ++i) {
       const auto &p = pts[i];
       const std::string source = p["source"];
@@ -206,6 +246,31 @@ TEST(CurveOptions, TargetOptionOverridesTheFile) {
   }
 }
 
+// Rows the routine drops are named, so that none just vanishes.
+TEST(CurveOptions, ScreenedRowsAreListedPerLevel) {
+  Scratch s;
+  spit(s / "t.json", R"({"target": 0, "phase_codes": [1, 1], "window": [300, 400], "levels": [
+    {"points": [[310, 1000, 0, 0], [null, 1100, 0, 0], [330, 1200, 0, 0], [0.05, 1300, 0, 0], [340, 1400, 0, 0]]},
+    {"points": [[320, 1000, 0, 0], [0.05, 1100, 0, 0]]},
+    {"points": [[320, 1000, 0, 0], [330, 1100, 0, 0]]},
+    {"points": []}]})");
+  const Outcome text = run_tool({"curve", (s / "t.json").string()});
+  ASSERT_EQ(text.code, 0) << text.err;
+  std::vector<std::string> screened;
+  for (const std::string &l : lines(text.out))
+    if (l.rfind("  screened out: ", 0) == 0) screened.push_back(l.substr(16));
+  // A level without input points has nothing to screen and says nothing.
+  EXPECT_EQ(screened, (std::vector<std::string>{"rows 2, 4", "row 2", "none"})) << text.out;
+  const Outcome json = run_tool({"curve", (s / "t.json").string(), "--json"});
+  ASSERT_EQ(json.code, 0) << json.err;
+  const auto doc = nlohmann::json::parse(json.out);
+  const std::vector<std::vector<std::int64_t>> want = {{2, 4}, {2}, {}, {}};
+  ASSERT_EQ(doc["levels"].size(), want.size());
+  for (std::size_t k = 0; k < want.size(); ++k) {
+    EXPECT_EQ(doc["levels"][k]["screened"].get<std::vector<std::int64_t>>(), want[k]) << "level " << k + 1;
+  }
+}
+
 // ------------------------------------------------------------------- psf
 
 TEST(Psf, SampleToStandardOutputAndToAFileAgree) {
@@ -260,6 +325,44 @@ TEST(Psf, WriteListedBlocks) {
   }
 }
 
+// "-" is standard input or output wherever a property file or block list
+// is read or written.
+TEST(Psf, DashIsStandardInputAndOutput) {
+  Scratch s;
+  const std::string listed = std::string(VORNEL_INPUTS) + "/blocks.json";
+  const std::string sample = run_tool({"psf", "sample"}).out;
+  const Outcome sample_dash = run_tool({"psf", "sample", "-o", "-"});
+  ASSERT_EQ(sample_dash.code, 0) << sample_dash.err;
+  EXPECT_EQ(sample_dash.out, sample);
+  EXPECT_FALSE(fs::exists(s / "-"));
+
+  ASSERT_EQ(run_tool({"psf", "write", listed, "-o", (s / "b.psf").string()}).code, 0);
+  const std::string blocks = slurp(s / "b.psf");
+  const Outcome to_stdout = run_tool({"psf", "write", listed, "-o", "-"}, RunOptions{s.dir()});
+  ASSERT_EQ(to_stdout.code, 0) << to_stdout.err;
+  EXPECT_EQ(to_stdout.out, blocks);
+  EXPECT_FALSE(fs::exists(s / "-")) << "psf write made a file named -";
+  const std::string list = slurp(listed);
+  RunOptions piped;
+  piped.stdin_text = &list;
+  const Outcome from_stdin = run_tool({"psf", "write", "-", "-o", "-"}, piped);
+  ASSERT_EQ(from_stdin.code, 0) << from_stdin.err;
+  EXPECT_EQ(from_stdin.out, blocks);
+
+  RunOptions fed;
+  fed.stdin_text = &sample;
+  spit(s / "sample.psf", sample);
+  const Outcome shown = run_tool({"psf", "show", "--json", "-"}, fed);
+  ASSERT_EQ(shown.code, 0) << shown.err;
+  EXPECT_EQ(shown.out, run_tool({"psf", "show", "--json", (s / "sample.psf").string()}).out);
+  const Outcome checked = run_tool({"psf", "check", "-"}, fed);
+  EXPECT_EQ(checked.code, 0) << checked.err;
+  EXPECT_EQ(checked.out, "1 file, 65 records, 6 blocks: no findings\n");
+  const std::string damaged = sample.substr(0, sample.size() - 1);  // the last line feed cut
+  fed.stdin_text = &damaged;
+  EXPECT_EQ(run_tool({"psf", "check", "-"}, fed).code, 1);
+}
+
 // ------------------------------------------------------------------ demo
 
 TEST(Demo, RunsOnTheBundledExamples) {
@@ -267,8 +370,13 @@ TEST(Demo, RunsOnTheBundledExamples) {
   const Outcome r = run_tool({"demo", "--examples", VORNEL_EXAMPLES}, RunOptions{s.dir(), nullptr});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_NE(r.out.find("5 levels: 1000000.0 562341.3 316227.8 177827.9 100000.0 Pa"), std::string::npos)
+  // The levels as 'vornel levels' gives them: the last one is a running
+  // product, not 1e5.
+  EXPECT_NE(r.out.find("5 levels: 1000000 562341.325190349 316227.7660168379 177827.94100389225 99999.99999999999\n"),
+            std::string::npos)
       << r.out;
+  EXPECT_NE(r.out.find("temperatures in K"), std::string::npos);
+  EXPECT_NE(r.out.find("    level 2, 562341.325190349 Pa: 16 points"), std::string::npos);
   EXPECT_NE(r.out.find("water, 10 bar to 1 bar"), std::string::npos);
   EXPECT_NE(r.out.find("propane/n-butane 50/50"), std::string::npos);
   EXPECT_NE(r.out.find("out/sample.psf"), std::string::npos);
@@ -351,10 +459,22 @@ const BadInput BAD_INPUTS[] = {
      "block 1: \"kind\" must be a whole number, got a string"},
     {"CurveTargetOption", {"curve", "@", "--target", "30"}, nullptr, 2, "--target"},
     {"LevelsNoPressure", {"levels"}, nullptr, 2, "P1"},
-    {"LevelsNotANumber", {"levels", "ten"}, nullptr, 2, "P1"},
+    {"LevelsNotANumber", {"levels", "ten"}, nullptr, 2, "P1: 'ten' is not a number"},
+    {"LevelsThirdNotANumber", {"levels", "1e6", "1e5", "1e5x"}, nullptr, 2, "P3: '1e5x' is not a number"},
+    {"CurveTargetNotANumber", {"curve", "@", "--target", "x"}, nullptr, 2, "--target: 'x' is not a whole number"},
+    {"CurveTargetFractionOption", {"curve", "@", "--target", "1.5"}, nullptr, 2,
+     "--target: '1.5' is not a whole number"},
+    {"CurveTargetMissing", {"curve", "@", "--target"}, nullptr, 2, "--target: the value is missing"},
+    {"LevelsFixedMissing", {"levels", "1e6", "--fixed"}, nullptr, 2, "--fixed: the value is missing"},
+    {"LevelsFixedBeforeFlag", {"levels", "1e6", "--fixed", "--json"}, nullptr, 2, "--fixed: the value is missing"},
+    {"SampleRowsText", {"psf", "sample", "--rows", "four"}, nullptr, 2, "--rows: 'four' is not a whole number"},
+    {"CheckMaxFindingsNegative", {"psf", "check", "x.psf", "--max-findings", "-1"}, nullptr, 2,
+     "--max-findings: -1 is not within 0 to"},
+    {"CheckMaxFindingsHuge", {"psf", "check", "x.psf", "--max-findings", "99999999999999999999"}, nullptr, 2,
+     "--max-findings: 99999999999999999999 is too large"},
     {"LevelsNaN", {"levels", "nan"}, nullptr, 2, "P1: a pressure must be a finite number"},
-    {"LevelsFixedSix", {"levels", "1e6", "--fixed", "6"}, nullptr, 2, "--fixed"},
-    {"LevelsMaxZero", {"levels", "1e6", "--max", "0"}, nullptr, 2, "--max"},
+    {"LevelsFixedSix", {"levels", "1e6", "--fixed", "6"}, nullptr, 2, "--fixed: 6 is not within 1 to 5"},
+    {"LevelsMaxZero", {"levels", "1e6", "--max", "0"}, nullptr, 2, "--max: 0 is not within 1 to 5"},
     {"SampleRowsThree", {"psf", "sample", "--rows", "3"}, nullptr, 2, "--rows 3: the sample table"},
     {"SampleRowsTwentyFive", {"psf", "sample", "--rows", "25"}, nullptr, 2, "--rows 25: the sample table"},
     {"SampleFullDisk", {"psf", "sample", "-o", "/dev/full"}, nullptr, 1, "/dev/full: "},
@@ -406,7 +526,9 @@ std::string content_of(const BadInput &c) {
   if (n == "CurveShortPoint") return table_with(SHORT_POINT);
   if (n == "CurveTextEnthalpy") return table_with(TEXT_ENTHALPY);
   if (n == "CurveHugeNumber") return table_with("[{\"points\": [[1e999, 1000, 0, 0]]}]");
-  if (n == "CurveTargetOption") return table_with(ONE_LEVEL);
+  if (n.rfind("CurveTarget", 0) == 0 && n != "CurveTargetText" && n != "CurveTargetFraction" &&
+      n != "CurveTargetAbove24")
+    return table_with(ONE_LEVEL);
   if (n == "CurveDuplicateTop") return table_with(ONE_LEVEL, "\"target\": 12, \"target\": 13,");
   if (n == "CurveDuplicateInLevel")
     return table_with("[{\"points\": []}, {\"bubble\": 1, \"bubble\": 2, \"points\": " + points(3) + "}]");
@@ -456,6 +578,38 @@ TEST(Help, EverySubcommandExplainsItself) {
     const Outcome r = run_tool(args);
     EXPECT_EQ(r.code, 0) << args[0];
     EXPECT_NE(r.out.find("Usage"), std::string::npos) << r.out;
+    // The option's own text gives its range; the parser's type words and
+    // ranges would only repeat it in its own notation.
+    for (const char *noise : {"INT", "FLOAT", "TEXT", " in [", "9223372036854775807"}) {
+      EXPECT_EQ(r.out.find(noise), std::string::npos) << noise << " in\n" << r.out;
+    }
+  }
+  // Plots are drawn by the Python package; the tool's help says where.
+  for (const std::vector<std::string> &args : {std::vector<std::string>{"--help"}, {"curve", "--help"}}) {
+    EXPECT_NE(run_tool(args).out.find("python3 -m vornel plot FILE"), std::string::npos) << args[0];
+  }
+}
+
+// A usage error points at the help of the subcommand it was made in.
+TEST(Help, UsageErrorsPointAtTheSubcommandsHelp) {
+  const std::pair<std::vector<std::string>, const char *> cases[] = {
+      {{}, "vornel --help"},
+      {{"plot"}, "vornel --help"},
+      {{"levels"}, "vornel levels --help"},
+      {{"levels", "1e6", "--fixed", "x"}, "vornel levels --help"},
+      {{"curve", "t.json", "--target"}, "vornel curve --help"},
+      {{"psf"}, "vornel psf --help"},
+      {{"psf", "shwo"}, "vornel psf --help"},
+      {{"psf", "check", "--max-findings", "x", "f.psf"}, "vornel psf check --help"},
+      {{"psf", "write", "b.json"}, "vornel psf write --help"},
+      {{"demo", "--bogus"}, "vornel demo --help"},
+  };
+  for (const auto &[args, help] : cases) {
+    const Outcome r = run_tool(args);
+    EXPECT_EQ(r.code, 2) << r.err;
+    const std::vector<std::string> err = lines(r.err);
+    ASSERT_EQ(err.size(), 2u) << r.err;
+    EXPECT_EQ(err[1], std::string("run '") + help + "' for the usage");
   }
 }
 
