@@ -128,13 +128,15 @@ def plot_deviations(path, rows):
                              layout="constrained")
     for ax, (k, p, grid, curves) in zip(axes[:, 0], rows):
         for (label, t, dev, err), colour in zip(curves, ("C0", "C1")):
-            ax.plot(grid, dev, "-", color=colour, lw=1.0,
+            # kJ/kg, as the legend and the printed table give the errors.
+            ax.plot(grid, np.asarray(dev) / 1e3, "-", color=colour, lw=1.0,
                     label=f"{label}: max {err / 1e3:.3f} kJ/kg")
             ax.plot(t, np.zeros(len(t)), "|", color=colour, ms=10)
         ax.axhline(0.0, color="0.6", lw=0.6)
         ax.set_title(f"level {k}, p = {pressure_text(p)}", fontsize=10)
         ax.set_xlabel("temperature T [K]")
-        ax.set_ylabel("curve - IAPWS-IF97 [J/kg]")
+        ax.set_ylabel("curve - IAPWS-IF97 [kJ/kg]")
+        ax.ticklabel_format(axis="both", style="plain", useOffset=False)
         ax.legend(fontsize=7, loc="best")
         ax.grid(True, alpha=0.3)
     fig.suptitle(f"water: {len(rows[0][3][0][1])} refined points against as many "

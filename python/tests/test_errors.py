@@ -153,17 +153,6 @@ def run_module(*args):
                           text=True)
 
 
-def test_command_line_numbers_input_rows_from_1_as_the_tool_does():
-    out = run_module("refine", str(vornel.example("water")))
-    assert out.returncode == 0, out.stderr
-    table = vornel.load_table(vornel.example("water"))
-    first = vornel.refine(table).levels[0]
-    lines = [ln for ln in out.stdout.splitlines() if ln.startswith("  ")]
-    row = first.source[0]
-    assert row is not None and lines[0].endswith(f"input row {row + 1}")
-    assert "row 0" not in out.stdout
-
-
 def test_command_line_tells_its_version_and_the_examples():
     out = run_module("--version")
     assert out.returncode == 0 and out.stdout.strip() == f"vornel {vornel.__version__}"

@@ -22,13 +22,21 @@ def run(*args, cwd):
                           capture_output=True, text=True, timeout=120)
 
 
-def test_plot_command_writes_a_png(tmp_path):
+@pytest.mark.parametrize("folder, made", [("", True), ("sub", False), ("sub/deeper", False)])
+def test_plot_command_writes_into_an_existing_folder_only(tmp_path, folder, made):
     src = Path(__file__).parent / "data" / "six_points.json"
-    out = tmp_path / "sub" / "curve.png"
+    out = tmp_path / folder / "curve.png"
     res = run("plot", str(src), "-o", str(out), cwd=tmp_path)
-    assert res.returncode == 0, res.stderr
-    data = out.read_bytes()
-    assert data.startswith(PNG) and len(data) > 10000
+    if made:
+        assert res.returncode == 0, res.stderr
+        data = out.read_bytes()
+        assert data.startswith(PNG) and len(data) > 10000
+    else:
+        # As the tool refuses an output file it cannot open: no folder made.
+        assert res.returncode == 1
+        assert f"{out}: cannot open for writing" in res.stderr
+        assert "Traceback" not in res.stderr
+        assert not (tmp_path / "sub").exists()
 
 
 def test_demo_plots_draws_every_table_of_a_folder(tmp_path, six_points):
@@ -59,8 +67,9 @@ def test_new_points_lie_on_the_working_segment_and_reach_points_on_their_line(si
 
 
 @pytest.mark.parametrize("pressures, titles", [
-    ([1.0e6, 1.0e5, 5.0e4], ["p = 10 bar", "p = 1 bar", "p = 50 kPa"]),
-    ([99999.9999, 99990.0, None], ["p = 1 bar", "p = 99.99 kPa", None]),
+    ([1.0e6, 1.0e5, 5.0e4], ["p = 1000000 Pa", "p = 100000 Pa", "p = 50000 Pa"]),
+    ([99999.99999999999, 99990.4, None], ["p = 100000 Pa", "p = 99990 Pa", None]),
+    ([0.5, 1.0, None], ["p = 0.5 Pa", "p = 1 Pa", None]),
 ])
 def test_axes_carry_units_and_titles_the_pressure(six_points, pressures, titles):
     from vornel.plot import _pyplot, draw_refinement
@@ -73,10 +82,26 @@ def test_axes_carry_units_and_titles_the_pressure(six_points, pressures, titles)
     try:
         axes = fig.axes[:len(pressures)]
         for ax, title in zip(axes, titles):
-            assert ax.get_xlabel().endswith("[K]") and ax.get_ylabel().endswith("[J/kg]")
+            assert ax.get_xlabel().endswith("[K]") and ax.get_ylabel().endswith("[kJ/kg]")
             if title is None:
                 assert "p =" not in ax.get_title()
             else:
                 assert f"{title}:" in ax.get_title()
+    finally:
+        _pyplot().close(fig)
+
+
+def test_ticks_read_as_the_values_without_offset_or_power_of_ten():
+    # Steam's J/kg made the enthalpy axis "1e6"; kJ/kg ticks stand alone.
+    from vornel.plot import _pyplot, draw_refinement
+    result = vornel.refine(vornel.load_table(vornel.example("water")))
+    fig = draw_refinement(result)
+    try:
+        fig.canvas.draw()
+        for ax in fig.axes[:len(result.levels)]:
+            for axis in (ax.xaxis, ax.yaxis):
+                assert axis.get_offset_text().get_text() == ""
+            lo, hi = ax.get_ylim()
+            assert -500.0 < lo and hi < 4000.0  # kJ/kg of water from 300 K to 480 K
     finally:
         _pyplot().close(fig)

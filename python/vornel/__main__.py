@@ -1,21 +1,38 @@
-"""Command line: ``python3 -m vornel plot|demo-plots|refine|examples``.
+"""Command line: ``python3 -m vornel SUBCOMMAND ...``, the ``vornel`` tool's
+command line with the plots added.
 
+    python3 -m vornel levels 1e6 1e5              # the tool's subcommands, as they are
+    python3 -m vornel curve examples/water.json --json
+    python3 -m vornel psf check out.psf
     python3 -m vornel plot examples/water.json -o curve.png
-    python3 -m vornel demo-plots --out out/       # every examples/*.json
-    python3 -m vornel refine examples/water.json  # the refined temperatures
+    python3 -m vornel demo-plots --out out/plots  # every examples/*.json
     python3 -m vornel examples                    # where the bundled tables are
-    python3 -m vornel --version
 
-Levels and input rows are numbered from 1, as in the JSON tables and in
-the ``vornel`` tool's output.
+``levels``, ``curve``, ``psf`` and ``demo`` (and anything else that is not
+one of the Python subcommands) go to the native tool with the same
+arguments, so that output, messages and exit codes are the tool's own. The
+plots need matplotlib, which the tool does without.
 """
 from __future__ import annotations
 
 import argparse
+import os
+import signal
+import subprocess
 import sys
 from pathlib import Path
 
-from ._lib import examples_dir
+from ._lib import LibraryNotFound, examples_dir, find_tool
+
+PROG = "python3 -m vornel"
+
+# name, arguments, what it does: the lines this command adds to the tool's
+# help.
+PYTHON_COMMANDS = (
+    ("plot", "FILE [-o PNG] [--target N]", "Draw the refined curves of a flash table (matplotlib)"),
+    ("demo-plots", "[--out DIR] [--examples DIR]", "Draw every bundled example (matplotlib)"),
+    ("examples", "", "Print the paths of the bundled example tables"),
+)
 
 
 def _have_matplotlib() -> bool:
@@ -30,8 +47,8 @@ def cmd_plot(args) -> int:
     from . import load_table, refine
     from .plot import plot_refinement
     table = load_table(args.table)
-    out = plot_refinement(refine(table), args.output, title=table.name or None)
-    print(out)
+    result = refine(table) if args.target is None else refine(table, target=args.target)
+    print(plot_refinement(result, args.output, title=table.name or None))
     return 0
 
 
@@ -43,27 +60,14 @@ def cmd_demo_plots(args) -> int:
     from .plot import plot_refinement
     tables = sorted(Path(args.examples).glob("*.json"))
     if not tables:
-        print(f"demo-plots: no *.json flash tables in {args.examples}", file=sys.stderr)
+        print(f"{PROG} demo-plots: no *.json flash tables in {args.examples}", file=sys.stderr)
         return 1
+    # Like the tool's demo with its --out: the folder is made when missing.
+    Path(args.out).mkdir(parents=True, exist_ok=True)
     for path in tables:
         table = load_table(path)
-        out = plot_refinement(refine(table), Path(args.out) / f"{path.stem}.png",
-                              title=table.name or path.stem)
-        print(out)
-    return 0
-
-
-def cmd_refine(args) -> int:
-    from . import load_table, refine
-    r = refine(load_table(args.table))
-    s = r.status
-    print(f"status: phase change {s.phase_change.name.lower()}, second fraction "
-          f"{s.second_fraction.name.lower()} ({s.second_size.name.lower()}), codes {s.codes}")
-    for k, lev in enumerate(r.levels, start=1):
-        print(f"level {k}: {len(lev)} points")
-        for t, src, cls, org in zip(lev.temperature, lev.source, lev.phase, lev.origin):
-            where = f"input row {src + 1}" if src is not None else org.value
-            print(f"  {t:14.6f}  {cls.name.lower():9s}  {where}")
+        print(plot_refinement(refine(table), Path(args.out) / f"{path.stem}.png",
+                              title=table.name or path.stem))
     return 0
 
 
@@ -71,39 +75,120 @@ def cmd_examples(args) -> int:
     d = examples_dir()
     tables = sorted(d.glob("*.json"))
     if not tables:
-        print(f"examples: no bundled flash tables in {d}", file=sys.stderr)
+        print(f"{PROG} examples: no bundled flash tables in {d}", file=sys.stderr)
         return 1
     for path in tables:
         print(path)
     return 0
 
 
-def main(argv=None) -> int:
-    from ._version import __version__
-    p = argparse.ArgumentParser(prog="python3 -m vornel")
-    p.add_argument("--version", action="version", version=f"vornel {__version__}")
+def _parser() -> argparse.ArgumentParser:
+    p = argparse.ArgumentParser(prog=PROG, add_help=False)
     sub = p.add_subparsers(dest="command", required=True)
-    a = sub.add_parser("plot", help="draw the refined curve of a flash table (PNG)")
-    a.add_argument("table", help="flash table, JSON")
-    a.add_argument("-o", "--output", default="curve.png", help="PNG file (default curve.png)")
+    a = sub.add_parser("plot", prog=f"{PROG} plot",
+                       help="draw the refined curves of a flash table into a PNG file")
+    a.add_argument("table", metavar="FILE", help="flash table, JSON (see docs/cli.md)")
+    a.add_argument("-o", "--output", metavar="PNG", default="curve.png",
+                   help="PNG file, in a folder that exists (default curve.png)")
+    a.add_argument("--target", metavar="N", type=int, default=None,
+                   help="points wanted per level, 0 to 24 (default: the file's)")
     a.set_defaults(func=cmd_plot)
-    a = sub.add_parser("demo-plots", help="draw every bundled example")
-    a.add_argument("--out", default="out", help="directory of the PNG files (default out/)")
-    a.add_argument("--examples", default=str(examples_dir()),
-                   help="directory of the *.json tables (default: the bundled examples)")
+    a = sub.add_parser("demo-plots", prog=f"{PROG} demo-plots", help="draw every bundled example")
+    a.add_argument("--out", metavar="DIR", default="out",
+                   help="folder of the PNG files, made when missing (default out)")
+    a.add_argument("--examples", metavar="DIR", default=str(examples_dir()),
+                   help="folder of the *.json tables (default: the bundled examples)")
     a.set_defaults(func=cmd_demo_plots)
-    a = sub.add_parser("refine", help="print the refined temperatures of a flash table")
-    a.add_argument("table")
-    a.set_defaults(func=cmd_refine)
-    a = sub.add_parser("examples", help="print the paths of the bundled example tables")
+    a = sub.add_parser("examples", prog=f"{PROG} examples",
+                       help="print the paths of the bundled example tables")
     a.set_defaults(func=cmd_examples)
+    return p
+
+
+def _tool_help(tool: Path | None) -> str:
+    """The tool's help, as this command's: its usage line names this
+    command, the Python subcommands join its list, and its closing note
+    (which points here) makes way for one about the tool."""
+    extra = [f"  {name:<28}{what}" for name, _, what in PYTHON_COMMANDS]
+    closing = ("levels, curve, psf and demo run the vornel tool with the same arguments\n"
+               f"({PROG} SUBCOMMAND --help for each); the plots need numpy and matplotlib.")
+    if tool is None:
+        return "\n".join([f"Usage: {PROG} SUBCOMMAND", "", "Subcommands:", *extra, "",
+                          "The vornel tool was not found: levels, curve, psf and demo are not "
+                          "available."]) + "\n"
+    res = subprocess.run([str(tool), "--help"], capture_output=True, text=True)
+    out = []
+    for line in res.stdout.splitlines():
+        if line.startswith("Usage:"):
+            line = f"Usage: {PROG} [OPTIONS] SUBCOMMAND"
+        out.append(line)
+    # The tool's closing note follows the last blank line.
+    while out and out[-1].strip():
+        out.pop()
+    while out and not out[-1].strip():
+        out.pop()
+    return "\n".join([*out, *extra, "", closing]) + "\n"
+
+
+def _find_tool() -> Path | None:
+    try:
+        return find_tool()
+    except LibraryNotFound:
+        return None
+
+
+def _run_tool(args) -> int:
+    try:
+        tool = find_tool()
+    except LibraryNotFound as exc:
+        print(f"{PROG}: {exc}", file=sys.stderr)
+        return 2
+    sys.stdout.flush()
+    if os.name == "posix":
+        # The tool takes over the process: its exit code, its streams, its
+        # end on a closed pipe.
+        os.execv(str(tool), [str(tool), *args])
+    return subprocess.call([str(tool), *args])
+
+
+def main(argv=None) -> int:
+    argv = list(sys.argv[1:] if argv is None else argv)
+    if not argv or argv[0] in ("-h", "--help"):
+        # Without a subcommand this is a usage error, as it is for the tool.
+        print(_tool_help(_find_tool()), end="", file=sys.stdout if argv else sys.stderr)
+        return 0 if argv else 2
+    if argv[0] == "--version":
+        from ._version import __version__
+        print(f"vornel {__version__}")
+        return 0
+    if argv[0] == "refine":
+        print(f"{PROG}: 'refine' is now 'curve', the tool's own: {PROG} curve FILE "
+              "[--target N] [--json]", file=sys.stderr)
+        return 2
+    if argv[0] not in {name for name, _, _ in PYTHON_COMMANDS}:
+        return _run_tool(argv)
+    p = _parser()
     args = p.parse_args(argv)
     try:
         return args.func(args)
     except (OSError, ValueError) as exc:
-        print(f"{p.prog} {args.command}: {exc}", file=sys.stderr)
+        print(f"{PROG} {args.command}: {exc}", file=sys.stderr)
+        return 1
+
+
+def _run() -> int:
+    # A reader that stops early (| head) ends this command as it ends the
+    # tool, without a traceback.
+    if hasattr(signal, "SIGPIPE"):
+        signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+    try:
+        return main()
+    except BrokenPipeError:
+        # Where there is no SIGPIPE: the rest of the output has no reader.
+        devnull = os.open(os.devnull, os.O_WRONLY)
+        os.dup2(devnull, sys.stdout.fileno())
         return 1
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(_run())

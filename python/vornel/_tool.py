@@ -4,6 +4,7 @@ exit code, standard output and standard error are the tool's own."""
 from __future__ import annotations
 
 import os
+import signal
 import sys
 
 from ._lib import LibraryNotFound, find_tool
@@ -16,6 +17,10 @@ def main() -> int:
     except LibraryNotFound as exc:
         print(f"vornel: {exc}", file=sys.stderr)
         return 2
+    # Python ignores SIGPIPE and an exec'd program keeps that: the tool would
+    # then report a write to a closed pipe (| head) as a failure.
+    if hasattr(signal, "SIGPIPE"):
+        signal.signal(signal.SIGPIPE, signal.SIG_DFL)
     os.execv(str(tool), [str(tool), *sys.argv[1:]])
     return 2  # not reached
 

@@ -26,6 +26,10 @@ import numpy as np
 from .curve import Origin, Refinement
 
 
+# The tables' J/kg would need a power of ten on the axis (2.7e6 for steam).
+_KJ_PER_J = 1.0e-3
+
+
 def _pyplot():
     import matplotlib
     matplotlib.use("Agg")
@@ -76,28 +80,40 @@ def curve_enthalpies(lev, window) -> np.ndarray:
 
 
 def pressure_text(p: float) -> str:
-    """A level's pressure (Pa) as a title shows it: bar from 1 bar up,
-    kPa below; a level a rounding error short of 1 bar is 1 bar."""
-    if p / 1.0e5 >= 0.99995:
-        return f"{p / 1.0e5:.4g} bar"
-    return f"{p / 1.0e3:.4g} kPa"
+    """A level's pressure (Pa) as a title shows it: in Pa, as the tool and
+    the tables give it, rounded to the pascal (the tool prints it whole)."""
+    if abs(p) >= 1.0:
+        return f"{p:.0f} Pa"
+    return f"{p:.3g} Pa"
 
 
 def plot_refinement(result: Refinement, out: Union[str, Path],
                     title: Optional[str] = None) -> Path:
-    """Draw every level of ``result`` into one PNG file and return its path."""
+    """Draw every level of ``result`` into one PNG file and return its path.
+    The file's folder must exist: a file that cannot be opened is an
+    ``OSError`` saying so, as the tool says it."""
     plt = _pyplot()
-    fig = draw_refinement(result, title)
     out = Path(out)
-    out.parent.mkdir(parents=True, exist_ok=True)
-    fig.savefig(out, dpi=110)
-    plt.close(fig)
+    try:
+        stream = open(out, "wb")
+    except OSError as exc:
+        refusal = OSError(f"{out}: cannot open for writing: {exc.strerror}")
+        refusal.errno = exc.errno
+        raise refusal from None
+    with stream:
+        fig = draw_refinement(result, title)
+        try:
+            fig.savefig(stream, format="png", dpi=110)
+        finally:
+            plt.close(fig)
     return out
 
 
 def draw_refinement(result: Refinement, title: Optional[str] = None):
     """The figure of ``plot_refinement``, one axes per level, not saved.
-    Temperatures are in K and enthalpies in J/kg, as the tables give them."""
+    Temperatures in K as the tables give them; enthalpies, which the tables
+    give in J/kg, drawn in kJ/kg; pressures in Pa. Neither axis takes an
+    offset or a power of ten: the ticks read as the values."""
     plt = _pyplot()
     levels = result.levels
     nrows = max(1, len(levels))
@@ -107,11 +123,11 @@ def draw_refinement(result: Refinement, title: Optional[str] = None):
     for k, (ax, lev) in enumerate(zip(axes[:, 0], levels), start=1):
         inp = lev.level
         t = np.asarray(inp.temperature, dtype=float)
-        h = np.asarray(inp.enthalpy, dtype=float)
+        h = np.asarray(inp.enthalpy, dtype=float) * _KJ_PER_J
         drawable = (t >= 0.1) & (t <= 1.0e30) & np.isfinite(h)
         kept = np.zeros(len(t), dtype=bool)
         kept[lev.kept] = True
-        hc = curve_enthalpies(lev, window)
+        hc = curve_enthalpies(lev, window) * _KJ_PER_J
         tc = lev.temperature
         on_axes = np.isfinite(hc)
         ax.plot(tc[on_axes], hc[on_axes], "-", color="0.55", lw=1.0, zorder=1,
@@ -145,7 +161,8 @@ def draw_refinement(result: Refinement, title: Optional[str] = None):
         ax.set_title(f"level {k}{pressure}: {len(lev)} points "
                      f"({int(new.sum())} new, {int(reach.sum())} reach)", fontsize=10)
         ax.set_xlabel("temperature T [K]")
-        ax.set_ylabel("enthalpy h [J/kg]")
+        ax.set_ylabel("enthalpy h [kJ/kg]")
+        ax.ticklabel_format(axis="both", style="plain", useOffset=False)
         ax.grid(True, alpha=0.3)
         ax.legend(fontsize=7, loc="best")
     if not levels:
