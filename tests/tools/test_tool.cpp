@@ -325,8 +325,8 @@ TEST(Psf, WriteListedBlocks) {
   }
 }
 
-// "-" is standard input or output wherever a property file or block list
-// is read or written.
+// "-" is standard input or output wherever a property file, block list or
+// flash table is read or written.
 TEST(Psf, DashIsStandardInputAndOutput) {
   Scratch s;
   const std::string listed = std::string(VORNEL_INPUTS) + "/blocks.json";
@@ -358,6 +358,12 @@ TEST(Psf, DashIsStandardInputAndOutput) {
   const Outcome checked = run_tool({"psf", "check", "-"}, fed);
   EXPECT_EQ(checked.code, 0) << checked.err;
   EXPECT_EQ(checked.out, "1 file, 65 records, 6 blocks: no findings\n");
+  const std::string water = slurp(example("water.json"));
+  RunOptions table;
+  table.stdin_text = &water;
+  const Outcome curve = run_tool({"curve", "-"}, table);
+  ASSERT_EQ(curve.code, 0) << curve.err;
+  EXPECT_EQ(curve.out, run_tool({"curve", example("water.json")}).out);
   const std::string damaged = sample.substr(0, sample.size() - 1);  // the last line feed cut
   fed.stdin_text = &damaged;
   EXPECT_EQ(run_tool({"psf", "check", "-"}, fed).code, 1);
