@@ -116,6 +116,17 @@ std::string usage_message(const CLI::ParseError &e) {
   return m;
 }
 
+// The name a usage error points at: the program's file name without a
+// folder or ".exe", or what a launcher that runs the tool for another
+// command line passes as argv[0] ("python3 -m vornel").
+std::string program_name(const char *argv0) {
+  std::string name = argv0 != nullptr ? argv0 : "";
+  const auto slash = name.find_last_of("/\\");
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".exe") == 0) name.resize(name.size() - 4);
+  return name.empty() ? "vornel" : name;
+}
+
 // An empty name given on purpose is a mistake, not a request for the
 // default (standard output for psf sample).
 void need_file_name(const CLI::App &cmd, const char *option, const std::string &value) {
@@ -221,7 +232,7 @@ int main(int argc, char **argv) {
   // CLI11 would report a mistyped subcommand as a missing one. The walk
   // also finds the subcommand whose help a usage error points at.
   CLI::App *parent = &app;
-  std::string command = "vornel";
+  std::string command = program_name(argc > 0 ? argv[0] : nullptr);
   for (int i = 1; i < argc && argv[i][0] != '-' && parent->get_require_subcommand_min() > 0; ++i) {
     CLI::App *next = nullptr;
     std::string names;

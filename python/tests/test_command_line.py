@@ -19,9 +19,10 @@ def module(*args, cwd=None):
                           text=True, cwd=cwd, env=env, timeout=120)
 
 
-def tool(*args, cwd=None):
-    return subprocess.run([str(find_tool()), *args], capture_output=True, text=True,
-                          cwd=cwd, timeout=120)
+def tool(*args, cwd=None, name="python3 -m vornel"):
+    """The tool run directly, under the name this command gives it."""
+    return subprocess.run([name, *args], executable=str(find_tool()), capture_output=True,
+                          text=True, cwd=cwd, timeout=120)
 
 
 @pytest.mark.parametrize("args", [
@@ -39,6 +40,18 @@ def tool(*args, cwd=None):
 def test_the_tools_subcommands_give_what_the_tool_gives(args, tmp_path):
     ours, its = module(*args, cwd=tmp_path), tool(*args, cwd=tmp_path)
     assert (ours.returncode, ours.stdout, ours.stderr) == (its.returncode, its.stdout, its.stderr)
+
+
+def test_usage_lines_and_errors_name_this_command():
+    res = module("levels", "--help")
+    assert res.returncode == 0 and "Usage: python3 -m vornel levels [OPTIONS] P1" in res.stdout
+    res = module("curve", WATER, "--target", "x")
+    assert res.returncode == 2
+    assert res.stderr.splitlines() == ["vornel: error: --target: 'x' is not a whole number",
+                                       "run 'python3 -m vornel curve --help' for the usage"]
+    # The tool under its own name, from any folder, points at itself.
+    res = tool("curve", WATER, "--target", "x", name=str(find_tool()))
+    assert res.stderr.splitlines()[1] == "run 'vornel curve --help' for the usage"
 
 
 def test_help_lists_the_tools_subcommands_and_the_plots():

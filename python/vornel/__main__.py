@@ -116,12 +116,8 @@ def _tool_help(tool: Path | None) -> str:
         return "\n".join([f"Usage: {PROG} SUBCOMMAND", "", "Subcommands:", *extra, "",
                           "The vornel tool was not found: levels, curve, psf and demo are not "
                           "available."]) + "\n"
-    res = subprocess.run([str(tool), "--help"], capture_output=True, text=True)
-    out = []
-    for line in res.stdout.splitlines():
-        if line.startswith("Usage:"):
-            line = f"Usage: {PROG} [OPTIONS] SUBCOMMAND"
-        out.append(line)
+    res = subprocess.run([PROG, "--help"], executable=str(tool), capture_output=True, text=True)
+    out = res.stdout.splitlines()
     # The tool's closing note follows the last blank line.
     while out and out[-1].strip():
         out.pop()
@@ -144,11 +140,13 @@ def _run_tool(args) -> int:
         print(f"{PROG}: {exc}", file=sys.stderr)
         return 2
     sys.stdout.flush()
+    # Under this command's name, the tool's usage lines and the help its
+    # errors point at read "python3 -m vornel ...".
     if os.name == "posix":
         # The tool takes over the process: its exit code, its streams, its
         # end on a closed pipe.
-        os.execv(str(tool), [str(tool), *args])
-    return subprocess.call([str(tool), *args])
+        os.execv(str(tool), [PROG, *args])
+    return subprocess.call([PROG, *args], executable=str(tool))
 
 
 def main(argv=None) -> int:

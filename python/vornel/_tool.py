@@ -21,7 +21,8 @@ def main() -> int:
     # then report a write to a closed pipe (| head) as a failure.
     if hasattr(signal, "SIGPIPE"):
         signal.signal(signal.SIGPIPE, signal.SIG_DFL)
-    os.execv(str(tool), [str(tool), *sys.argv[1:]])
+    # As "vornel", the name this command has, in the tool's usage lines.
+    os.execv(str(tool), ["vornel", *sys.argv[1:]])
     return 2  # not reached
 
 
