@@ -179,7 +179,9 @@ int main(int argc, char **argv) {
   std::int64_t target = -1;
   bool curve_json = false;
   auto *curve = app.add_subcommand("curve", "Refine the property curves of a flash table (QQPTHXCURVE)");
-  curve->add_option("FILE", curve_file, "Flash table, JSON (see docs/cli.md); - for standard input")->required()->type_name("");
+  curve->add_option("FILE", curve_file, "Flash table, JSON (see docs/cli.md); - for standard input")
+      ->required()
+      ->type_name("");
   curve->add_option("--target", target, "Points wanted per level, N = 0 to 24 (default: the file's)")
       ->type_name("N")
       ->check(whole_number(0, vornel::limits::max_target));
