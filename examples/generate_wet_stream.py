@@ -46,9 +46,10 @@ Model (ideal, adequate for a demonstration, not for design):
   against 333.1 K.
 * Enthalpies on one reference for the whole stream: every component as a
   vapour at 298.15 K has enthalpy 0 (the hydrocarbons as ideal gases,
-  water as IF97 vapour at its triple-point pressure, within 0.1 kJ/kg of
-  the ideal gas). The water's latent heat is the IF97 difference between
-  its vapour and saturated liquid enthalpies.
+  water as IF97 vapour at its triple-point pressure, the lowest that
+  python3-iapws accepts and 0.25 kJ/kg below the ideal gas). The water's
+  latent heat is the IF97 difference between its vapour and saturated
+  liquid enthalpies.
 * Units of the table: temperature K, enthalpy J/kg of stream, pressure Pa;
   the vapour fraction is the vapour's mass fraction of the whole stream,
   water included, and the second fraction the free water's.
