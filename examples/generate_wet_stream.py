@@ -46,8 +46,9 @@ Model (ideal, adequate for a demonstration, not for design):
   against 333.1 K.
 * Enthalpies on one reference for the whole stream: every component as a
   vapour at 298.15 K has enthalpy 0 (the hydrocarbons as ideal gases,
-  water as IF97 vapour at its triple-point pressure, the lowest that
-  python3-iapws accepts and 0.25 kJ/kg below the ideal gas). The water's
+  water as IF97 vapour at its triple-point pressure, a hair above the
+  lowest that python3-iapws accepts and 0.25 kJ/kg below the ideal gas,
+  a shift of the reference alone). The water's
   latent heat is the IF97 difference between its vapour and saturated
   liquid enthalpies.
 * Units of the table: temperature K, enthalpy J/kg of stream, pressure Pa;
