@@ -84,8 +84,8 @@ SECOND_FRACTION_FLOOR = 1.0e-6   # the library's test for a second fraction
 
 def last_second_fraction_row(level, drawable) -> Optional[int]:
     """The drawable input row of highest enthalpy whose second fraction is
-    above the floor (the first of equal enthalpies, as the library's stable
-    sort keeps them); None when no drawable row carries one."""
+    above the floor (of equal enthalpies the later row: the library's stable
+    sort keeps them in input order); None when no drawable row carries one."""
     y = np.asarray(level.second, dtype=float)
     h = np.asarray(level.enthalpy, dtype=float)
     rows = [j for j in np.argsort(h, kind="stable") if drawable[j] and y[j] > SECOND_FRACTION_FLOOR]
