@@ -77,8 +77,8 @@ void print_curve_summary(const FlashTable &t, const refinement &r) {
     }
     std::printf("    level %zu, %.0f Pa: %zu points (%d input, %d new, %d reach)\n", k + 1,
                 t.levels[k].pressure.value_or(0.0), r.levels[k].size(), input, added, reach);
-    std::printf("      input rows: %s\n", second_fraction_rows(t.levels[k]).c_str());
     std::string line;
+    std::printf("      input rows: %s\n", second_fraction_rows(t.levels[k]).c_str());
     for (std::size_t i = 0; i < r.levels[k].size(); ++i) {
       const refined_point &p = r.levels[k][i];
       const char *mark = p.source == origin::new_point ? "+" : p.source == origin::reach_point ? "^" : " ";
