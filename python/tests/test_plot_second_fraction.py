@@ -54,3 +54,11 @@ def test_second_fraction_axis_only_on_levels_whose_rows_carry_one(six_points):
         assert not any("second fraction" in t.get_text() for t in main[0].get_legend().get_texts())
     finally:
         _pyplot().close(fig)
+
+
+def test_the_wet_streams_ring_is_on_the_row_below_each_water_dew_point():
+    from vornel.plot import last_second_fraction_row
+    table = vornel.load_table(vornel.example("wet_stream"))
+    for lev in table.levels:
+        drawable = np.ones(len(lev), dtype=bool)
+        assert last_second_fraction_row(lev, drawable) == lev.dew - 1
