@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 namespace vornel::tool {
 namespace {
 
-const char *const EXAMPLES[] = {"water.json", "propane_butane.json"};
+const char *const EXAMPLES[] = {"water.json", "propane_butane.json", "wet_stream.json"};
 
 bool holds_examples(const fs::path &dir) {
   std::error_code ec;
@@ -39,6 +39,30 @@ const char *class_letter(phase_class cls) {
   return "?";
 }
 
+// The input rows that carry a second fraction, as the status counts them
+// (above 1e-6): "rows 1-9 of 13, up to 0.014474", or "no second fraction".
+std::string second_fraction_rows(const FlashLevel &lev) {
+  constexpr double floor = 1.0e-6;
+  std::string rows;
+  double largest = 0.0;
+  std::size_t count = 0;
+  const std::size_t n = lev.points.size();
+  for (std::size_t j = 0; j < n; ++j) {
+    const double y = lev.points[j].second_fraction;
+    if (!(y > floor)) continue;
+    largest = y > largest ? y : largest;
+    ++count;
+    const bool opens = j == 0 || !(lev.points[j - 1].second_fraction > floor);
+    const bool closes = j + 1 == n || !(lev.points[j + 1].second_fraction > floor);
+    if (opens) rows += (rows.empty() ? "" : ", ") + std::to_string(j + 1);
+    if (closes && !opens) rows += "-" + std::to_string(j + 1);
+  }
+  if (count == 0) return "no second fraction";
+  char tail[64];
+  std::snprintf(tail, sizeof tail, " of %zu, up to %.6g", n, largest);
+  return "second fraction in row" + std::string(count == 1 ? " " : "s ") + rows + tail;
+}
+
 void print_curve_summary(const FlashTable &t, const refinement &r) {
   std::printf("  %s, target %lld points per level\n", t.name.c_str(),
               static_cast<long long>(r.target));
@@ -55,6 +79,7 @@ void print_curve_summary(const FlashTable &t, const refinement &r) {
     if (t.levels[k].pressure) std::printf(", %s Pa", exact(*t.levels[k].pressure).c_str());
     std::printf(": %zu points (%d input, %d new, %d reach)\n", r.levels[k].size(), input, added, reach);
     std::string line;
+    std::printf("      input rows: %s\n", second_fraction_rows(t.levels[k]).c_str());
     for (std::size_t i = 0; i < r.levels[k].size(); ++i) {
       const refined_point &p = r.levels[k][i];
       const char *mark = p.source == origin::new_point ? "+" : p.source == origin::reach_point ? "^" : " ";
@@ -76,7 +101,7 @@ void print_curve_summary(const FlashTable &t, const refinement &r) {
 std::string find_examples(const std::string &dir) {
   if (!dir.empty()) {
     if (!holds_examples(dir)) {
-      throw Failure("--examples " + dir + ": no water.json and propane_butane.json there");
+      throw Failure("--examples " + dir + ": no water.json, propane_butane.json and wet_stream.json there");
     }
     return dir;
   }

@@ -13,7 +13,11 @@ What is drawn:
   - reach points: drawn where the library puts them, on the line through
     their neighbour with the level's in-window enthalpy-temperature slope
     (capped at 2000); when that slope is not a number (a single in-window
-    temperature) they go on a rug at the bottom of the axes instead.
+    temperature) they go on a rug at the bottom of the axes instead;
+  - on a level whose input rows carry a second fraction (above 1e-6, where
+    the library counts it), that fraction on a second axis at the right,
+    with the last row that carries it, in enthalpy order, ringed: the
+    library measures no bend where the second fraction ends.
 """
 from __future__ import annotations
 
@@ -77,6 +81,41 @@ def curve_enthalpies(lev, window) -> np.ndarray:
         for i in range(a + 1, b):
             h[i] = h[a] + (h[b] - h[a]) * (i - a) / (b - a)
     return h
+
+
+SECOND_FRACTION_FLOOR = 1.0e-6   # the library's test for a second fraction
+
+
+def last_second_fraction_row(level, drawable) -> Optional[int]:
+    """The drawable input row of highest enthalpy whose second fraction is
+    above the floor (of equal enthalpies the later row: the library's stable
+    sort keeps them in input order); None when no drawable row carries one."""
+    y = np.asarray(level.second, dtype=float)
+    h = np.asarray(level.enthalpy, dtype=float)
+    rows = [j for j in np.argsort(h, kind="stable") if drawable[j] and y[j] > SECOND_FRACTION_FLOOR]
+    return int(rows[-1]) if rows else None
+
+
+def _draw_second_fraction(ax, level, drawable):
+    """The input rows' second fraction on a twin axis; legend entries go to
+    ``ax`` so that one legend lists everything. Returns the twin or None."""
+    last = last_second_fraction_row(level, drawable)
+    if last is None:
+        return None
+    t = np.asarray(level.temperature, dtype=float)
+    y = np.asarray(level.second, dtype=float)
+    order = [j for j in np.argsort(t, kind="stable") if drawable[j]]
+    twin = ax.twinx()
+    style = dict(color="C5", lw=0.9, marker=".", ms=5)
+    twin.plot(t[order], y[order], "--", **style)
+    twin.scatter([t[last]], [y[last]], s=90, facecolors="none", edgecolors="C5",
+                 linewidths=1.4, zorder=6)
+    twin.set_ylim(bottom=0.0, top=1.15 * float(y[order].max()))
+    twin.set_ylabel("second fraction (input rows)")
+    ax.plot([], [], "--", label="second fraction (right axis)", **style)
+    ax.scatter([], [], s=90, facecolors="none", edgecolors="C5", linewidths=1.4,
+               label=f"last row with a second fraction (row {last + 1})")
+    return twin
 
 
 def pressure_text(p: float) -> str:
@@ -164,6 +203,7 @@ def draw_refinement(result: Refinement, title: Optional[str] = None):
         ax.set_ylabel("enthalpy h [kJ/kg]")
         ax.ticklabel_format(axis="both", style="plain", useOffset=False)
         ax.grid(True, alpha=0.3)
+        _draw_second_fraction(ax, inp, drawable)
         ax.legend(fontsize=7, loc="best")
     if not levels:
         axes[0, 0].text(0.5, 0.5, "no levels", ha="center", transform=axes[0, 0].transAxes)

@@ -26,7 +26,8 @@ tree=$scratch/unpacked/$name
 for f in README.md LICENSE CHANGELOG.md include/vornel/vornel.h include/vornel/units.h include/vornel/psf_layout.h \
          bin/vornel lib/cmake/Vornel/VornelConfig.cmake lib/cmake/Vornel/VornelConfigVersion.cmake \
          lib/pkgconfig/vornel.pc share/vornel/examples/water.json \
-         share/vornel/examples/propane_butane.json share/vornel/examples/host.cpp \
+         share/vornel/examples/propane_butane.json share/vornel/examples/wet_stream.json \
+         share/vornel/examples/host.cpp \
          share/vornel/examples/host.f90 share/vornel/fortran/vornel.f90 \
          docs/cli.md docs/cpp.md docs/fortran.md docs/python.md; do
   [ -f "$tree/$f" ] || { echo "not in the archive: $f"; exit 1; }

@@ -29,7 +29,8 @@ tree=$scratch/unpacked/$name
 for f in README.md LICENSE CHANGELOG.md bin/Vornel.dll bin/vornel_units.dll bin/vornel.exe \
          lib/Vornel.lib lib/vornel_units.lib lib/libVornel.dll.a lib/libvornel_units.dll.a \
          lib/vornel.def lib/vornel_units.def include/vornel/vornel.h include/vornel/units.h include/vornel/psf_layout.h \
-         examples/water.json examples/propane_butane.json examples/host.cpp examples/host.f90 \
+         examples/water.json examples/propane_butane.json examples/wet_stream.json \
+         examples/host.cpp examples/host.f90 \
          fortran/vornel.f90 docs/cli.md docs/cpp.md docs/fortran.md docs/python.md; do
   [ -f "$tree/$f" ] || { echo "not in the archive: $f"; exit 1; }
 done

@@ -11,6 +11,7 @@ prefix=$scratch/prefix
 for f in include/vornel/vornel.h include/vornel/units.h include/vornel/vornel.hpp include/vornel/psf_layout.h \
          lib*/libVornel.so lib*/libvornel_units.so bin/vornel \
          share/vornel/examples/water.json share/vornel/examples/propane_butane.json \
+         share/vornel/examples/wet_stream.json \
          share/vornel/examples/host.cpp share/vornel/examples/host.f90 \
          share/doc/Vornel/docs/cli.md share/doc/Vornel/docs/cpp.md \
          lib*/cmake/Vornel/VornelConfig.cmake lib*/cmake/Vornel/VornelConfigVersion.cmake \

@@ -138,6 +138,7 @@ TEST(Levels, BundledExamplesLieOnTheChosenLevels) {
   const std::pair<const char *, std::vector<std::string>> cases[] = {
       {"water.json", {"levels", "1e6", "1e5", "--json"}},
       {"propane_butane.json", {"levels", "1e6", "2e5", "--json"}},
+      {"wet_stream.json", {"levels", "1e6", "5e5", "--json"}},
   };
   for (const auto &[file, args] : cases) {
     const Outcome r = run_tool(args);
@@ -216,7 +217,7 @@ TEST_P(Curve, PointsRepeatTheirInputRows) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BundledExamples, Curve, testing::Values("water.json", "propane_butane.json"),
+INSTANTIATE_TEST_SUITE_P(BundledExamples, Curve, testing::Values("water.json", "propane_butane.json", "wet_stream.json"),
                          [](const auto &info) { return fs::path(info.param).stem().string(); });
 
 TEST(CurveOptions, MixtureReachesTheSecondaryWindowAtBothEnds) {
@@ -385,10 +386,52 @@ TEST(Demo, RunsOnTheBundledExamples) {
   EXPECT_NE(r.out.find("    level 2, 562341.325190349 Pa: 16 points"), std::string::npos);
   EXPECT_NE(r.out.find("water, 10 bar to 1 bar"), std::string::npos);
   EXPECT_NE(r.out.find("propane/n-butane 50/50"), std::string::npos);
+  EXPECT_NE(r.out.find("propane/n-butane 48/48 with 4 mol% water"), std::string::npos);
   EXPECT_NE(r.out.find("out/sample.psf"), std::string::npos);
+  // Free water below each level's water dew point: rows 1 to 9 of the wet
+  // stream, none in the two dry tables.
+  std::size_t wet = 0, dry = 0;
+  for (const std::string &l : lines(r.out)) {
+    wet += l == "      input rows: second fraction in rows 1-9 of 13, up to 0.014474";
+    dry += l == "      input rows: no second fraction";
+  }
+  EXPECT_EQ(wet, 4u) << r.out;
+  EXPECT_EQ(dry, 10u) << r.out;
+  EXPECT_NE(r.out.find("every level has a second fraction; its size: in every level and above 0.005"),
+            std::string::npos);
   // The demo's property file is the sample file.
   const Outcome sample = run_tool({"psf", "sample"});
   EXPECT_EQ(slurp(s / "out" / "sample.psf"), sample.out);
+}
+
+// Which input rows carry a second fraction, said per level: runs of rows,
+// a single row, and 1e-6 itself not counted (the routine's test is strict).
+TEST(Demo, TellsWhichInputRowsCarryASecondFraction) {
+  Scratch s;
+  for (const char *name : {"water.json", "propane_butane.json"}) fs::copy_file(example(name), s / name);
+  const char *levels[][2] = {
+      {"[0.01, 0.02, 0.0, 0.03, 0.03, 1e-6, 0.03]", "second fraction in rows 1-2, 4-5, 7 of 7, up to 0.03"},
+      {"[0.0, 0.005, 0.0]", "second fraction in row 2 of 3, up to 0.005"},
+      {"[1e-6, 0.0]", "no second fraction"},
+  };
+  std::string table = R"({"name": "wet rows", "target": 8, "phase_codes": [1, 5], "window": [300, 400], "levels": [)";
+  for (std::size_t k = 0; k < std::size(levels); ++k) {
+    const auto ys = nlohmann::json::parse(levels[k][0]);
+    nlohmann::json pts = nlohmann::json::array();
+    for (std::size_t j = 0; j < ys.size(); ++j) pts.push_back({300.0 + 10.0 * j, 1000.0 * j, 0.0, ys[j]});
+    table += (k ? "," : "") + nlohmann::json{{"points", pts}}.dump();
+  }
+  spit(s / "wet_stream.json", table + "]}");
+  const Outcome r = run_tool({"demo", "--examples", s.dir().string(), "--out", (s / "out").string()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::vector<std::string> said;
+  bool in_wet = false;
+  for (const std::string &l : lines(r.out)) {
+    if (l.rfind("  ", 0) == 0 && l.rfind("   ", 0) != 0) in_wet = l.find("wet rows") != std::string::npos;
+    if (in_wet && l.rfind("      input rows: ", 0) == 0) said.push_back(l.substr(18));
+  }
+  ASSERT_EQ(said.size(), std::size(levels)) << r.out;
+  for (std::size_t k = 0; k < said.size(); ++k) EXPECT_EQ(said[k], levels[k][1]) << "level " << k + 1;
 }
 
 TEST(Demo, FindsTheExamplesWithoutBeingTold) {
