@@ -47,18 +47,7 @@ namespace {
 
 // The "name" of the list or of one header block, blank padded.
 StreamName stream_name(const nlohmann::json &n, const Where &w) {
-  if (!n.is_string()) w.fail(std::string("\"name\" must be a string, got ") + type_word(n));
-  const std::string name = n.get<std::string>();
-  // JSON text is UTF-8: a character is a byte that does not continue one.
-  const auto characters = std::count_if(name.begin(), name.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  });
-  if (characters > static_cast<std::ptrdiff_t>(limits::name_length)) {
-    w.fail("\"name\" has " + std::to_string(characters) + " characters; the stream name field holds 40");
-  }
-  if (first_unprintable(name) != std::string_view::npos) {
-    w.fail("\"name\" must be printable ASCII characters only");
-  }
+  const std::string name = name_field(n, w);
   StreamName out;
   out.fill(' ');
   std::memcpy(out.data(), name.data(), name.size());
