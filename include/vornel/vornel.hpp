@@ -316,8 +316,10 @@ inline void check_pressure(double p, const char *argument) {
 }
 
 inline void check_level_options(const level_options &o) {
-  check_range(o.fixed, 0, limits::max_levels, "options.fixed", words::fixed);
-  check_range(o.max, 0, limits::max_levels, "options.max", words::at_most);
+  check_range(o.fixed, 0, limits::max_levels, "options.fixed",
+              std::string(words::fixed) + std::string(words::fixed_zero));
+  check_range(o.max, 0, limits::max_levels, "options.max",
+              std::string(words::at_most) + std::string(words::zero_none));
 }
 
 // Level k (0-based) of a table: named "level k+1" in the message, as the

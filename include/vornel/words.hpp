@@ -30,8 +30,12 @@ static_assert(VORNEL_MAX_LEVELS == 5 && VORNEL_MAX_POINTS == 24 && VORNEL_NAME_L
 // ---------------------------------------------------------------- levels
 inline constexpr std::string_view pressure =
     "a pressure must be a finite number (below 0.1 = not supplied)";
-inline constexpr std::string_view fixed = "a fixed count is 1 to 5 (0 = chosen by the spread)";
-inline constexpr std::string_view at_most = "an upper limit is 1 to 5 (0 = none)";
+// Where a layer takes 0 for "not given", the words for 0 follow the
+// sentence: fixed_zero after `fixed`, zero_none after `at_most` and `rows`.
+inline constexpr std::string_view fixed = "a fixed count is 1 to 5";
+inline constexpr std::string_view fixed_zero = " (0 = chosen by the spread)";
+inline constexpr std::string_view at_most = "an upper limit is 1 to 5";
+inline constexpr std::string_view zero_none = " (0 = none)";
 
 // ---------------------------------------------------------------- curves
 inline constexpr std::string_view target = "the points wanted per level are 0 to 24";
@@ -41,10 +45,9 @@ inline constexpr std::string_view window =
     "a window temperature is a number (above 1e30 = not supplied)";
 inline constexpr std::string_view levels = "the routine takes at most 5 levels";
 inline constexpr std::string_view points = "a level holds at most 24 points";
-// The bubble and dew rows; where 0 means none, " (0 = none)" follows.
+// The bubble and dew rows of a level of n points.
 inline constexpr std::string_view rows = "a row of this level is 1 to {n}";
 inline constexpr std::string_view no_rows = "the level has no points";
-inline constexpr std::string_view row_none = " (0 = none)";
 
 // ---------------------------------------------------------------- the writer
 inline constexpr std::string_view name_length = "a stream name holds at most 40 characters";
@@ -74,11 +77,12 @@ struct entry {
 // Every sentence by its key, as the Python copy names them.
 inline constexpr entry table[] = {
     {"pressure", pressure},         {"fixed", fixed},
-    {"at_most", at_most},           {"target", target},
+    {"fixed_zero", fixed_zero},     {"at_most", at_most},
+    {"zero_none", zero_none},       {"target", target},
     {"phase_class", phase_class},   {"window", window},
     {"levels", levels},             {"points", points},
     {"rows", rows},                 {"no_rows", no_rows},
-    {"row_none", row_none},         {"name_length", name_length},
+    {"name_length", name_length},
     {"name_ascii", name_ascii},     {"unit", unit},
     {"first_unit", first_unit},     {"group", group},
     {"header_values", header_values}, {"kind", kind},
@@ -98,7 +102,7 @@ inline std::string fill(std::string_view sentence, std::int64_t n, std::string_v
 // The sentence for the bubble or dew row of a level of npts points, where 0
 // means none.
 inline std::string row_of(std::int64_t npts) {
-  return (npts == 0 ? std::string(no_rows) : fill(rows, npts)) + std::string(row_none);
+  return (npts == 0 ? std::string(no_rows) : fill(rows, npts)) + std::string(zero_none);
 }
 
 }  // namespace vornel::words
