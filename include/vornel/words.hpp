@@ -14,6 +14,7 @@
 #ifndef VORNEL_WORDS_HPP
 #define VORNEL_WORDS_HPP
 
+#include <vornel/units.h>
 #include <vornel/vornel.h>
 
 #include <cstdint>
