@@ -311,3 +311,21 @@ def test_phase_codes_are_stated_by_every_way_in():
         vornel.Table.from_dict({"target": 4, "window": [300.0, 400.0], "levels": []})
     with pytest.raises(ValueError, match="^phase_codes: required"):
         vornel.refine([PT2], 4, (300.0, 400.0))
+
+
+@pytest.mark.parametrize("make", [
+    lambda t, h: vornel.Level(t.astype(np.int64), h.astype(np.int32), np.zeros(3, np.uint8),
+                              np.zeros(3, np.int16), bubble=np.int64(1)),
+    lambda t, h: vornel.Level(t[::-1].copy()[::-1], h, np.zeros(3), np.zeros(3), bubble=1.0),
+    lambda t, h: vornel.Level.from_points(np.column_stack([t, h]), bubble=1),
+])
+def test_levels_of_any_numeric_arrays_are_packed_as_doubles(make):
+    # Integer columns, a strided view, a bubble row as a numpy integer or a
+    # whole real: the same call as plain float64 columns.
+    t, h = np.array([300.0, 310.0, 330.0]), np.array([1000.0, 1100.0, 1150.0])
+    plain = vornel.Level(t, h, np.zeros(3), np.zeros(3), bubble=1)
+    args = dict(target=6, window=(290.0, 340.0), phase_codes=(1, 1))
+    want = vornel.refine([plain, plain], **args).raw
+    got = vornel.refine([make(t, h), plain], **args).raw
+    for k in want:
+        assert np.array_equal(got[k], want[k], equal_nan=True), k

@@ -216,10 +216,26 @@ def _pair(name: str, value, why: str) -> Tuple[float, float]:
     return _checks.real(f"{name}[1]", a, why), _checks.real(f"{name}[2]", b, why)
 
 
+_ARRAY = np.ndarray
+
+
 def _check_level(k: int, lev: Level) -> int:
     """The level's point count; refuses, numbering from 1, what the routine
     would not take."""
-    cols = [getattr(lev, c) for c in COLUMNS]
+    t, h, x, y = lev.temperature, lev.enthalpy, lev.vapour, lev.second
+    # The common level at once: four plain 1-d arrays of numbers, of one
+    # length within the limit, plain int rows inside it.
+    if type(t) is _ARRAY and type(h) is _ARRAY and type(x) is _ARRAY and type(y) is _ARRAY:
+        shape = t.shape
+        if (len(shape) == 1 and shape == h.shape == x.shape == y.shape
+                and shape[0] <= MAX_POINTS and t.dtype.kind in "fiu" and h.dtype.kind in "fiu"
+                and x.dtype.kind in "fiu" and y.dtype.kind in "fiu"):
+            n = shape[0]
+            b, d = lev.bubble, lev.dew
+            if ((b is None or (type(b) is int and 0 <= b < n))
+                    and (d is None or (type(d) is int and 0 <= d < n))):
+                return n
+    cols = [t, h, x, y]
     for name, col in zip(COLUMNS, cols):
         if isinstance(col, np.ma.MaskedArray):
             raise ValueError(f"level {k}: {name} is a masked array; refine takes every row of "
@@ -356,14 +372,18 @@ def refine(levels, target: Optional[int] = None, window=None, *,
             ints[9 + k] = _mark(lev.bubble)
             ints[14 + k] = _mark(lev.dew)
         total = sum(ints[4:9])
-        # A block of this call's own, copied from the levels' arrays.
-        keep = np.zeros((4, max(total, 1)))
+        # A block of this call's own, copied from the levels' arrays in one
+        # step: all temperatures, then all enthalpies, vapour and second
+        # fractions, as the routine reads them.
         if total:
-            for c, col in enumerate(COLUMNS):
-                np.concatenate([getattr(lev, col) for lev in levs], out=keep[c, :total],
-                               casting="same_kind")
+            keep = np.concatenate([lev.temperature for lev in levs] +
+                                  [lev.enthalpy for lev in levs] +
+                                  [lev.vapour for lev in levs] +
+                                  [lev.second for lev in levs], dtype=np.float64)
+        else:
+            keep = np.zeros(1)
         base = keep.ctypes.data
-        row = keep.strides[0]
+        row = 8 * total
         columns = (base, base + row, base + 2 * row, base + 3 * row)
 
     control = _Control.from_buffer_copy(_CONTROL.pack(*ints))
