@@ -190,3 +190,10 @@ def test_command_line_tells_its_version_and_the_examples():
     assert str(vornel.example("water")) in out.stdout.splitlines()
     with pytest.raises(FileNotFoundError, match="water"):
         vornel.example("no such table")
+
+
+@pytest.mark.parametrize("after", ["\x00garbage", " {}", "\n\x00"])
+def test_load_table_refuses_anything_after_the_document(tmp_path, after):
+    path = write_table(tmp_path, TABLE % ("16", "0", ROW2) + after)
+    with pytest.raises(ValueError, match=r"not valid JSON: Extra data"):
+        vornel.load_table(path)
