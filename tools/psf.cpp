@@ -9,6 +9,7 @@
 #include "tools/tool.h"
 #include "vornel/psf_layout.h"
 #include "vornel/vornel.hpp"
+#include "vornel/words.hpp"
 
 namespace vornel::tool {
 namespace {
@@ -112,8 +113,7 @@ PsfDocument parse_psf_document(const nlohmann::json &doc, const std::string &fil
     const nlohmann::json &b = blocks[i];
     if (!b.is_object()) w.fail(std::string("must be an object, got ") + type_word(b));
     PsfBlock blk;
-    blk.kind = whole(*field(b, "kind", w, true), w, "\"kind\"", 2, 34,
-                     "a block kind is 2 or 3 (headers) or 31 to 34 (tables)");
+    blk.kind = whole(*field(b, "kind", w, true), w, "\"kind\"", 2, 34, std::string(words::kind));
     const std::int64_t groups = table_groups(blk.kind);
     // Only a header record carries a name.
     if (groups == 0) {
@@ -123,14 +123,13 @@ PsfDocument parse_psf_document(const nlohmann::json &doc, const std::string &fil
       warn_unknown(b, w, {"kind", "n", "values"});
     }
     if (blk.kind != 2 && blk.kind != 3 && groups == 0) {
-      w.fail("\"kind\" is " + std::to_string(blk.kind) +
-             "; a block kind is 2 or 3 (headers) or 31 to 34 (tables)");
+      w.fail("\"kind\" is " + std::to_string(blk.kind) + "; " + std::string(words::kind));
     }
     if (groups == 0) {
       blk.n = whole(*field(b, "n", w, true), w, "\"n\"", INT64_MIN, INT64_MAX, "");
     } else {
       blk.n = whole(*field(b, "n", w, true), w, "\"n\"", 0, limits::max_group_values,
-                    "a table group holds 0 to 24 values");
+                    std::string(words::group));
     }
     const std::size_t want =
         groups == 0 ? limits::header_values : static_cast<std::size_t>(groups * blk.n);
