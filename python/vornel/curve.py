@@ -1,4 +1,5 @@
-"""Curve refinement: ``QQPTHXCURVE`` behind a numpy interface.
+"""Curve refinement: ``QQPTHXCURVE`` behind a numpy interface (the table
+itself is ``_table``'s, its JSON reader ``_jsontable``'s).
 
 A flash table is a few pressure levels, each a list of points (temperature,
 enthalpy, vapour fraction, second fraction) with the level's bubble and dew
@@ -29,6 +30,7 @@ from ._table import (COLUMNS, MAX_LEVELS, MAX_OUTPUT, MAX_POINTS, UNDEFINED, Lev
 __all__ = ["PhaseClass", "Origin", "Coverage", "SecondSize", "Status", "Level", "Table",
            "RefinedLevel", "Refinement", "refine", "load_table", "MAX_LEVELS", "MAX_POINTS",
            "MAX_OUTPUT", "UNDEFINED"]
+
 
 class PhaseClass(enum.IntEnum):
     """Phase class of a refined point (``KOUT``)."""
@@ -72,7 +74,6 @@ class Status:
     def from_codes(cls, codes) -> "Status":
         codes = tuple(int(c) for c in codes)
         return cls(Coverage(codes[0]), Coverage(codes[1]), SecondSize(codes[2]), codes)
-
 
 
 @dataclass
