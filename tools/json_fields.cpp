@@ -215,7 +215,7 @@ std::int64_t whole(const nlohmann::json &v, const Where &w,
     }
     // Every double from 2^53 on is whole; those from 2^63 on are beyond
     // any 64-bit count.
-    if (!(std::fabs(x) < 0x1p63)) w.fail(label + " is " + exact(x) + beyond);
+    if (!(x >= -0x1p63 && x < 0x1p63)) w.fail(label + " is " + exact(x) + beyond);
     n = static_cast<std::int64_t>(x);
   } else {
     w.fail(label + " " + std::string(words::whole_number) + ", got " + type_word(v));

@@ -26,6 +26,8 @@ def call(**change):
     (dict(target=1e300), r"^target is 1e\+300, out of range; the points wanted per level"),
     (dict(target=10**400), "^target is a number of 401 digits, out of range; the points"),
     (dict(target=1e16), "^target is 10000000000000000; the points wanted per level are 0 to 24$"),
+    (dict(target=-2.0**63), "^target is -9223372036854775808; the points wanted per level"),
+    (dict(target=2.0**63), r"^target is 9\.223372036854776e\+18, out of range; the points"),
     (dict(levels=[{"points": PT, "bubble": 3}]),
      '^level 1: "bubble" is 3; a row of this level is 1 to 2 \\(0 = none\\)$'),
     (dict(levels=[{"points": PT, "dew": -1}]),

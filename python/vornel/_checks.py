@@ -86,7 +86,7 @@ def whole(name: str, value, lo=None, hi=None, why: str = "") -> int:
             raise ValueError(f"{name} {WHOLE_NUMBER}, got {x!r}")
         # Every double from 2^53 on is whole; from 2^63 on it is beyond any
         # 64-bit count.
-        if not abs(x) < _TWO_63:
+        if not -_TWO_63 <= x < _TWO_63:
             raise ValueError(f"{name} is {x!r}, {OUT_OF_RANGE}{_tail(why)}")
         value = x
     value = int(value)

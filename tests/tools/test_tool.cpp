@@ -332,6 +332,8 @@ const BadInput BAD_INPUTS[] = {
      "\"target\" is 1e+300, out of range; the points wanted per level are 0 to 24"},
     {"CurveTargetSixteenDigits", {"curve", "@"}, nullptr, 1,
      "\"target\" is 10000000000000000; the points wanted per level are 0 to 24"},
+    {"CurveTargetLowest64Bit", {"curve", "@"}, nullptr, 1,
+     "\"target\" is -9223372036854775808; the points wanted per level are 0 to 24"},
     {"CurveTargetBeyondUnsigned", {"curve", "@"}, nullptr, 1,
      "\"target\" is 18446744073709551615, out of range; the points wanted per level are 0 to 24"},
     {"CurveWindowMissing", {"curve", "@"}, "{\"target\": 1, \"phase_codes\": [1, 5], \"levels\": []}", 1,
@@ -428,6 +430,7 @@ std::string content_of(const BadInput &c) {
   if (n == "CurveTargetAbove24") return table_with(ONE_LEVEL, "\"target\": 25,");
   if (n == "CurveTargetHuge") return table_with(ONE_LEVEL, "\"target\": 1e300,");
   if (n == "CurveTargetSixteenDigits") return table_with(ONE_LEVEL, "\"target\": 1e16,");
+  if (n == "CurveTargetLowest64Bit") return table_with(ONE_LEVEL, "\"target\": -9223372036854775808.0,");
   if (n == "CurveTargetBeyondUnsigned") {
     return table_with(ONE_LEVEL, "\"target\": 18446744073709551615,");
   }
