@@ -329,3 +329,21 @@ def test_levels_of_any_numeric_arrays_are_packed_as_doubles(make):
     got = vornel.refine([make(t, h), plain], **args).raw
     for k in want:
         assert np.array_equal(got[k], want[k], equal_nan=True), k
+
+
+@pytest.mark.parametrize("duplicate", [
+    lambda t: __import__("copy").deepcopy(t),
+    lambda t: __import__("pickle").loads(__import__("pickle").dumps(t)),
+])
+def test_a_copied_loaded_table_reads_its_own_arrays(six_points, duplicate):
+    # The copy's arrays are copies: a call on it reads them, not the block
+    # of the table it was copied from (which may be gone).
+    import gc
+    table = vornel.Table.from_dict(six_points)
+    want = vornel.refine(table).levels[0].temperature.tolist()
+    copy = duplicate(table)
+    del table
+    gc.collect()
+    assert vornel.refine(copy).levels[0].temperature.tolist() == want
+    copy.levels[0].temperature[0] = 305.0
+    assert vornel.refine(copy).levels[0].temperature[0] == 305.0

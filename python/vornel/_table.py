@@ -107,6 +107,12 @@ class Packed:
         row = block.strides[0]
         self.columns = tuple(base + c * row for c in range(4))
 
+    def __reduce__(self):
+        # A copy or a pickle of a table holds copies of the arrays, which are
+        # no views of this block: the copy goes without one (and is packed
+        # by each call), rather than with addresses into memory not its own.
+        return (type(None), ())
+
     def current(self, levels) -> bool:
         if len(levels) != len(self.levels):
             return False
