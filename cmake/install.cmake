@@ -95,7 +95,7 @@ if(EXISTS ${VORNEL_INSTALL_PYTHON})
     "__version__ = \"${PROJECT_VERSION}\"\n")
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/python/vornel/
     DESTINATION ${VORNEL_PYTHON_INSTALL_DIR}/vornel
-    FILES_MATCHING PATTERN "*.py"
+    FILES_MATCHING PATTERN "*.py" PATTERN "py.typed"
     PATTERN "_version.py" EXCLUDE
     PATTERN "__pycache__" EXCLUDE)
   install(FILES ${PROJECT_BINARY_DIR}/python-install/_install.py

@@ -155,8 +155,12 @@ def main(argv=None):
 
     pressures = vornel.pressure_levels(1.0e6, 1.0e5)
     levels = [coarse_level(p) for p in pressures]
-    result = vornel.refine(levels, target=args.target, window=(T_LOW, T_HIGH),
-                           phase_codes=(1, 5))
+    try:
+        result = vornel.refine(levels, target=args.target, window=(T_LOW, T_HIGH),
+                               phase_codes=(1, 5))
+    except ValueError as exc:
+        # The library's own words for what it refuses, as a usage error.
+        ap.error(str(exc))
     s = result.status
     print(f"water, {len(pressures)} levels from {pressures[0] / 1e5:g} bar to "
           f"{pressures[-1] / 1e5:g} bar; "

@@ -6,6 +6,7 @@
 #include "tools/json_fields.h"
 #include "tools/tool.h"
 #include "vornel/vornel.hpp"
+#include "vornel/words.hpp"
 
 namespace vornel::tool {
 namespace {
@@ -26,9 +27,7 @@ std::int64_t marked_row(const nlohmann::json &lev, const char *key,
                         const Where &w, std::int64_t npts) {
   const nlohmann::json *v = field(lev, key, w, false);
   if (v == nullptr || v->is_null()) return 0;
-  return whole(*v, w, std::string("\"") + key + "\"", 0, npts,
-               "a row of this level must be 1 to " + std::to_string(npts) +
-                   " (0 or absent = none)");
+  return whole(*v, w, std::string("\"") + key + "\"", 0, npts, words::row_of(npts));
 }
 
 FlashLevel parse_level(const nlohmann::json &lev, const Where &w) {
@@ -41,8 +40,7 @@ FlashLevel parse_level(const nlohmann::json &lev, const Where &w) {
   const nlohmann::json &pts = *field(lev, "points", w, true);
   if (!pts.is_array()) w.fail(std::string("\"points\" must be a list, got ") + type_word(pts));
   if (pts.size() > static_cast<std::size_t>(limits::max_points)) {
-    w.fail("\"points\" has " + std::to_string(pts.size()) + " points; a level holds at most " +
-           std::to_string(limits::max_points));
+    w.fail("\"points\" has " + std::to_string(pts.size()) + " points; " + std::string(words::points));
   }
   for (std::size_t j = 0; j < pts.size(); ++j) {
     const Where wp = w.at("point " + std::to_string(j + 1));
@@ -72,11 +70,10 @@ FlashTable parse_flash_table(const nlohmann::json &doc, const std::string &file)
   FlashTable t;
   t.file = file;
   if (const nlohmann::json *n = field(doc, "name", top, false); n && !n->is_null()) {
-    if (!n->is_string()) top.fail(std::string("\"name\" must be a string, got ") + type_word(*n));
-    t.name = n->get<std::string>();
+    t.name = name_field(*n, top);
   }
   t.target = whole(*field(doc, "target", top, true), top, "\"target\"", 0, limits::max_target,
-                   "the points wanted per level must be 0 to 24");
+                   std::string(words::target));
   const nlohmann::json &codes = *field(doc, "phase_codes", top, true);
   if (!codes.is_array() || codes.size() != 2) {
     top.fail("\"phase_codes\" must be a list of two phase classes (1 liquid .. 5 vapour)");
@@ -85,7 +82,7 @@ FlashTable parse_flash_table(const nlohmann::json &doc, const std::string &file)
     t.phase_codes[i] = static_cast<phase_class>(
         whole(codes[i], top, "\"phase_codes\"[" + std::to_string(i + 1) + "]",
               limits::min_phase_class, limits::max_phase_class,
-              "a phase class is 1 liquid, 2 bubble, 3 two-phase, 4 dew or 5 vapour"));
+              std::string(words::phase_class)));
   }
   t.window = pair_of_reals(*field(doc, "window", top, true), top, "\"window\"");
   if (const nlohmann::json *s = field(doc, "secondary", top, false); s && !s->is_null()) {
@@ -94,8 +91,8 @@ FlashTable parse_flash_table(const nlohmann::json &doc, const std::string &file)
   const nlohmann::json &levels = *field(doc, "levels", top, true);
   if (!levels.is_array()) top.fail(std::string("\"levels\" must be a list, got ") + type_word(levels));
   if (levels.size() > static_cast<std::size_t>(limits::max_levels)) {
-    top.fail("\"levels\" has " + std::to_string(levels.size()) +
-             " levels; the routine takes at most " + std::to_string(limits::max_levels));
+    top.fail("\"levels\" has " + std::to_string(levels.size()) + " levels; " +
+             std::string(words::levels));
   }
   for (std::size_t k = 0; k < levels.size(); ++k) {
     t.levels.push_back(parse_level(levels[k], top.at("level " + std::to_string(k + 1))));

@@ -1,8 +1,10 @@
 #include "tools/json_fields.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 
 #include "tools/tool.h"
 #include "vornel/vornel.hpp"
+#include "vornel/words.hpp"
 
 namespace vornel::tool {
 
@@ -115,6 +118,22 @@ class DuplicateKeys {
   std::vector<Frame> frames_;
 };
 
+// The place of the first NUL byte of a text, as the parser names places. The
+// parser takes a NUL for the end of its input and would accept whatever
+// follows it; JSON text holds no NUL anywhere.
+std::string nul_place(const std::string &text, std::size_t at) {
+  std::size_t line = 1, column = 1;
+  for (std::size_t i = 0; i < at; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
 }  // namespace
 
 nlohmann::json read_json_file(const std::string &path) {
@@ -125,8 +144,13 @@ nlohmann::json read_json_file(const std::string &path) {
   std::stringstream text;
   text << in.rdbuf();
   if (in.bad()) throw Failure(path + ": cannot read: " + std::strerror(errno));
+  const std::string all = text.str();
+  if (const std::size_t nul = all.find('\0'); nul != std::string::npos) {
+    throw Failure(path + ": not valid JSON: parse error at " + nul_place(all, nul) +
+                  ": a NUL byte, which JSON text never holds");
+  }
   try {
-    return nlohmann::json::parse(text.str(), DuplicateKeys(path));
+    return nlohmann::json::parse(all, DuplicateKeys(path));
   } catch (const nlohmann::json::exception &e) {
     // Drop the library's "[json.exception.parse_error.101] " tag.
     std::string m = e.what();
@@ -171,37 +195,62 @@ const nlohmann::json *field(const nlohmann::json &obj, const char *key,
 std::int64_t whole(const nlohmann::json &v, const Where &w,
                    const std::string &label, std::int64_t lo, std::int64_t hi,
                    const std::string &why) {
+  // Every "is VALUE" has its reason after it: the field's own sentence, or
+  // the range it takes.
+  const std::string reason =
+      why.empty() ? words::fill(words::fill(words::whole_range, lo, "{lo}"), hi, "{hi}") : why;
+  const std::string beyond = ", " + std::string(words::out_of_range) + "; " + reason;
   std::int64_t n = 0;
   if (v.is_number_unsigned()) {
     const auto u = v.get<std::uint64_t>();
-    if (u > static_cast<std::uint64_t>(hi)) {
-      w.fail(label + " is " + std::to_string(u) + "; " + why);
-    }
+    if (u > static_cast<std::uint64_t>(INT64_MAX)) w.fail(label + " is " + std::to_string(u) + beyond);
     n = static_cast<std::int64_t>(u);
   } else if (v.is_number_integer()) {
     n = v.get<std::int64_t>();
   } else if (v.is_number_float()) {
     const double x = v.get<double>();
-    if (!(std::floor(x) == x) || !(std::fabs(x) < 9.0e15)) {
-      w.fail(label + " must be a whole number, got " + exact(x));
+    if (!std::isfinite(x)) w.fail(label + " " + std::string(words::too_large));
+    if (std::floor(x) != x) {
+      w.fail(label + " " + std::string(words::whole_number) + ", got " + exact(x));
     }
+    // Every double from 2^53 on is whole; those from 2^63 on are beyond
+    // any 64-bit count.
+    if (!(x >= -0x1p63 && x < 0x1p63)) w.fail(label + " is " + exact(x) + beyond);
     n = static_cast<std::int64_t>(x);
   } else {
-    w.fail(label + " must be a whole number, got " + type_word(v));
+    w.fail(label + " " + std::string(words::whole_number) + ", got " + type_word(v));
   }
-  if (n < lo || n > hi) w.fail(label + " is " + std::to_string(n) + "; " + why);
+  if (n < lo || n > hi) w.fail(label + " is " + std::to_string(n) + "; " + reason);
   return n;
+}
+
+std::string name_field(const nlohmann::json &v, const Where &w) {
+  if (!v.is_string()) w.fail(std::string("\"name\" must be a string, got ") + type_word(v));
+  const std::string name = v.get<std::string>();
+  // JSON text is UTF-8: a character is a byte that does not continue one.
+  const auto lead = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
+  const auto characters = std::count_if(name.begin(), name.end(), lead);
+  if (characters > static_cast<std::ptrdiff_t>(limits::name_length)) {
+    w.fail("\"name\" has " + std::to_string(characters) + " characters; " +
+           std::string(words::name_length));
+  }
+  if (const std::size_t at = first_unprintable(name); at != std::string_view::npos) {
+    const auto before = std::count_if(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(at), lead);
+    w.fail("\"name\": character " + std::to_string(before + 1) + " is not printable ASCII; " +
+           std::string(words::name_ascii));
+  }
+  return name;
 }
 
 double real_or_null(const nlohmann::json &v, const Where &w,
                     const std::string &label) {
   if (v.is_null()) return vornel::undefined;
   if (!v.is_number()) {
-    w.fail(label + " must be a number or null, got " + type_word(v));
+    w.fail(label + " " + std::string(words::number_or_null) + ", got " + type_word(v));
   }
   const double x = v.get<double>();
   // JSON has no infinities, but a literal such as 1e999 overflows to one.
-  if (!std::isfinite(x)) w.fail(label + " is too large for a double");
+  if (!std::isfinite(x)) w.fail(label + " " + std::string(words::too_large));
   return x;
 }
 

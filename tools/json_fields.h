@@ -30,10 +30,16 @@ const char *type_word(const nlohmann::json &v);
 const nlohmann::json *field(const nlohmann::json &obj, const char *key,
                             const Where &w, bool required);
 
-// A whole number within [lo, hi]; floats that are exactly whole pass.
+// A whole number within [lo, hi]; floats that are exactly whole pass. A
+// value outside is refused as "LABEL is VALUE; WHY" (", out of range" after
+// a value no 64-bit integer holds); an empty WHY states [lo, hi].
 std::int64_t whole(const nlohmann::json &v, const Where &w,
                    const std::string &label, std::int64_t lo, std::int64_t hi,
                    const std::string &why);
+
+// The "name" of a flash table or a block list: a string that a header
+// record holds as it is (at most 40 characters, printable ASCII).
+std::string name_field(const nlohmann::json &v, const Where &w);
 
 // A real, or null for "no value" (the undefined marker).
 double real_or_null(const nlohmann::json &v, const Where &w,

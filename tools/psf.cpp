@@ -9,6 +9,7 @@
 #include "tools/tool.h"
 #include "vornel/psf_layout.h"
 #include "vornel/vornel.hpp"
+#include "vornel/words.hpp"
 
 namespace vornel::tool {
 namespace {
@@ -47,18 +48,7 @@ namespace {
 
 // The "name" of the list or of one header block, blank padded.
 StreamName stream_name(const nlohmann::json &n, const Where &w) {
-  if (!n.is_string()) w.fail(std::string("\"name\" must be a string, got ") + type_word(n));
-  const std::string name = n.get<std::string>();
-  // JSON text is UTF-8: a character is a byte that does not continue one.
-  const auto characters = std::count_if(name.begin(), name.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  });
-  if (characters > static_cast<std::ptrdiff_t>(limits::name_length)) {
-    w.fail("\"name\" has " + std::to_string(characters) + " characters; the stream name field holds 40");
-  }
-  if (first_unprintable(name) != std::string_view::npos) {
-    w.fail("\"name\" must be printable ASCII characters only");
-  }
+  const std::string name = name_field(n, w);
   StreamName out;
   out.fill(' ');
   std::memcpy(out.data(), name.data(), name.size());
@@ -123,8 +113,7 @@ PsfDocument parse_psf_document(const nlohmann::json &doc, const std::string &fil
     const nlohmann::json &b = blocks[i];
     if (!b.is_object()) w.fail(std::string("must be an object, got ") + type_word(b));
     PsfBlock blk;
-    blk.kind = whole(*field(b, "kind", w, true), w, "\"kind\"", 2, 34,
-                     "a block kind is 2 or 3 (headers) or 31 to 34 (tables)");
+    blk.kind = whole(*field(b, "kind", w, true), w, "\"kind\"", 2, 34, std::string(words::kind));
     const std::int64_t groups = table_groups(blk.kind);
     // Only a header record carries a name.
     if (groups == 0) {
@@ -134,14 +123,13 @@ PsfDocument parse_psf_document(const nlohmann::json &doc, const std::string &fil
       warn_unknown(b, w, {"kind", "n", "values"});
     }
     if (blk.kind != 2 && blk.kind != 3 && groups == 0) {
-      w.fail("\"kind\" is " + std::to_string(blk.kind) +
-             "; a block kind is 2 or 3 (headers) or 31 to 34 (tables)");
+      w.fail("\"kind\" is " + std::to_string(blk.kind) + "; " + std::string(words::kind));
     }
     if (groups == 0) {
       blk.n = whole(*field(b, "n", w, true), w, "\"n\"", INT64_MIN, INT64_MAX, "");
     } else {
       blk.n = whole(*field(b, "n", w, true), w, "\"n\"", 0, limits::max_group_values,
-                    "a table group holds 0 to 24 values");
+                    std::string(words::group));
     }
     const std::size_t want =
         groups == 0 ? limits::header_values : static_cast<std::size_t>(groups * blk.n);

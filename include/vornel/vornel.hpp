@@ -47,6 +47,7 @@
 #include <vornel/psf_layout.h>
 #include <vornel/units.h>
 #include <vornel/vornel.h>
+#include <vornel/words.hpp>
 
 #include <array>
 #include <cerrno>
@@ -110,12 +111,18 @@ inline constexpr std::int32_t first_free_unit = 10;
 }  // namespace limits
 
 // An argument beyond the library's limits, found before any call.
-// what() is "ARGUMENT: VALUE; THE LIMIT", argument() the ARGUMENT alone
-// (an expression of the caller's, e.g. "table.levels[1].bubble").
+// what() is "ARGUMENT: VALUE; THE LIMIT" ("table.target: 25; the points
+// wanted per level are 0 to 24"), or for a member of a level "PLACE: VALUE;
+// THE LIMIT (ARGUMENT)", the place in words counted from 1 as every layer
+// counts them ("level 2, bubble: 7; a row of this level is 1 to 6 (0 = none)
+// (table.levels[1].bubble)"). argument() is the ARGUMENT alone, an
+// expression of the caller's.
 class limit_error : public std::out_of_range {
  public:
   limit_error(const std::string &argument, const std::string &message)
       : std::out_of_range(argument + ": " + message), argument_(argument) {}
+  limit_error(const std::string &argument, const std::string &place, const std::string &message)
+      : std::out_of_range(place + ": " + message + " (" + argument + ")"), argument_(argument) {}
   const std::string &argument() const noexcept { return argument_; }
 
  private:
@@ -175,7 +182,7 @@ struct flash_level {
 
 // A coarse flash table of one stream, the input of QQPTHXCURVE.
 struct flash_table {
-  std::string name{};                       // informational
+  std::string name{};                       // the stream's name: at most 40, printable ASCII
   std::int64_t target = 0;                  // NTARGET, 0 to 24
   std::array<phase_class, 2> phase_codes{}; // ICTL(3), ICTL(4); must be set
   std::array<double, 2> window{};           // TWIN(1), TWIN(2)
@@ -295,46 +302,66 @@ inline std::string number_text(double x) {
 }
 
 inline void check_range(std::int64_t value, std::int64_t lo, std::int64_t hi,
-                        const std::string &argument, const std::string &limit) {
-  if (value < lo || value > hi) throw limit_error(argument, std::to_string(value) + "; " + limit);
+                        const std::string &argument, std::string_view limit) {
+  if (value < lo || value > hi) {
+    throw limit_error(argument, std::to_string(value) + "; " + std::string(limit));
+  }
 }
 
 inline void check_pressure(double p, const char *argument) {
   // An infinite or NaN pressure gives levels that are not numbers.
   if (!std::isfinite(p)) {
-    throw limit_error(argument, number_text(p) +
-                                    "; a pressure must be a finite number (below 0.1 = not supplied)");
+    throw limit_error(argument, number_text(p) + "; " + std::string(words::pressure));
   }
 }
 
 inline void check_level_options(const level_options &o) {
-  const std::string most = std::to_string(limits::max_levels);
   check_range(o.fixed, 0, limits::max_levels, "options.fixed",
-              "a fixed count is 1 to " + most + " (0 = chosen by the spread)");
+              std::string(words::fixed) + std::string(words::fixed_zero));
   check_range(o.max, 0, limits::max_levels, "options.max",
-              "an upper limit is 1 to " + most + " (0 = none)");
+              std::string(words::at_most) + std::string(words::zero_none));
 }
 
-inline void check_flash_level(const flash_level &lev, const std::string &at) {
+// Level k (0-based) of a table: named "level k+1" in the message, as the
+// tool and Python name it, with the member after the words.
+inline void check_flash_level(const flash_level &lev, std::size_t k) {
+  const std::string member = "table.levels[" + std::to_string(k) + "]";
+  const std::string place = "level " + std::to_string(k + 1);
   const auto npts = static_cast<std::int64_t>(lev.points.size());
   if (npts > limits::max_points) {
-    throw limit_error(at + ".points", std::to_string(npts) + " points; a level holds at most " +
-                                          std::to_string(limits::max_points));
+    throw limit_error(member + ".points", place + ", points",
+                      std::to_string(npts) + "; " + std::string(words::points));
   }
-  const std::string rows = npts == 0 ? std::string("the level has no points (0 = none)")
-                                     : "a row of this level is 1 to " + std::to_string(npts) +
-                                           " (0 = none)";
-  check_range(lev.bubble, 0, npts, at + ".bubble", rows);
-  check_range(lev.dew, 0, npts, at + ".dew", rows);
+  const auto row = [&](std::int64_t r, const char *which) {
+    if (r < 0 || r > npts) {
+      throw limit_error(member + "." + which, place + ", " + which,
+                        std::to_string(r) + "; " + words::row_of(npts));
+    }
+  };
+  row(lev.bubble, "bubble");
+  row(lev.dew, "dew");
+}
+
+inline void check_name(std::string_view name, const char *argument = "name") {
+  if (name.size() > limits::name_length) {
+    throw limit_error(argument, std::to_string(name.size()) + " characters; " +
+                                    std::string(words::name_length));
+  }
+  if (const std::size_t at = first_unprintable(name); at != std::string_view::npos) {
+    throw limit_error(argument, "character " + std::to_string(at + 1) + " is not printable ASCII; " +
+                                    std::string(words::name_ascii));
+  }
 }
 
 inline void check_flash_table(const flash_table &t) {
-  check_range(t.target, 0, limits::max_target, "table.target",
-              "the points wanted per level are 0 to " + std::to_string(limits::max_target));
+  // The name is the stream's name of the property files made from the
+  // table: it is held to what a header record takes.
+  check_name(t.name, "table.name");
+  check_range(t.target, 0, limits::max_target, "table.target", words::target);
   for (std::size_t i = 0; i < 2; ++i) {
     check_range(static_cast<std::int64_t>(t.phase_codes[i]), limits::min_phase_class,
                 limits::max_phase_class, "table.phase_codes[" + std::to_string(i) + "]",
-                "a phase class is 1 liquid, 2 bubble, 3 two-phase, 4 dew or 5 vapour");
+                words::phase_class);
   }
   // A window temperature above 1e30 is one not supplied; a NaN is no
   // temperature at all, and the windows made from it depend on the order of
@@ -342,32 +369,18 @@ inline void check_flash_table(const flash_table &t) {
   for (std::size_t i = 0; i < 2; ++i) {
     if (std::isnan(t.window[i])) {
       throw limit_error("table.window[" + std::to_string(i) + "]",
-                        "nan; a window temperature is a number (above 1e30 = not supplied)");
+                        "nan; " + std::string(words::window));
     }
     if (std::isnan(t.secondary[i])) {
       throw limit_error("table.secondary[" + std::to_string(i) + "]",
-                        "nan; a window temperature is a number (above 1e30 = not supplied)");
+                        "nan; " + std::string(words::window));
     }
   }
   const auto nlev = static_cast<std::int64_t>(t.levels.size());
   if (nlev > limits::max_levels) {
-    throw limit_error("table.levels", std::to_string(nlev) + " levels; the routine takes at most " +
-                                          std::to_string(limits::max_levels));
+    throw limit_error("table.levels", std::to_string(nlev) + "; " + std::string(words::levels));
   }
-  for (std::size_t k = 0; k < t.levels.size(); ++k) {
-    check_flash_level(t.levels[k], "table.levels[" + std::to_string(k) + "]");
-  }
-}
-
-inline void check_name(std::string_view name) {
-  if (name.size() > limits::name_length) {
-    throw limit_error("name", std::to_string(name.size()) + " characters; a stream name holds at most " +
-                                  std::to_string(limits::name_length));
-  }
-  if (const std::size_t at = first_unprintable(name); at != std::string_view::npos) {
-    throw limit_error("name", "character " + std::to_string(at + 1) +
-                                  " is not printable ASCII; a stream name takes printable ASCII only");
-  }
+  for (std::size_t k = 0; k < t.levels.size(); ++k) check_flash_level(t.levels[k], k);
 }
 
 // Number of output levels actually written: validated options keep the
@@ -448,7 +461,7 @@ inline curve_status decode_status(const std::int64_t (&ISTAT)[10]) {
 // QQPTHXCURVE on a flash table. Throws limit_error, before the call, for
 // more than 5 levels or 24 points in a level, a target outside 0..24, a
 // bubble or dew row outside 0..points, a phase code outside 1..5, a NaN
-// window temperature. A NaN point temperature or enthalpy is not refused:
+// window temperature, a name that a property file's header could not hold. A NaN point temperature or enthalpy is not refused:
 // the routine screens that point out.
 inline refinement refine(const flash_table &table) {
   detail::check_flash_table(table);
@@ -691,27 +704,27 @@ class psf_writer {
  public:
   psf_writer(std::int32_t unit, std::string path, bool append = false)
       : unit_(unit), label_(std::move(path)) {
-    check_unit(unit_, "unit", "output units are 0 to ");
+    check_unit(unit_, "unit", words::unit);
     connected(vornel_unit_open_new(unit_, label_.c_str(), append ? 1 : 0), true);
   }
 
   psf_writer(std::int32_t unit, std::function<void(std::string_view)> record)
       : unit_(unit), label_("unit " + std::to_string(unit)) {
-    check_unit(unit_, "unit", "output units are 0 to ");
+    check_unit(unit_, "unit", words::unit);
     capture_ = make_capture(std::move(record));
     connected(vornel_unit_capture_new(unit_, &capture::deliver, capture_.get()), false);
   }
 
   psf_writer(free_unit_t from, std::string path, bool append = false)
       : unit_(-1), label_(std::move(path)) {
-    check_unit(from.first, "first", "the first unit to claim is 0 to ");
+    check_unit(from.first, "first", words::first_unit);
     const int rc = vornel_unit_open_free(from.first, label_.c_str(), append ? 1 : 0, &unit_);
     none_free(rc, from.first);
     connected(rc, true);
   }
 
   psf_writer(free_unit_t from, std::function<void(std::string_view)> record) : unit_(-1) {
-    check_unit(from.first, "first", "the first unit to claim is 0 to ");
+    check_unit(from.first, "first", words::first_unit);
     capture_ = make_capture(std::move(record));
     const int rc = vornel_unit_capture_free(from.first, &capture::deliver, capture_.get(), &unit_);
     none_free(rc, from.first);
@@ -855,10 +868,9 @@ class psf_writer {
 
   static std::string message_of(int rc) { return std::generic_category().message(rc); }
 
-  static void check_unit(std::int32_t unit, const char *argument, const char *limit) {
+  static void check_unit(std::int32_t unit, const char *argument, std::string_view limit) {
     if (unit < 0 || unit > limits::max_unit) {
-      throw limit_error(argument, std::to_string(unit) + "; " + limit +
-                                      std::to_string(limits::max_unit));
+      throw limit_error(argument, std::to_string(unit) + "; " + std::string(limit));
     }
   }
 
@@ -949,9 +961,8 @@ class psf_writer {
     require_open();
     detail::check_name(name);
     if (values.size() > limits::header_values) {
-      throw limit_error("values", std::to_string(values.size()) +
-                                      " values; a header block takes at most " +
-                                      std::to_string(limits::header_values));
+      throw limit_error("values", std::to_string(values.size()) + " values; " +
+                                      std::string(words::header_values));
     }
     if (refuse_undefined) refuse_undefined_place(kind, count, values);
     std::array<char, VORNEL_NAME_LENGTH> NAME;
@@ -968,12 +979,10 @@ class psf_writer {
     require_open();
     const std::int64_t groups = table_groups(static_cast<std::int64_t>(kind));
     if (groups == 0) {
-      throw limit_error("kind", std::to_string(static_cast<std::int64_t>(kind)) +
-                                    "; a block kind is 2 or 3 (headers) or 31 to 34 (tables)");
+      throw limit_error("kind", std::to_string(static_cast<std::int64_t>(kind)) + "; " +
+                                    std::string(words::kind));
     }
-    detail::check_range(n, 0, limits::max_group_values, "n",
-                        "a table group holds 0 to " + std::to_string(limits::max_group_values) +
-                            " values");
+    detail::check_range(n, 0, limits::max_group_values, "n", words::group);
     const auto want = static_cast<std::size_t>(groups * n);
     if (values.size() != want) {
       throw limit_error("values", std::to_string(values.size()) + " values; kind " +

@@ -29,6 +29,14 @@ package = Path(vornel.__file__).resolve().parent
 if not under(package, root) or package == checkout / "python" / "vornel":
     fail(f"imported from {package}, not from the installation under {root}")
 
+# Type checkers read the package's annotations only where it says it has them.
+if not (package / "py.typed").is_file():
+    fail(f"{package} has no py.typed")
+# The package's own names, and none of the modules it imports for itself.
+stray = sorted(n for n in dir(vornel) if not n.startswith("_") and n not in vornel.__all__)
+if stray:
+    fail(f"dir(vornel) shows {stray} beside the package's names")
+
 project = re.search(r"project\(\s*Vornel\s+VERSION\s+([0-9.]+)",
                     cmakelists.read_text()).group(1)
 versions = {"vornel.__version__": vornel.__version__, "CMakeLists.txt": project}

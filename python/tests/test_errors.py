@@ -4,7 +4,7 @@ import pytest
 import vornel
 
 PT = [[310.0, 1000.0, 0.0, 0.0], [330.0, 1400.0, 0.0, 0.0]]
-GOOD = dict(levels=[{"points": PT}], target=12, window=(300.0, 400.0))
+GOOD = dict(levels=[{"points": PT}], target=12, window=(300.0, 400.0), phase_codes=(1, 5))
 
 
 def call(**change):
@@ -13,17 +13,27 @@ def call(**change):
 
 
 @pytest.mark.parametrize("change, word", [
-    (dict(levels=[{"points": PT}] * 6), "at most 5"),
-    (dict(levels=[{"points": PT * 13}]), 'level 1: "points" has 26 points; a level holds at most 24'),
+    (dict(levels=[{"points": PT}] * 6), "^levels has 6 levels; the routine takes at most 5 levels$"),
+    (dict(levels=[{"points": PT * 13}]),
+     '^level 1: "points" has 26 points; a level holds at most 24 points$'),
     (dict(levels=[{"points": PT}, {"points": PT * 13}]), "level 2: "),
-    (dict(target=25), "target"),
-    (dict(target=-1), "target"),
-    (dict(target=12.5), "target"),
-    (dict(target=True), "target"),
-    (dict(target="12"), "target"),
+    (dict(target=25), "^target is 25; the points wanted per level are 0 to 24$"),
+    (dict(target=-1), "^target is -1; the points wanted per level are 0 to 24$"),
+    (dict(target=12.5), "^target must be a whole number, got 12.5$"),
+    (dict(target=True), "^target must be a whole number, got true/false$"),
+    (dict(target="12"), "^target must be a whole number, got a string$"),
+    # Whole numbers beyond any 64-bit count, written either way.
+    (dict(target=1e300), r"^target is 1e\+300, out of range; the points wanted per level"),
+    (dict(target=10**400), "^target is a number of 401 digits, out of range; the points"),
+    (dict(target=1e16), "^target is 10000000000000000; the points wanted per level are 0 to 24$"),
+    (dict(target=-2.0**63), "^target is -9223372036854775808; the points wanted per level"),
+    (dict(target=2.0**63), r"^target is 9\.223372036854776e\+18, out of range; the points"),
     (dict(levels=[{"points": PT, "bubble": 3}]),
-     'level 1: "bubble" is 3; a row of this level must be 1 to 2'),
-    (dict(levels=[{"points": PT, "dew": -1}]), 'level 1: "dew" is -1'),
+     '^level 1: "bubble" is 3; a row of this level is 1 to 2 \\(0 = none\\)$'),
+    (dict(levels=[{"points": PT, "dew": -1}]),
+     '^level 1: "dew" is -1; a row of this level is 1 to 2 \\(0 = none\\)$'),
+    (dict(levels=[{"points": [], "dew": 1}]),
+     '^level 1: "dew" is 1; the level has no points \\(0 = none\\)$'),
     (dict(levels=[{"points": PT, "dew": "1"}]), 'level 1: "dew" must be a whole number, got a string'),
     (dict(levels=[{"points": [[1.0, 2.0, 3.0, 4.0, 5.0]]}]),
      "level 1, point 1: must be a list of 4 numbers"),
@@ -38,9 +48,13 @@ def call(**change):
     (dict(levels=[[[310.0, "1000"]]]), "level 1, point 1: enthalpy must be a number"),
     (dict(levels="abc"), "levels"),
     (dict(window=(300.0,)), "window"),
-    (dict(window=(300.0, float("nan"))), r"window\[2\]"),
+    (dict(window=(300.0, float("nan"))),
+     r"^window\[2\] is nan; a window temperature is a number \(above 1e30 = not supplied\)$"),
+    (dict(window=(300.0, 10**400)), r"^window\[2\] is a number of 401 digits, out of range"),
     (dict(window=(300.0, "400")), r"window\[2\]"),
-    (dict(phase_codes=(0, 5)), r"phase_codes\[1\]"),
+    (dict(phase_codes=(0, 5)), r"^phase_codes\[1\] is 0; a phase class is 1 liquid, 2 bubble, "
+                               r"3 two-phase, 4 dew or 5 vapour$"),
+    (dict(phase_codes=None), "^phase_codes: required"),
     (dict(phase_codes=(1, 6)), r"phase_codes\[2\]"),
     (dict(secondary=(1.0, 2.0, 3.0)), "secondary"),
 ])
@@ -51,20 +65,20 @@ def test_refine_refuses(change, word):
 
 def test_level_object_with_a_bubble_row_past_its_end_is_refused():
     lev = vornel.Level.from_points(PT, bubble=2)         # 0-based: a third row
-    with pytest.raises(ValueError, match="level 1: bubble is row 3; a row of this level is 1 to 2"):
-        vornel.refine([lev], 12, (300.0, 400.0))
+    with pytest.raises(ValueError, match="^level 1: bubble is row 3; a row of this level is 1 to 2$"):
+        vornel.refine([lev], 12, (300.0, 400.0), phase_codes=(1, 5))
 
 
 def test_level_columns_of_different_lengths_are_refused():
     lev = vornel.Level.from_points(PT)
     lev.vapour = lev.vapour[:1]
     with pytest.raises(ValueError, match="level 1: vapour must have 2 values"):
-        vornel.refine([lev], 12, (300.0, 400.0))
+        vornel.refine([lev], 12, (300.0, 400.0), phase_codes=(1, 5))
 
 
 def test_table_without_a_window_is_refused():
     with pytest.raises(ValueError, match="window"):
-        vornel.refine({"levels": [], "target": 3})
+        vornel.refine({"levels": [], "target": 3, "phase_codes": [1, 5]})
 
 
 def test_missing_library_directory_is_reported(tmp_path):
@@ -110,7 +124,13 @@ ROW2 = "[330.0, 1400.0, 0.0, 0.0]"
 @pytest.mark.parametrize("target, bubble, row2, word", [
     ('"16"', "0", ROW2, '"target" must be a whole number, got a string'),
     ("16.5", "0", ROW2, '"target" must be a whole number, got 16.5'),
-    ("25.0", "0", ROW2, '"target" is 25; the points wanted per level must be 0 to 24'),
+    ("25.0", "0", ROW2, '"target" is 25; the points wanted per level are 0 to 24'),
+    ("1e300", "0", ROW2, '"target" is 1e+300, out of range; the points wanted per level are 0 to 24'),
+    ("18446744073709551615", "0", ROW2,
+     '"target" is 18446744073709551615, out of range; the points wanted per level are 0 to 24'),
+    ("16", "3", ROW2, 'level 1: "bubble" is 3; a row of this level is 1 to 2 (0 = none)'),
+    ("NaN", "0", ROW2, "not valid JSON: NaN is no JSON number"),
+    ("16", "0", "[330.0, Infinity, 0.0, 0.0]", "not valid JSON: Infinity is no JSON number"),
     ("16", '"1"', ROW2, 'level 1: "bubble" must be a whole number, got a string'),
     ("16", "0", '["330", 1400.0, 0.0, 0.0]', "level 1, point 2: temperature must be a number"),
     ("16", "0", "[330.0, 1400.0]", "level 1, point 2: must be a list of 4 numbers"),
@@ -161,3 +181,10 @@ def test_command_line_tells_its_version_and_the_examples():
     assert str(vornel.example("water")) in out.stdout.splitlines()
     with pytest.raises(FileNotFoundError, match="water"):
         vornel.example("no such table")
+
+
+@pytest.mark.parametrize("after", ["\x00garbage", " {}", "\n\x00"])
+def test_load_table_refuses_anything_after_the_document(tmp_path, after):
+    path = write_table(tmp_path, TABLE % ("16", "0", ROW2) + after)
+    with pytest.raises(ValueError, match=r"not valid JSON: Extra data"):
+        vornel.load_table(path)

@@ -68,10 +68,16 @@ def test_raw_levels_fill_unused_slots_with_the_undefined_marker():
     (dict(p1=1e6, fixed=2.5), "fixed"),
     (dict(p1="1e6"), "p1"),
     (dict(p1=1e6, p2=float("nan")), "p2"),
-    (dict(p1=float("inf"), p2=1e5), "p1 = inf; a pressure must be a finite number"),
-    (dict(p1=1e6, p2=-float("inf")), "p2 = -inf"),
-    (dict(p1=1e6, p3=float("nan")), "p3 = nan; a pressure must be a finite number"),
-    (dict(p1=True), "p1"),
+    (dict(p1=float("inf"), p2=1e5), "^p1 is inf; a pressure must be a finite number"),
+    (dict(p1=1e6, p2=-float("inf")), "^p2 is -inf; "),
+    (dict(p1=1e6, p3=float("nan")), r"^p3 is nan; a pressure must be a finite number \(below 0.1"),
+    (dict(p1=True), "^p1 must be a number, got true/false$"),
+    # An integer that no double holds is refused by name, not by OverflowError.
+    (dict(p1=10**400, p2=1e5), "^p1 is a number of 401 digits, out of range; a pressure must be"),
+    (dict(p1=1e6, fixed=6), "^fixed is 6; a fixed count is 1 to 5$"),
+    (dict(p1=1e6, limit=np.array(9)), "^limit is 9; an upper limit is 1 to 5$"),
+    (dict(p1=np.ma.masked), "^p1 must be a number, got a masked value$"),
+    (dict(p1=np.array([1e6])), r"^p1 must be a number, got an array of shape \(1,\)$"),
 ])
 def test_levels_refuse_out_of_range_arguments_by_name(kwargs, word):
     with pytest.raises(ValueError, match=word):

@@ -79,7 +79,7 @@ def test_levels_are_unpacked_in_order_with_their_own_rows():
 
 
 def test_no_levels_gives_the_empty_status():
-    r = vornel.refine([], target=12, window=(300.0, 400.0))
+    r = vornel.refine([], target=12, window=(300.0, 400.0), phase_codes=(1, 5))
     assert r.levels == []
     assert r.status.codes == (1, 1, 2, 0, 0, 0, 0, 0, 0, 0)
 
@@ -94,14 +94,14 @@ def level(y):
     ([level(0.01), level(0.01)], (1, 1)),
 ])
 def test_second_fraction_status(levels, codes):
-    r = vornel.refine(levels, target=2, window=(300.0, 400.0))
+    r = vornel.refine(levels, target=2, window=(300.0, 400.0), phase_codes=(1, 5))
     assert r.status.codes[1:3] == codes
 
 
 def test_low_reach_point_is_decoded_as_reach():
     # reach target 280 lies more than 2 below the level's lowest in-window point
     r = vornel.refine([[[310.0, 1000.0], [330.0, 1400.0]]], target=2,
-                      window=(300.0, 340.0), secondary=(280.0, 0.0))
+                      window=(300.0, 340.0), secondary=(280.0, 0.0), phase_codes=(1, 5))
     lev = r.levels[0]
     assert lev.origin[0] is Origin.REACH and lev.source[0] is None
     assert lev.temperature[0] == 310.0 + (280.0 - 310.0)
@@ -208,3 +208,142 @@ def test_threads_calling_at_once_get_the_results_of_calls_made_one_at_a_time(tmp
     for seed in paths:
         assert together[seed][0] == alone[seed][0], f"thread {seed}: routine results"
         assert together[seed][1] == alone[seed][1], f"thread {seed}: written records"
+
+
+def test_the_callers_levels_and_arrays_are_never_replaced_or_written(six_points):
+    # A table of the caller's own arrays, refined twice: the same arrays,
+    # holding the same values, before and after.
+    mine = vornel.Table.from_dict(six_points)
+    levels = [vornel.Level(*(np.array(getattr(lev, c)) for c in
+                             ("temperature", "enthalpy", "vapour", "second")),
+                           bubble=lev.bubble, dew=lev.dew) for lev in mine.levels]
+    ids = [[id(getattr(lev, c)) for c in ("temperature", "enthalpy", "vapour", "second")]
+           for lev in levels]
+    copies = [lev.points().copy() for lev in levels]
+    table = vornel.Table(levels=levels, target=12, window=(300.0, 400.0), phase_codes=(3, 3))
+    first = vornel.refine(table).raw["TOUT"].copy()
+    assert np.array_equal(vornel.refine(table).raw["TOUT"], first, equal_nan=True)
+    assert [[id(getattr(lev, c)) for c in ("temperature", "enthalpy", "vapour", "second")]
+            for lev in levels] == ids
+    for lev, was in zip(levels, copies):
+        assert np.array_equal(lev.points(), was, equal_nan=True)
+
+
+def test_a_loaded_table_follows_its_arrays_changed_in_place_or_replaced(six_points):
+    # The reader's table is packed once; a value changed in place, or an
+    # array the caller puts in its stead, is what the next call reads.
+    table = vornel.Table.from_dict(six_points)
+    arrays = [id(table.levels[0].temperature)]
+    before = vornel.refine(table).levels[0].temperature.tolist()
+    table.levels[0].temperature[0] = 305.0
+    moved = vornel.refine(table).levels[0].temperature.tolist()
+    assert moved != before and moved[0] == 305.0
+    table.levels[0].temperature = np.array(table.levels[0].temperature)
+    table.levels[0].temperature[0] = 310.0
+    again = vornel.refine(table).levels[0].temperature.tolist()
+    assert again == before
+    assert id(table.levels[0].temperature) != arrays[0]   # the caller's new array stays
+    assert table.levels[0].temperature[0] == 310.0
+
+
+def test_a_refined_level_carries_its_levels_pressure():
+    pts = [[310.0, 1000.0, 0.0, 0.0], [330.0, 1400.0, 0.0, 0.0]]
+    r = vornel.refine({"target": 4, "window": [300.0, 400.0], "phase_codes": [1, 1],
+                       "levels": [{"pressure": 1e6, "points": pts}, {"points": pts},
+                                  {"pressure": 99999.99999999999, "points": []}]})
+    assert [lev.pressure for lev in r.levels] == [1e6, None, 99999.99999999999]
+    assert [lev.pressure for lev in r.table.levels] == [1e6, None, 99999.99999999999]
+
+
+def test_numpy_scalars_and_0d_arrays_are_the_numbers_they_hold():
+    pts = [[[310.0, 1000.0, 0.0, 0.0], [330.0, 1400.0, 0.0, 0.0]]]
+    plain = vornel.refine(pts, 6, (300.0, 400.0), phase_codes=(1, 5)).raw
+    for target, window, codes in [
+            (np.array(6), (np.array(300.0), np.array(400.0)), (np.array(1), np.array(5))),
+            (np.int32(6), np.array([300.0, 400.0]), (np.int64(1), np.int8(5))),
+            (np.float32(6.0), (np.float64(300.0), 400), (1.0, np.array(5.0)))]:
+        got = vornel.refine(pts, target, window, phase_codes=codes).raw
+        for k in plain:
+            assert np.array_equal(got[k], plain[k], equal_nan=True), (k, target)
+    assert list(vornel.pressure_levels(1e6, np.array(1e5))) == \
+        list(vornel.pressure_levels(1e6, 1e5))
+    assert list(vornel.pressure_levels(np.float32(1e6), 1e5, fixed=np.array(3))) == \
+        list(vornel.pressure_levels(float(np.float32(1e6)), 1e5, fixed=3))
+
+
+PT2 = [[310.0, 1000.0, 0.0, 0.0], [330.0, 1400.0, 0.0, 0.0]]
+
+
+@pytest.mark.parametrize("levels, word", [
+    # A masked row has no meaning to the routine: refused, not read.
+    ([np.ma.masked_array(PT2, mask=[[0, 0, 0, 0], [1, 0, 0, 0]])],
+     "^level 1: points is a masked array; refine takes every row"),
+    ([vornel.Level(np.ma.masked_array([310.0, 330.0], mask=[0, 1]), np.array([1e3, 1.4e3]),
+                   np.zeros(2), np.zeros(2))],
+     "^level 1: temperature is a masked array; refine takes every row"),
+    ([[[310.0, 1000.0, 0.0, 0.0], [np.ma.masked, 1400.0, 0.0, 0.0]]],
+     "^level 1, point 2: temperature must be a number, got a masked value$"),
+])
+def test_masked_values_are_refused(levels, word):
+    with pytest.raises(ValueError, match=word):
+        vornel.refine(levels, 4, (300.0, 400.0), phase_codes=(1, 5))
+
+
+@pytest.mark.parametrize("name, word", [
+    ("a\x00b", "^name: character 2 is not printable ASCII; a stream name takes printable ASCII"),
+    ("x" * 41, "^name has 41 characters; a stream name holds at most 40 characters$"),
+    ("caf\u00e9", "^name: character 4 is not printable ASCII"),
+])
+def test_a_tables_name_is_held_to_what_a_header_record_takes(name, word):
+    table = vornel.Table(levels=[vornel.Level.from_points(PT2)], target=4,
+                         window=(300.0, 400.0), phase_codes=(1, 5), name=name)
+    with pytest.raises(ValueError, match=word):
+        vornel.refine(table)
+    with pytest.raises(ValueError, match='"' + word.lstrip("^").replace("name", "name\"", 1)):
+        vornel.Table.from_dict(dict(table.to_dict(), name=name))
+
+
+def test_phase_codes_are_stated_by_every_way_in():
+    # No default guesses whether the stream changes phase.
+    with pytest.raises(TypeError, match="phase_codes"):
+        vornel.Table(levels=[], target=4, window=(300.0, 400.0))
+    with pytest.raises(ValueError, match='the field "phase_codes" is missing'):
+        vornel.Table.from_dict({"target": 4, "window": [300.0, 400.0], "levels": []})
+    with pytest.raises(ValueError, match="^phase_codes: required"):
+        vornel.refine([PT2], 4, (300.0, 400.0))
+
+
+@pytest.mark.parametrize("make", [
+    lambda t, h: vornel.Level(t.astype(np.int64), h.astype(np.int32), np.zeros(3, np.uint8),
+                              np.zeros(3, np.int16), bubble=np.int64(1)),
+    lambda t, h: vornel.Level(t[::-1].copy()[::-1], h, np.zeros(3), np.zeros(3), bubble=1.0),
+    lambda t, h: vornel.Level.from_points(np.column_stack([t, h]), bubble=1),
+])
+def test_levels_of_any_numeric_arrays_are_packed_as_doubles(make):
+    # Integer columns, a strided view, a bubble row as a numpy integer or a
+    # whole real: the same call as plain float64 columns.
+    t, h = np.array([300.0, 310.0, 330.0]), np.array([1000.0, 1100.0, 1150.0])
+    plain = vornel.Level(t, h, np.zeros(3), np.zeros(3), bubble=1)
+    args = dict(target=6, window=(290.0, 340.0), phase_codes=(1, 1))
+    want = vornel.refine([plain, plain], **args).raw
+    got = vornel.refine([make(t, h), plain], **args).raw
+    for k in want:
+        assert np.array_equal(got[k], want[k], equal_nan=True), k
+
+
+@pytest.mark.parametrize("duplicate", [
+    lambda t: __import__("copy").deepcopy(t),
+    lambda t: __import__("pickle").loads(__import__("pickle").dumps(t)),
+])
+def test_a_copied_loaded_table_reads_its_own_arrays(six_points, duplicate):
+    # The copy's arrays are copies: a call on it reads them, not the block
+    # of the table it was copied from (which may be gone).
+    import gc
+    table = vornel.Table.from_dict(six_points)
+    want = vornel.refine(table).levels[0].temperature.tolist()
+    copy = duplicate(table)
+    del table
+    gc.collect()
+    assert vornel.refine(copy).levels[0].temperature.tolist() == want
+    copy.levels[0].temperature[0] = 305.0
+    assert vornel.refine(copy).levels[0].temperature[0] == 305.0

@@ -46,6 +46,16 @@ def test_water_host_prints_both_errors_and_their_ratio_per_level(tmp_path):
             assert (r - 5e-4) / (e + 5e-4) - 5e-4 <= q <= (r + 5e-4) / (e - 5e-4) + 5e-4
 
 
+def test_a_target_beyond_the_limit_is_a_usage_error_in_the_librarys_words():
+    env = dict(os.environ, PYTHONPATH=str(REPO / "python"))
+    res = subprocess.run([sys.executable, str(SCRIPT), "--target", "30"], env=env,
+                         capture_output=True, text=True, timeout=120)
+    assert res.returncode == 2 and res.stdout == ""
+    assert "Traceback" not in res.stderr
+    assert res.stderr.splitlines()[-1].endswith(
+        "error: target is 30; the points wanted per level are 0 to 24")
+
+
 @pytest.mark.parametrize("t_low, t_high, ts, n", [
     (300.0, 480.0, 453.036, 16),      # 10 bar: a long liquid side
     (300.0, 480.0, 372.756, 13),      # 1 bar

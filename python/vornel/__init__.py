@@ -14,10 +14,6 @@ Calls may overlap: any number of threads may call ``refine``,
 ``pressure_levels`` and the writers at once (each ``PsfWriter`` on one
 thread at a time), and ctypes lets them run in the library side by side.
 """
-from __future__ import annotations
-
-import importlib
-
 from ._lib import LibraryNotFound, example, examples_dir
 from .curve import (Coverage, Level, Origin, PhaseClass, RefinedLevel,
                     Refinement, SecondSize, Status, Table, load_table, refine)
@@ -34,5 +30,12 @@ __all__ = ["pressure_levels", "refine", "load_table", "Table", "Level",
 def __getattr__(name):
     # vornel.raw loads the libraries on first use, not at import.
     if name == "raw":
-        return importlib.import_module(".raw", __name__)
+        from importlib import import_module
+        return import_module(".raw", __name__)
     raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
+
+
+def __dir__():
+    # The package's names, not the submodules it imports for itself
+    # (vornel.curve, vornel.levels and the private ones stay importable).
+    return sorted(__all__)

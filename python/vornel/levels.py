@@ -6,10 +6,9 @@ from typing import Optional
 
 import numpy as np
 
-from . import _checks
+from . import _checks, _words
 
 MAX_LEVELS = 5
-_FINITE = "a pressure must be a finite number (below 0.1 = not supplied)"
 
 
 def pressure_levels(p1: float, p2: float = 0.0, p3: float = 0.0,
@@ -19,7 +18,8 @@ def pressure_levels(p1: float, p2: float = 0.0, p3: float = 0.0,
 
     ``p1``, ``p2``, ``p3`` are the supplied pressures in the host's unit; a
     value below 0.1 counts as not supplied, and an infinite or NaN one is
-    refused. ``fixed`` fixes the number of levels (1 to 5) instead of
+    refused, naming it; a numpy scalar or 0-d array is the number it holds.
+    ``fixed`` fixes the number of levels (1 to 5) instead of
     letting the spread decide; ``limit`` caps the number (1 to 5). Returns a
     float64 array of the levels, one to five of them::
 
@@ -28,15 +28,15 @@ def pressure_levels(p1: float, p2: float = 0.0, p3: float = 0.0,
     """
     from . import raw
 
-    P1, P2, P3 = (_checks.finite(n, v, _FINITE)
+    P1, P2, P3 = (_checks.finite(n, v, _words.PRESSURE)
                   for n, v in (("p1", p1), ("p2", p2), ("p3", p3)))
     opt = (c_int64 * 2)(0, 0)
     nlev = c_int64(0)
     if fixed is not None:
         opt[0] = 1
-        nlev.value = _checks.integer("fixed", fixed, 1, MAX_LEVELS)
+        nlev.value = _checks.whole("fixed", fixed, 1, MAX_LEVELS, _words.FIXED)
     if limit is not None:
-        opt[1] = _checks.integer("limit", limit, 1, MAX_LEVELS)
+        opt[1] = _checks.whole("limit", limit, 1, MAX_LEVELS, _words.AT_MOST)
     plev = (c_double * MAX_LEVELS)()
     raw.QQPTHXCURVEPP(opt, byref(c_double(P1)), byref(c_double(P2)),
                       byref(c_double(P3)), byref(nlev), plev)

@@ -277,41 +277,57 @@ TEST_P(Status, IsDecodedFromTheCodes) {
 INSTANTIATE_TEST_SUITE_P(Cases, Status, testing::ValuesIn(STATUS_CASES),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// Tables the routine would refuse or read as something else.
+// Tables the routine would refuse or read as something else. The message is
+// the one every layer gives: levels and rows counted from 1 in the words,
+// the member of the caller's table after them.
 struct Refusal {
   const char *name;
   void (*spoil)(vornel::flash_table &);
   const char *argument;
-  const char *limit;
+  const char *message;  // what() whole
 };
 
 const Refusal REFUSALS[] = {
     {"SixLevels", [](vornel::flash_table &t) { t.levels.assign(6, cpptest::six_point_level()); },
-     "table.levels", "at most 5"},
+     "table.levels", "table.levels: 6; the routine takes at most 5 levels"},
     {"TwentyFivePoints",
      [](vornel::flash_table &t) {
        t.levels.push_back(cpptest::six_point_level());
        t.levels[1].points.resize(25, {300.0, 1000.0, 0.0, 0.0});
      },
-     "table.levels[1].points", "at most 24"},
-    {"TargetAbove24", [](vornel::flash_table &t) { t.target = 25; }, "table.target", "0 to 24"},
-    {"NegativeTarget", [](vornel::flash_table &t) { t.target = -1; }, "table.target", "0 to 24"},
+     "table.levels[1].points",
+     "level 2, points: 25; a level holds at most 24 points (table.levels[1].points)"},
+    {"TargetAbove24", [](vornel::flash_table &t) { t.target = 25; }, "table.target",
+     "table.target: 25; the points wanted per level are 0 to 24"},
+    {"NegativeTarget", [](vornel::flash_table &t) { t.target = -1; }, "table.target",
+     "table.target: -1; the points wanted per level are 0 to 24"},
     {"BubbleBeyondTheLevel", [](vornel::flash_table &t) { t.levels[0].bubble = 7; },
-     "table.levels[0].bubble", "1 to 6 (0 = none)"},
+     "table.levels[0].bubble",
+     "level 1, bubble: 7; a row of this level is 1 to 6 (0 = none) (table.levels[0].bubble)"},
     {"NegativeDew", [](vornel::flash_table &t) { t.levels[0].dew = -1; }, "table.levels[0].dew",
-     "1 to 6"},
+     "level 1, dew: -1; a row of this level is 1 to 6 (0 = none) (table.levels[0].dew)"},
     {"BubbleInAnEmptyLevel",
      [](vornel::flash_table &t) { t.levels.push_back({.bubble = 1}); }, "table.levels[1].bubble",
-     "the level has no points"},
+     "level 2, bubble: 1; the level has no points (0 = none) (table.levels[1].bubble)"},
     {"WindowNaN", [](vornel::flash_table &t) { t.window[1] = std::nan(""); }, "table.window[1]",
-     "above 1e30 = not supplied"},
+     "table.window[1]: nan; a window temperature is a number (above 1e30 = not supplied)"},
     {"SecondaryNaN", [](vornel::flash_table &t) { t.secondary[0] = std::nan(""); },
-     "table.secondary[0]", "a window temperature is a number"},
+     "table.secondary[0]",
+     "table.secondary[0]: nan; a window temperature is a number (above 1e30 = not supplied)"},
     {"PhaseCodeUnset", [](vornel::flash_table &t) { t.phase_codes = {}; },
-     "table.phase_codes[0]", "a phase class is 1 liquid"},
+     "table.phase_codes[0]",
+     "table.phase_codes[0]: 0; a phase class is 1 liquid, 2 bubble, 3 two-phase, 4 dew or "
+     "5 vapour"},
     {"PhaseCodeSix",
      [](vornel::flash_table &t) { t.phase_codes[1] = static_cast<phase_class>(6); },
-     "table.phase_codes[1]", "5 vapour"},
+     "table.phase_codes[1]",
+     "table.phase_codes[1]: 6; a phase class is 1 liquid, 2 bubble, 3 two-phase, 4 dew or "
+     "5 vapour"},
+    // The name goes into the header record of the files made from the table.
+    {"NameOf41", [](vornel::flash_table &t) { t.name.assign(41, 'x'); }, "table.name",
+     "table.name: 41 characters; a stream name holds at most 40 characters"},
+    {"NameWithNul", [](vornel::flash_table &t) { t.name = std::string("a\0b", 3); }, "table.name",
+     "table.name: character 2 is not printable ASCII; a stream name takes printable ASCII only"},
 };
 
 class RefineRefused : public testing::TestWithParam<Refusal> {};
@@ -325,7 +341,7 @@ TEST_P(RefineRefused, NamingTheArgumentAndTheLimit) {
     FAIL() << "accepted";
   } catch (const vornel::limit_error &e) {
     EXPECT_EQ(e.argument(), c.argument) << e.what();
-    EXPECT_NE(std::string(e.what()).find(c.limit), std::string::npos) << e.what();
+    EXPECT_STREQ(e.what(), c.message);
   }
 }
 

@@ -482,15 +482,39 @@ const BadInput BAD_INPUTS[] = {
     {"CurveNotAnObject", {"curve", "@"}, "[1, 2]", 1, "must hold a JSON object, got a list"},
     {"CurveTargetText", {"curve", "@"}, nullptr, 1, "\"target\" must be a whole number, got a string"},
     {"CurveTargetFraction", {"curve", "@"}, nullptr, 1, "\"target\" must be a whole number, got 12.5"},
-    {"CurveTargetAbove24", {"curve", "@"}, nullptr, 1, "\"target\" is 25; the points wanted per level must be 0 to 24"},
+    {"CurveTargetAbove24", {"curve", "@"}, nullptr, 1, "\"target\" is 25; the points wanted per level are 0 to 24"},
+    // Whole numbers written as reals are whole: beyond a 64-bit count they
+    // are out of range, below it compared as they are.
+    {"CurveTargetHuge", {"curve", "@"}, nullptr, 1,
+     "\"target\" is 1e+300, out of range; the points wanted per level are 0 to 24"},
+    {"CurveTargetSixteenDigits", {"curve", "@"}, nullptr, 1,
+     "\"target\" is 10000000000000000; the points wanted per level are 0 to 24"},
+    {"CurveTargetLowest64Bit", {"curve", "@"}, nullptr, 1,
+     "\"target\" is -9223372036854775808; the points wanted per level are 0 to 24"},
+    {"CurveTargetBeyondUnsigned", {"curve", "@"}, nullptr, 1,
+     "\"target\" is 18446744073709551615, out of range; the points wanted per level are 0 to 24"},
     {"CurveWindowMissing", {"curve", "@"}, "{\"target\": 1, \"phase_codes\": [1, 5], \"levels\": []}", 1,
      "the field \"window\" is missing"},
     {"CurvePhaseCode", {"curve", "@"}, nullptr, 1, "\"phase_codes\"[1] is 0"},
-    {"CurveSixLevels", {"curve", "@"}, nullptr, 1, "\"levels\" has 6 levels; the routine takes at most 5"},
+    {"CurveSixLevels", {"curve", "@"}, nullptr, 1, "\"levels\" has 6 levels; the routine takes at most 5 levels"},
     {"CurveTwentyFivePoints", {"curve", "@"}, nullptr, 1,
-     "level 2: \"points\" has 25 points; a level holds at most 24"},
-    {"CurveBubbleOutside", {"curve", "@"}, nullptr, 1, "level 1: \"bubble\" is 4; a row of this level must be 1 to 3"},
-    {"CurveDewNegative", {"curve", "@"}, nullptr, 1, "level 1: \"dew\" is -1"},
+     "level 2: \"points\" has 25 points; a level holds at most 24 points"},
+    {"CurveBubbleOutside", {"curve", "@"}, nullptr, 1, "level 1: \"bubble\" is 4; a row of this level is 1 to 3 (0 = none)"},
+    {"CurveDewNegative", {"curve", "@"}, nullptr, 1,
+     "level 1: \"dew\" is -1; a row of this level is 1 to 3 (0 = none)"},
+    {"CurveDewInEmptyLevel", {"curve", "@"}, nullptr, 1,
+     "level 1: \"dew\" is 1; the level has no points (0 = none)"},
+    // The parser stops at a NUL byte; what follows it is no JSON either.
+    {"CurveNulAndGarbage", {"curve", "@"}, nullptr, 1,
+     "not valid JSON: parse error at line 2, column 2: a NUL byte, which JSON text never holds"},
+    {"CurveTrailingObject", {"curve", "@"}, nullptr, 1, "expected end of input"},
+    // The table's name is a stream name, held as a block list's is.
+    {"CurveNameNul", {"curve", "@"}, nullptr, 1,
+     "input.json: \"name\": character 2 is not printable ASCII; a stream name takes printable "
+     "ASCII only"},
+    {"CurveNameTooLong", {"curve", "@"}, nullptr, 1,
+     "input.json: \"name\" has 41 characters; a stream name holds at most 40 characters"},
+    {"CurveNameNumber", {"curve", "@"}, nullptr, 1, "\"name\" must be a string, got a number"},
     {"CurveShortPoint", {"curve", "@"}, nullptr, 1, "level 1, point 2: must be a list of 4 numbers"},
     {"CurveTextEnthalpy", {"curve", "@"}, nullptr, 1,
      "level 1, point 1: enthalpy must be a number or null, got a string"},
@@ -506,6 +530,13 @@ const BadInput BAD_INPUTS[] = {
     {"WriteKindText", {"psf", "write", "@", "-o", "/dev/null"},
      "{\"blocks\": [{\"kind\": \"3\", \"n\": 1, \"values\": []}]}", 1,
      "block 1: \"kind\" must be a whole number, got a string"},
+    {"WriteCountBeyond64Bits", {"psf", "write", "@", "-o", "/dev/null"},
+     "{\"blocks\": [{\"kind\": 3, \"n\": 18446744073709551615, \"values\": []}]}", 1,
+     "block 1: \"n\" is 18446744073709551615, out of range; a whole number here is "
+     "-9223372036854775808 to 9223372036854775807"},
+    {"WriteCountHuge", {"psf", "write", "@", "-o", "/dev/null"},
+     "{\"blocks\": [{\"kind\": 3, \"n\": -1e300, \"values\": []}]}", 1,
+     "block 1: \"n\" is -1e+300, out of range; a whole number here is"},
     {"CurveTargetOption", {"curve", "@", "--target", "30"}, nullptr, 2, "--target"},
     {"LevelsNoPressure", {"levels"}, nullptr, 2, "P1"},
     {"LevelsNotANumber", {"levels", "ten"}, nullptr, 2, "P1: 'ten' is not a number"},
@@ -543,13 +574,14 @@ const BadInput BAD_INPUTS[] = {
     {"WriteGroupTooLong", {"psf", "write", "@", "-o", "/dev/null"},
      "{\"blocks\": [{\"kind\": 31, \"n\": 25, \"values\": []}]}", 1,
      "\"n\" is 25; a table group holds 0 to 24 values"},
-    {"WriteNameTooLong", {"psf", "write", "@", "-o", "/dev/null"}, nullptr, 1, "\"name\" has 41 characters"},
+    {"WriteNameTooLong", {"psf", "write", "@", "-o", "/dev/null"}, nullptr, 1,
+     "\"name\" has 41 characters; a stream name holds at most 40 characters"},
     {"WriteNameAccentsWithinForty", {"psf", "write", "@", "-o", "/dev/null"}, nullptr, 1,
-     "\"name\" must be printable ASCII"},
+     "\"name\": character 1 is not printable ASCII; a stream name takes printable ASCII only"},
     {"WriteNameAccentsBeyondForty", {"psf", "write", "@", "-o", "/dev/null"}, nullptr, 1,
      "\"name\" has 41 characters"},
     {"WriteNameLineFeed", {"psf", "write", "@", "-o", "/dev/null"},
-     "{\"name\": \"two\\nlines\", \"blocks\": []}", 1, "\"name\" must be printable ASCII"},
+     "{\"name\": \"two\\nlines\", \"blocks\": []}", 1, "\"name\": character 4 is not printable ASCII"},
     {"WriteFullDisk", {"psf", "write", "@", "-o", "/dev/full"},
      "{\"blocks\": [{\"kind\": 3, \"n\": 1, \"values\": [1,2,3,4,5,6,7,8,9,10]}]}", 1,
      "/dev/full: 3 records could not be written"},
@@ -565,6 +597,20 @@ std::string content_of(const BadInput &c) {
   if (n == "CurveTargetText") return table_with(ONE_LEVEL, "\"target\": \"12\",");
   if (n == "CurveTargetFraction") return table_with(ONE_LEVEL, "\"target\": 12.5,");
   if (n == "CurveTargetAbove24") return table_with(ONE_LEVEL, "\"target\": 25,");
+  if (n == "CurveTargetHuge") return table_with(ONE_LEVEL, "\"target\": 1e300,");
+  if (n == "CurveTargetSixteenDigits") return table_with(ONE_LEVEL, "\"target\": 1e16,");
+  if (n == "CurveTargetLowest64Bit") return table_with(ONE_LEVEL, "\"target\": -9223372036854775808.0,");
+  if (n == "CurveTargetBeyondUnsigned") {
+    return table_with(ONE_LEVEL, "\"target\": 18446744073709551615,");
+  }
+  if (n == "CurveDewInEmptyLevel") return table_with("[{\"dew\": 1, \"points\": []}]");
+  if (n == "CurveNulAndGarbage") return table_with(ONE_LEVEL) + "\n " + std::string(1, '\0') + "garbage";
+  if (n == "CurveTrailingObject") return table_with(ONE_LEVEL) + " {}";
+  if (n == "CurveNameNul") return table_with(ONE_LEVEL, "\"target\": 12, \"name\": \"a\\u0000b\",");
+  if (n == "CurveNameTooLong") {
+    return table_with(ONE_LEVEL, "\"target\": 12, \"name\": \"" + std::string(41, 'x') + "\",");
+  }
+  if (n == "CurveNameNumber") return table_with(ONE_LEVEL, "\"target\": 12, \"name\": 7,");
   if (n == "CurvePhaseCode") {
     return "{\"target\": 1, \"phase_codes\": [0, 5], \"window\": [300, 400], \"levels\": []}";
   }

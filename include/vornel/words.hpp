@@ -1,0 +1,111 @@
+// words.hpp -- the sentences that state the library's limits, once.
+//
+// Every layer refuses an input beyond a limit with the same sentence: the C++
+// layer (vornel.hpp), the vornel tool, and the Python package, whose copy in
+// vornel/_words.py is checked against this table. A message is
+//
+//   PLACE: VALUE; SENTENCE            "level 2, bubble: 7; a row of this level is 1 to 6 (0 = none)"
+//
+// with levels, rows and points counted from 1. A sentence that depends on the
+// input holds "{n}" (or "{lo}" and "{hi}") where the number goes: fill() puts
+// it in.
+//
+// C++17 or later, no library beyond the standard one.
+#ifndef VORNEL_WORDS_HPP
+#define VORNEL_WORDS_HPP
+
+#include <vornel/units.h>
+#include <vornel/vornel.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vornel::words {
+
+// The sentences state the numbers of vornel.h; one that moves moves here too.
+static_assert(VORNEL_MAX_LEVELS == 5 && VORNEL_MAX_POINTS == 24 && VORNEL_NAME_LENGTH == 40 &&
+                  VORNEL_UNIT_COUNT == 100 && VORNEL_LIQUID == 1 && VORNEL_VAPOUR == 5,
+              "a limit changed: change the sentence that states it");
+
+// ---------------------------------------------------------------- levels
+inline constexpr std::string_view pressure =
+    "a pressure must be a finite number (below 0.1 = not supplied)";
+// Where a layer takes 0 for "not given", the words for 0 follow the
+// sentence: fixed_zero after `fixed`, zero_none after `at_most` and `rows`.
+inline constexpr std::string_view fixed = "a fixed count is 1 to 5";
+inline constexpr std::string_view fixed_zero = " (0 = chosen by the spread)";
+inline constexpr std::string_view at_most = "an upper limit is 1 to 5";
+inline constexpr std::string_view zero_none = " (0 = none)";
+
+// ---------------------------------------------------------------- curves
+inline constexpr std::string_view target = "the points wanted per level are 0 to 24";
+inline constexpr std::string_view phase_class =
+    "a phase class is 1 liquid, 2 bubble, 3 two-phase, 4 dew or 5 vapour";
+inline constexpr std::string_view window =
+    "a window temperature is a number (above 1e30 = not supplied)";
+inline constexpr std::string_view levels = "the routine takes at most 5 levels";
+inline constexpr std::string_view points = "a level holds at most 24 points";
+// The bubble and dew rows of a level of n points.
+inline constexpr std::string_view rows = "a row of this level is 1 to {n}";
+inline constexpr std::string_view no_rows = "the level has no points";
+
+// ---------------------------------------------------------------- the writer
+inline constexpr std::string_view name_length = "a stream name holds at most 40 characters";
+inline constexpr std::string_view name_ascii = "a stream name takes printable ASCII only";
+inline constexpr std::string_view unit = "output units are 0 to 99";
+inline constexpr std::string_view first_unit = "the first unit to claim is 0 to 99";
+inline constexpr std::string_view group = "a table group holds 0 to 24 values";
+inline constexpr std::string_view header_values = "a header block takes at most 10 values";
+inline constexpr std::string_view kind = "a block kind is 2 or 3 (headers) or 31 to 34 (tables)";
+
+// ---------------------------------------------------------------- numbers read from text
+// After the field's name: "\"target\" must be a whole number, got 2.5".
+inline constexpr std::string_view whole_number = "must be a whole number";
+inline constexpr std::string_view number_or_null = "must be a number or null";
+// After the value: "\"target\" is 1e+300, out of range; the points wanted ...".
+inline constexpr std::string_view out_of_range = "out of range";
+// A literal such as 1e999, which no double holds.
+inline constexpr std::string_view too_large = "is too large for a double";
+// What follows "is VALUE" when a field has no limit sentence of its own.
+inline constexpr std::string_view whole_range = "a whole number here is {lo} to {hi}";
+
+struct entry {
+  std::string_view key;
+  std::string_view text;
+};
+
+// Every sentence by its key, as the Python copy names them.
+inline constexpr entry table[] = {
+    {"pressure", pressure},         {"fixed", fixed},
+    {"fixed_zero", fixed_zero},     {"at_most", at_most},
+    {"zero_none", zero_none},       {"target", target},
+    {"phase_class", phase_class},   {"window", window},
+    {"levels", levels},             {"points", points},
+    {"rows", rows},                 {"no_rows", no_rows},
+    {"name_length", name_length},
+    {"name_ascii", name_ascii},     {"unit", unit},
+    {"first_unit", first_unit},     {"group", group},
+    {"header_values", header_values}, {"kind", kind},
+    {"whole_number", whole_number}, {"number_or_null", number_or_null},
+    {"out_of_range", out_of_range}, {"too_large", too_large},
+    {"whole_range", whole_range},
+};
+
+// The sentence with its placeholder (by default "{n}") replaced by n.
+inline std::string fill(std::string_view sentence, std::int64_t n, std::string_view slot = "{n}") {
+  std::string out(sentence);
+  const std::size_t at = out.find(slot);
+  if (at != std::string::npos) out.replace(at, slot.size(), std::to_string(n));
+  return out;
+}
+
+// The sentence for the bubble or dew row of a level of npts points, where 0
+// means none.
+inline std::string row_of(std::int64_t npts) {
+  return (npts == 0 ? std::string(no_rows) : fill(rows, npts)) + std::string(zero_none);
+}
+
+}  // namespace vornel::words
+
+#endif  // VORNEL_WORDS_HPP

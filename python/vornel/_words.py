@@ -1,0 +1,61 @@
+"""The sentences that state the library's limits: the package's copy of the
+installed C++ table ``vornel/words.hpp``, which the C++ layer and the
+``vornel`` tool use (a test holds the two equal). A refusal is "PLACE: what
+was given; SENTENCE", with levels, rows and points counted from 1; "{n}",
+"{lo}" and "{hi}" stand where a number of the input goes.
+"""
+from __future__ import annotations
+
+WORDS = {
+    "pressure": "a pressure must be a finite number (below 0.1 = not supplied)",
+    "fixed": "a fixed count is 1 to 5",
+    "fixed_zero": " (0 = chosen by the spread)",
+    "at_most": "an upper limit is 1 to 5",
+    "zero_none": " (0 = none)",
+    "target": "the points wanted per level are 0 to 24",
+    "phase_class": "a phase class is 1 liquid, 2 bubble, 3 two-phase, 4 dew or 5 vapour",
+    "window": "a window temperature is a number (above 1e30 = not supplied)",
+    "levels": "the routine takes at most 5 levels",
+    "points": "a level holds at most 24 points",
+    "rows": "a row of this level is 1 to {n}",
+    "no_rows": "the level has no points",
+    "name_length": "a stream name holds at most 40 characters",
+    "name_ascii": "a stream name takes printable ASCII only",
+    "unit": "output units are 0 to 99",
+    "first_unit": "the first unit to claim is 0 to 99",
+    "group": "a table group holds 0 to 24 values",
+    "header_values": "a header block takes at most 10 values",
+    "kind": "a block kind is 2 or 3 (headers) or 31 to 34 (tables)",
+    "whole_number": "must be a whole number",
+    "number_or_null": "must be a number or null",
+    "out_of_range": "out of range",
+    "too_large": "is too large for a double",
+    "whole_range": "a whole number here is {lo} to {hi}",
+}
+
+PRESSURE = WORDS["pressure"]
+FIXED = WORDS["fixed"]
+AT_MOST = WORDS["at_most"]
+TARGET = WORDS["target"]
+PHASE_CLASS = WORDS["phase_class"]
+WINDOW = WORDS["window"]
+LEVELS = WORDS["levels"]
+POINTS = WORDS["points"]
+NAME_LENGTH = WORDS["name_length"]
+NAME_ASCII = WORDS["name_ascii"]
+WHOLE_NUMBER = WORDS["whole_number"]
+NUMBER_OR_NULL = WORDS["number_or_null"]
+OUT_OF_RANGE = WORDS["out_of_range"]
+TOO_LARGE = WORDS["too_large"]
+
+
+def rows(n: int, zero_none: bool = True) -> str:
+    """The bubble and dew rows of a level of ``n`` points; ``zero_none``
+    where a row of 0 means none (the JSON format), not where rows are
+    indices and None means none."""
+    text = WORDS["rows"].replace("{n}", str(n)) if n else WORDS["no_rows"]
+    return text + WORDS["zero_none"] if zero_none else text
+
+
+def whole_range(lo: int, hi: int) -> str:
+    return WORDS["whole_range"].replace("{lo}", str(lo)).replace("{hi}", str(hi))
