@@ -268,7 +268,7 @@ def level(p):
 
 def table():
     return {
-        "name": "propane/n-butane 48/48 with 4 mol% water, 10 bar to 5 bar",
+        "name": "propane/n-butane/water 48/48/4, 10-5 bar",
         "target": TARGET,
         "phase_codes": [1, 5],
         "window": [T_LOW, T_HIGH],

@@ -386,7 +386,7 @@ TEST(Demo, RunsOnTheBundledExamples) {
   EXPECT_NE(r.out.find("    level 2, 562341.325190349 Pa: 16 points"), std::string::npos);
   EXPECT_NE(r.out.find("water, 10 bar to 1 bar"), std::string::npos);
   EXPECT_NE(r.out.find("propane/n-butane 50/50"), std::string::npos);
-  EXPECT_NE(r.out.find("propane/n-butane 48/48 with 4 mol% water"), std::string::npos);
+  EXPECT_NE(r.out.find("propane/n-butane/water 48/48/4"), std::string::npos);
   EXPECT_NE(r.out.find("out/sample.psf"), std::string::npos);
   // Free water below each level's water dew point: rows 1 to 9 of the wet
   // stream, none in the two dry tables.
