@@ -619,3 +619,26 @@ TEST(WriterFreeUnit, CloseReportsOnlyItsOwnLosses) {
 }
 
 }  // namespace
+
+namespace {
+
+// The raw routine writes NAME byte for byte, whatever the bytes: a file
+// then holds them as they are (a line feed splitting the header record),
+// which is why the layers refuse such names.
+TEST(Writer, RawRoutineWritesTheNameAsGiven) {
+  const std::string names[] = {std::string("a\0b", 3), "two\nlines", "\xff\x7f tab\t"};
+  for (const std::string &given : names) {
+    std::string name = given;
+    name.resize(VORNEL_NAME_LENGTH, ' ');
+    const auto path = scratch("raw_name.psf");
+    ASSERT_EQ(vornel_unit_open(48, path.c_str(), 0), 0);
+    const std::int64_t kind = 3, n = 1;
+    const std::int32_t unit = 48;
+    const double vals[10] = {1000.0, U, U, U, U, U, U, U, U, U};
+    UUWRITEPSF(&kind, &unit, &n, vals, name.data());
+    ASSERT_EQ(vornel_unit_close(48), 0);
+    EXPECT_EQ(slurp(path).substr(0, 45), "301 " + name + "\n");
+  }
+}
+
+}  // namespace
