@@ -46,7 +46,7 @@ int sys_open(const char *path, int append) {
     fd = DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &copy, 0, FALSE,
                          DUPLICATE_SAME_ACCESS)
              ? _open_osfhandle(reinterpret_cast<intptr_t>(copy),
-                               _O_WRONLY | _O_BINARY | _O_NOINHERIT | (append ? _O_APPEND : 0))
+                               _O_BINARY | _O_NOINHERIT | (append ? _O_APPEND : 0))
              : -1;
     if (fd < 0 && copy != nullptr) CloseHandle(copy);
   }
