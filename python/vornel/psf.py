@@ -217,6 +217,11 @@ class PsfWriter:
     Writers on different threads may write at the same time, each to its
     own unit. One writer is used by one thread at a time: its records list
     and open state are not guarded.
+
+    An exception raised while a block is being written to memory (a signal
+    handler's, KeyboardInterrupt) comes from that block's method once the
+    routine has returned: the block's records are then all in ``records``
+    or, when the exception came before the routine started, none of them.
     """
 
     def __init__(self, path: Union[str, os.PathLike, None] = None, *,
