@@ -518,3 +518,27 @@ def test_close_reports_only_its_own_units_losses(tmp_path):
     for t in threads:
         t.join()
     assert not wrong, (len(wrong), wrong[:3])
+
+
+@pytest.mark.parametrize("kind, rows", [
+    (31, [[1.0] * 24] * 6),
+    (31, [[1.0] * 6] * 6),
+    (31, [[1.0] * 12] * 6),
+    (32, [[1.0] * 18] * 10),
+    (33, [[2.0] * 12, [None, None] + [1.0] * 10] + [[3.0] * 12] * 3),
+    (34, [[1.0] * 8, [None, None] + [1.0] * 5 + [None]] + [[4.0] * 8] * 4),
+    (31, [[]] * 6),
+    (32, [[1.0, 2.0, 3.0], [None, 5.0, None]] + [[1.0] * 3] * 8),
+])
+def test_the_writer_knows_how_many_records_a_block_makes(kind, rows):
+    """What a memory writer checks its records against is what the routine
+    writes, for every stretch of group 2 the record rule turns on."""
+    from vornel.psf import _records_of
+    with PsfWriter() as psf:
+        psf.table(kind, rows)
+        n = len(rows[0])
+        flat = np.array([v if v is not None else 1e-20 for r in rows for v in r] + [1e-20] * 24)
+        assert len(psf.records) == _records_of(kind, n, flat)
+        psf.header2(4, [1.0] * 10)
+        psf.header3(4, [1.0])
+        assert len(psf.records) == _records_of(kind, n, flat) + 4 + 3

@@ -39,7 +39,8 @@ import numpy as np
 
 from . import _checks
 
-from ._psflayout import (DEF_BAND_HIGH, DEF_BAND_LOW, DEF_HIGH, HEADER_FIELDS, HEADER_KINDS,  # noqa: E402
+from ._psflayout import (DEF_BAND_HIGH, DEF_BAND_LOW, DEF_HIGH, HEADER_CODES,  # noqa: E402
+                         HEADER_FIELDS, HEADER_KINDS,
                          HEADER_VALUES, MAX_GROUP, NAME_LENGTH, SCALE, SCALED_GROUPS, TABLE_GROUPS,
                          UNDEFINED)
 
@@ -182,6 +183,25 @@ def _check_header(kind: int, vals: np.ndarray) -> None:
             if _defined(pair).all() and not _defined(np.array([SCALE * (a - b)]))[0]:
                 fault(f"values {i + 1} and {j + 1}", f"{a!r} - {b!r}",
                       " (after its scaling by 0.001)")
+
+
+def _records_of(kind: int, n: int, vals: np.ndarray) -> int:
+    """The records UUWRITEPSF writes for a block: the opening record, and
+    for a table one to four per group, as many as the shown stretch of
+    group 2 (its first to its last defined value; from value 1 for kind
+    34) needs."""
+    if kind in HEADER_KINDS:
+        return 1 + len(HEADER_CODES[kind])
+    shown = 1
+    if n > 0:
+        # At most 24 floats: plain Python is quicker here than numpy.
+        defined = [i for i, x in enumerate(vals[n:2 * n].tolist(), start=1)
+                   if not (x > DEF_HIGH or DEF_BAND_LOW < x < DEF_BAND_HIGH)]
+        first, last = (defined[0], defined[-1]) if defined else (0, 0)
+        if kind == 34 and first > 1:
+            first = 1
+        shown = last - first + 1
+    return 1 + TABLE_GROUPS[kind] * sum(1 for k in range(4) if 6 * k <= shown)
 
 
 def _values(name: str, values) -> np.ndarray:
@@ -414,29 +434,40 @@ class PsfWriter:
         raw = self._raw
         vals = np.ascontiguousarray(vals, dtype=np.float64)
         args = (byref(c_int64(kind)), byref(self._unit32), byref(c_int64(n)), raw.ptr(vals), name)
-        if self._callback is None or _HELD is None:
+        if self._callback is None:
             raw.UUWRITEPSF(*args)
         else:
+            before = len(self.records)
             self._write_held(args)
+            # A handler can still run at the callback's very start, where
+            # ctypes drops the record and the exception alike (signals are
+            # held on this thread only, and another thread may take one):
+            # such a loss is reported, not left silent.
+            missing = _records_of(kind, n, vals) - (len(self.records) - before)
+            if missing > 0:
+                raise PsfWriteError(_errno.EINTR, None, missing)
         lost = raw.vornel_unit_failures(self.unit)
         if lost > 0:
             self._fail(raw.vornel_unit_flush(self.unit))
 
     def _write_held(self, args) -> None:
-        """The routine with signals held, for a memory writer: a handler's
-        exception comes when the routine has returned, from the mask's
-        restoring (or, had the handler run inside the callback, from the
-        callback's keeping). A block is written whole or not at all."""
+        """The routine with signals held (where the platform has a signal
+        mask), for a memory writer: a handler's exception comes when the
+        routine has returned, from the mask's restoring, or from the
+        callback's keeping had the handler run inside it."""
         raised = self._raised
         try:
-            # Reading the mask changes nothing; if a handler raises here,
-            # nothing is held yet.
-            mask = _mask.pthread_sigmask(_mask.SIG_BLOCK, ())
-            try:
-                _mask.pthread_sigmask(_mask.SIG_BLOCK, _HELD)
+            if _HELD is None:
                 self._raw.UUWRITEPSF(*args)
-            finally:
-                _mask.pthread_sigmask(_mask.SIG_SETMASK, mask)
+            else:
+                # Reading the mask changes nothing; if a handler raises
+                # here, nothing is held yet.
+                mask = _mask.pthread_sigmask(_mask.SIG_BLOCK, ())
+                try:
+                    _mask.pthread_sigmask(_mask.SIG_BLOCK, _HELD)
+                    self._raw.UUWRITEPSF(*args)
+                finally:
+                    _mask.pthread_sigmask(_mask.SIG_SETMASK, mask)
         finally:
             if raised:
                 first = raised[0]
