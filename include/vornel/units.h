@@ -57,7 +57,8 @@
  *   - A capture callback runs while its unit is held. It must not write to
  *     the same unit, nor connect, flush or close it: such a record is
  *     counted as a failure and such a call returns EDEADLK (EBUSY for the
- *     _new calls) instead of waiting for ever. It may write to other units,
+ *     _new calls; a _free call passes over the unit) instead of waiting
+ *     for ever. It may write to other units,
  *     but two callbacks that write to each other's units can deadlock.
  *     An exception thrown by a callback releases the unit as it passes
  *     through these functions, but must not pass through a Vornel routine
