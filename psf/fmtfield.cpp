@@ -190,10 +190,18 @@ void FMTFIELD(const std::int64_t &selector, const std::int64_t &style,
 
   Text t;
   // Nearest integer, a tie away from zero; outside the 64-bit range the
-  // value is not whole.
-  const double r = std::round(x);
-  if (r >= -9223372036854775808.0 && r < 9223372036854775808.0) {
-    const std::int64_t n = static_cast<std::int64_t>(r);
+  // value is not whole. Done in integers rather than by the C library's
+  // round: x - trunc(x) is exact (both have the same sign and, unless the
+  // truncation is 0, lie within a factor of two), so the tie test is exact
+  // and n is what rounding x would give, for every x in range.
+  if (x >= -9223372036854775808.0 && x < 9223372036854775808.0) {
+    std::int64_t n = static_cast<std::int64_t>(x);
+    const double rest = x - static_cast<double>(n);
+    if (rest >= 0.5) {
+      ++n;
+    } else if (rest <= -0.5) {
+      --n;
+    }
     if (std::fabs(x - static_cast<double>(n)) < WHOLE_TOLERANCE) {
       if (style < 1)
         integer_text(t, n);

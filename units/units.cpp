@@ -33,7 +33,27 @@ using ssize_type = int;
 int sys_open(const char *path, int append) {
   const int flags = _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT |
                     (append ? _O_APPEND : _O_TRUNC);
-  return _open(path, flags, _S_IREAD | _S_IWRITE);
+  int fd = _open(path, flags, _S_IREAD | _S_IWRITE);
+  // A host started without a standard stream would have its units 0 and 6
+  // write into this file: move it above 2 (a descriptor number is the
+  // lowest free one, so at most three turns), keeping it uninherited.
+  int low[3];
+  int lows = 0;
+  while (fd >= 0 && fd <= 2) {
+    low[lows++] = fd;
+    HANDLE copy = nullptr;
+    const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    fd = DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &copy, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)
+             ? _open_osfhandle(reinterpret_cast<intptr_t>(copy),
+                               _O_BINARY | _O_NOINHERIT | (append ? _O_APPEND : 0))
+             : -1;
+    if (fd < 0 && copy != nullptr) CloseHandle(copy);
+  }
+  const int err = errno;
+  for (int i = 0; i < lows; ++i) _close(low[i]);
+  errno = fd < 0 ? (err != 0 ? err : EMFILE) : err;
+  return fd;
 }
 ssize_type sys_write(int fd, const char *p, size_t n) {
   // _write takes an unsigned int count; larger pieces go in turns.
@@ -63,7 +83,15 @@ std::uintptr_t this_thread() { return static_cast<std::uintptr_t>(GetCurrentThre
 using ssize_type = ssize_t;
 int sys_open(const char *path, int append) {
   const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-  return ::open(path, flags, 0666);
+  const int fd = ::open(path, flags, 0666);
+  if (fd < 0 || fd > 2) return fd;
+  // A host started without a standard stream would have its units 0 and 6
+  // (and its own printf) write into this file: it moves above 2.
+  const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  const int err = errno;
+  ::close(fd);
+  errno = err;
+  return high;
 }
 ssize_type sys_write(int fd, const char *p, size_t n) { return ::write(fd, p, n); }
 int sys_close(int fd) { return ::close(fd); }
@@ -172,20 +200,29 @@ int write_bytes(int fd, const char *p, size_t n, size_t *done) {
 #if defined(_WIN32)
 int write_all(int fd, const char *p, size_t n, size_t *done) { return write_bytes(fd, p, n, done); }
 #else
-// A pipe whose reader has gone must give EPIPE, not end the host with
-// SIGPIPE: the signal is held while writing and a SIGPIPE raised by the
-// write is taken back, unless one was already pending for the host.
+// A pipe whose reader has gone must give EPIPE and a file past the size
+// limit EFBIG, not end the host with SIGPIPE or SIGXFSZ: both signals are
+// held while writing, and the one that the failed write raised is taken
+// back, unless the same signal was already pending for the host.
 int write_all(int fd, const char *p, size_t n, size_t *done) {
-  sigset_t pipe_set, old_mask, pending;
-  sigemptyset(&pipe_set);
-  sigaddset(&pipe_set, SIGPIPE);
+  sigset_t held, old_mask, pending;
+  sigemptyset(&held);
+  sigaddset(&held, SIGPIPE);
+  sigaddset(&held, SIGXFSZ);
   sigpending(&pending);
-  const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
-  pthread_sigmask(SIG_BLOCK, &pipe_set, &old_mask);
+  const bool pipe_pending = sigismember(&pending, SIGPIPE) == 1;
+  const bool size_pending = sigismember(&pending, SIGXFSZ) == 1;
+  pthread_sigmask(SIG_BLOCK, &held, &old_mask);
   const int err = write_bytes(fd, p, n, done);
-  if (err == EPIPE && !was_pending) {
+  const int raised = err == EPIPE && !pipe_pending ? SIGPIPE
+                     : err == EFBIG && !size_pending ? SIGXFSZ
+                                                    : 0;
+  if (raised != 0) {
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, raised);
     const timespec now{0, 0};
-    while (sigtimedwait(&pipe_set, nullptr, &now) < 0 && errno == EINTR) {
+    while (sigtimedwait(&one, nullptr, &now) < 0 && errno == EINTR) {
     }
   }
   pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
@@ -353,6 +390,55 @@ void put_any(Unit &u, const char *a, size_t alen, const char *b, size_t blen, bo
   }
 }
 
+// What a connect call may do to the unit it names: replace a connection,
+// connect only an unconnected unit, or claim the lowest unconnected unit
+// from the number given.
+enum class Claim { REPLACE, NEW, FREE };
+
+// A file (path set) or a callback (record set) to connect a unit to.
+struct Target {
+  const char *path;
+  int append;
+  void (*record)(void *, const char *, size_t);
+  void *ctx;
+};
+
+int attach(Unit &u, const Target &t) {
+  if (t.path != nullptr) return connect_file(u, t.path, t.append);
+  connect_capture(u, t.record, t.ctx);
+  return 0;
+}
+
+// Every public connect call: checks, holding and re-entry once. unit is the
+// unit to connect, or the first one a FREE claim may take; *claimed (FREE
+// only) receives the unit connected.
+int connect_unit(std::int32_t unit, Claim claim, const Target &t, std::int32_t *claimed) {
+  const bool any = claim == Claim::FREE;
+  if (slot(unit) == nullptr || (t.path == nullptr && t.record == nullptr) ||
+      (any && claimed == nullptr))
+    return EINVAL;
+  const std::int32_t last = any ? VORNEL_UNIT_COUNT - 1 : unit;
+  for (std::int32_t n = unit; n <= last; ++n) {
+    Unit &u = table[n];
+    // A unit whose callback is running on this thread is connected, and
+    // waiting for it would never end.
+    if (own_callback(u)) {
+      if (any) continue;
+      return claim == Claim::NEW ? EBUSY : EDEADLK;
+    }
+    Held held(u);
+    if (u.mode != Mode::NONE) {
+      if (any) continue;
+      if (claim == Claim::NEW) return EBUSY;
+      disconnect(u);
+    }
+    const int err = attach(u, t);
+    if (err == 0 && any) *claimed = n;
+    return err;
+  }
+  return EMFILE;
+}
+
 // Flushes every unit when the process ends or the library is unloaded.
 struct ExitFlush {
   ExitFlush() = default;
@@ -373,76 +459,34 @@ struct ExitFlush {
 extern "C" {
 
 VORNEL_UNITS_API int vornel_unit_open(int32_t unit, const char *path, int append) {
-  Unit *u = slot(unit);
-  if (u == nullptr || path == nullptr) return EINVAL;
-  if (own_callback(*u)) return EDEADLK;
-  Held held(*u);
-  if (u->mode != Mode::NONE) disconnect(*u);
-  return connect_file(*u, path, append);
+  return connect_unit(unit, Claim::REPLACE, Target{path, append, nullptr, nullptr}, nullptr);
 }
 
 VORNEL_UNITS_API int vornel_unit_open_new(int32_t unit, const char *path, int append) {
-  Unit *u = slot(unit);
-  if (u == nullptr || path == nullptr) return EINVAL;
-  if (own_callback(*u)) return EBUSY;
-  Held held(*u);
-  if (u->mode != Mode::NONE) return EBUSY;
-  return connect_file(*u, path, append);
+  return connect_unit(unit, Claim::NEW, Target{path, append, nullptr, nullptr}, nullptr);
 }
 
 VORNEL_UNITS_API int vornel_unit_open_free(int32_t first, const char *path, int append,
                                            int32_t *unit) {
-  if (first < 0 || first >= VORNEL_UNIT_COUNT || path == nullptr || unit == nullptr) return EINVAL;
-  for (std::int32_t n = first; n < VORNEL_UNIT_COUNT; ++n) {
-    Unit &u = table[n];
-    if (own_callback(u)) continue;  // connected: it is calling back
-    Held held(u);
-    if (u.mode != Mode::NONE) continue;
-    const int err = connect_file(u, path, append);
-    if (err == 0) *unit = n;
-    return err;
-  }
-  return EMFILE;
+  return connect_unit(first, Claim::FREE, Target{path, append, nullptr, nullptr}, unit);
 }
 
 VORNEL_UNITS_API int vornel_unit_capture(int32_t unit,
                                          void (*record)(void *, const char *, size_t),
                                          void *ctx) {
-  Unit *u = slot(unit);
-  if (u == nullptr || record == nullptr) return EINVAL;
-  if (own_callback(*u)) return EDEADLK;
-  Held held(*u);
-  if (u->mode != Mode::NONE) disconnect(*u);
-  connect_capture(*u, record, ctx);
-  return 0;
+  return connect_unit(unit, Claim::REPLACE, Target{nullptr, 0, record, ctx}, nullptr);
 }
 
 VORNEL_UNITS_API int vornel_unit_capture_new(int32_t unit,
                                              void (*record)(void *, const char *, size_t),
                                              void *ctx) {
-  Unit *u = slot(unit);
-  if (u == nullptr || record == nullptr) return EINVAL;
-  if (own_callback(*u)) return EBUSY;
-  Held held(*u);
-  if (u->mode != Mode::NONE) return EBUSY;
-  connect_capture(*u, record, ctx);
-  return 0;
+  return connect_unit(unit, Claim::NEW, Target{nullptr, 0, record, ctx}, nullptr);
 }
 
 VORNEL_UNITS_API int vornel_unit_capture_free(int32_t first,
                                               void (*record)(void *, const char *, size_t),
                                               void *ctx, int32_t *unit) {
-  if (first < 0 || first >= VORNEL_UNIT_COUNT || record == nullptr || unit == nullptr) return EINVAL;
-  for (std::int32_t n = first; n < VORNEL_UNIT_COUNT; ++n) {
-    Unit &u = table[n];
-    if (own_callback(u)) continue;
-    Held held(u);
-    if (u.mode != Mode::NONE) continue;
-    connect_capture(u, record, ctx);
-    *unit = n;
-    return 0;
-  }
-  return EMFILE;
+  return connect_unit(first, Claim::FREE, Target{nullptr, 0, record, ctx}, unit);
 }
 
 VORNEL_UNITS_API int vornel_unit_close(int32_t unit) {
@@ -451,6 +495,22 @@ VORNEL_UNITS_API int vornel_unit_close(int32_t unit) {
   if (own_callback(*u)) return EDEADLK;
   Held held(*u);
   return disconnect(*u);
+}
+
+VORNEL_UNITS_API int vornel_unit_close_counted(int32_t unit, int64_t *failures) {
+  Unit *u = slot(unit);
+  if (failures != nullptr) *failures = -1;
+  if (u == nullptr) return EINVAL;
+  if (own_callback(*u)) {
+    if (failures != nullptr) *failures = u->failures;
+    return EDEADLK;
+  }
+  // Read before the unit is released: once it is, another thread may
+  // connect it and start a count of its own.
+  Held held(*u);
+  const int rc = disconnect(*u);
+  if (failures != nullptr) *failures = u->failures;
+  return rc;
 }
 
 VORNEL_UNITS_API int vornel_unit_flush(int32_t unit) {

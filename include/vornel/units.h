@@ -17,6 +17,11 @@
  *     flushes and disconnects the unit but leaves the process's standard
  *     descriptor open; the unit can then be connected anew like any other.
  *   - Every other unit starts unconnected.
+ *   - A file that a unit opens never takes descriptor 0, 1 or 2, even when
+ *     the host started with one of them closed: units 6 and 0 then fail
+ *     (and count) their writes instead of writing into another unit's
+ *     file. A standard descriptor that the host itself reopens is what
+ *     those units write to.
  *
  * Records
  *   - A record is written as its characters followed by one line feed, on
@@ -26,9 +31,11 @@
  *     close and at process exit; a longer record is written directly.
  *     Interrupted and partial writes are resumed.
  *   - A failed write (full disk, closed or invalid descriptor, broken pipe,
- *     ...) never stops the process: the records that did not reach the
- *     file in full are counted as failures and the first error is kept for
- *     close. After its first failed write a file unit writes nothing more:
+ *     file-size limit, ...) never stops the process: the records that did
+ *     not reach the file in full are counted as failures and the first
+ *     error is kept for close. The SIGPIPE or SIGXFSZ that such a write
+ *     raises is taken back (one the host had pending already stays); the
+ *     signal mask and dispositions are left as they were. After its first failed write a file unit writes nothing more:
  *     every later record is counted as a failure until the unit is closed
  *     and connected again, so whatever the target (file, pipe, terminal)
  *     the damage stays at the end of what was written, a part of one
@@ -50,7 +57,8 @@
  *   - A capture callback runs while its unit is held. It must not write to
  *     the same unit, nor connect, flush or close it: such a record is
  *     counted as a failure and such a call returns EDEADLK (EBUSY for the
- *     _new calls) instead of waiting for ever. It may write to other units,
+ *     _new calls; a _free call passes over the unit) instead of waiting
+ *     for ever. It may write to other units,
  *     but two callbacks that write to each other's units can deadlock.
  *     An exception thrown by a callback releases the unit as it passes
  *     through these functions, but must not pass through a Vornel routine
@@ -71,7 +79,8 @@
  * Example:
  *   vornel_unit_open(12, "stream.psf", 0);    writes go to stream.psf
  *   ... UUWRITEPSF(&kind, &unit12, ...) ...
- *   if (vornel_unit_close(12) != 0 || vornel_unit_failures(12) != 0) ...
+ *   int64_t lost;
+ *   if (vornel_unit_close_counted(12, &lost) != 0 || lost != 0) ...
  */
 #ifndef VORNEL_UNITS_H
 #define VORNEL_UNITS_H
@@ -172,6 +181,19 @@ VORNEL_UNITS_API int vornel_unit_capture_free(int32_t first,
  * the unit was connected.
  */
 VORNEL_UNITS_API int vornel_unit_close(int32_t unit);
+
+/*
+ * Close unit as vornel_unit_close does, and store in *failures (when not
+ * NULL) its failure count, read before the unit is released: the count of
+ * this connection, which no other thread can have connected anew in
+ * between. This is the call to end a connection with; closing and then
+ * asking vornel_unit_failures races with a thread that connects the unit
+ * meanwhile. *failures is -1 for an invalid unit. Returns what
+ * vornel_unit_close returns.
+ *   int64_t lost;
+ *   if (vornel_unit_close_counted(u, &lost) != 0 || lost != 0) ... failed ...
+ */
+VORNEL_UNITS_API int vornel_unit_close_counted(int32_t unit, int64_t *failures);
 
 /*
  * Write the unit's buffered records now.

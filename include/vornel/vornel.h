@@ -26,7 +26,11 @@
  * Windows, 64-bit): the routines compute only with IEEE double operations
  * that are correctly rounded by definition (+, -, *, /, sqrt), each
  * expression in its written order with no fused multiply-add, and with
- * integers; no maths library routine is called. The step factor of
+ * integers; no maths library routine is called (not even round: the
+ * field rule rounds in integers). From the C and C++ runtimes the library
+ * calls memset, memmove, memcpy and memchr, and std::to_chars for the
+ * exact decimal expansion of a double in a scientific field; records go to
+ * the units library (vornel/units.h). The step factor of
  * QQPTHXCURVEPP, a square, cube or fourth root, comes from the library's
  * own power function, correctly rounded to nearest, not from the
  * platform's pow, whose last bit differs between C libraries.
@@ -184,7 +188,13 @@ VORNEL_API void QQPTHXCURVEPP(const int64_t *OPT, const double *P1,
  *   VALS     in  header kinds: 10 values; table kinds: G groups of N values
  *                one after another (G = 6, 10, 5, 6 for kinds 31..34);
  *                nothing outside that extent is read
- *   NAME     in  40 characters, blank padded, header kinds only
+ *   NAME     in  40 characters, blank padded, header kinds only; written
+ *                as given, byte for byte: a NUL, a line feed or any byte
+ *                outside printable ASCII lands in the header record as it
+ *                is (a line feed splits it), and such a file fails
+ *                `vornel psf check`. The C++ and Python layers and the tool
+ *                refuse a name outside printable ASCII; a raw call checks
+ *                nothing.
  *
  * Records: a 44-character header record ("201 " or "301 " and NAME, with no
  * empty record before it and no blank column in front), a 1-character

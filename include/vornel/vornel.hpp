@@ -833,8 +833,16 @@ class psf_writer {
   void close() {
     if (!open_) return;
     open_ = false;
-    const int rc = standard_ ? vornel_unit_flush(unit_) : vornel_unit_close(unit_);
-    const std::int64_t failed = failures();
+    int rc = 0;
+    std::int64_t failed = 0;
+    if (standard_) {
+      rc = vornel_unit_flush(unit_);
+      failed = failures();
+    } else {
+      // The count is read while the unit is still held: once released, the
+      // unit may be another writer's, with failures of its own.
+      rc = vornel_unit_close_counted(unit_, &failed);
+    }
     if (failed > 0 || rc != 0) fail(rc, failed);
     rethrow_from_record();
   }

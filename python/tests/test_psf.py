@@ -4,6 +4,10 @@ import ctypes
 import errno
 import os
 import re
+import signal
+import sys
+import threading
+import time
 from pathlib import Path
 
 import numpy as np
@@ -428,3 +432,113 @@ def test_allowed_undefined_group_2_is_written_as_the_routine_writes_it():
     with captured() as psf:
         psf.table(31, block_of(31, 3, undefined_row(2)), allow_undefined=True)
     assert psf.records == raw_records
+
+
+class _Tick(Exception):
+    """Raised by the test's timer handler."""
+
+
+@pytest.mark.skipif(not hasattr(signal, "setitimer"), reason="no interval timer")
+def test_a_signal_handler_that_raises_during_a_write_loses_nothing():
+    """A timer whose handler raises while a memory writer is inside the
+    routine: every block reaches the records whole, each call that
+    returned has its block, an interrupted call says so by raising, and
+    nothing is reported as ignored. The handler raises only when it runs
+    inside the writer's call, so that the test's own loop is never hit."""
+    write_code = PsfWriter._write.__code__
+
+    def on_alarm(_signum, frame):
+        while frame is not None:
+            if frame.f_code is write_code:
+                raise _Tick
+            frame = frame.f_back
+
+    ignored = []
+    hook, sys.unraisablehook = sys.unraisablehook, ignored.append
+    old = signal.signal(signal.SIGALRM, on_alarm)
+    returned, ticks = [], 0
+    psf = PsfWriter()
+    try:
+        signal.setitimer(signal.ITIMER_REAL, 0.0005, 0.0005)
+        deadline = time.monotonic() + 1.0
+        k = 0
+        while time.monotonic() < deadline:
+            k += 1
+            try:
+                psf.table(31, [[float(k), 1000.0 * g + 1.0] for g in range(1, 7)])
+                returned.append(k)
+            except _Tick:
+                ticks += 1
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0, 0)
+        signal.signal(signal.SIGALRM, old)
+        sys.unraisablehook = hook
+    psf.close()
+    assert not ignored, ignored[0].exc_value
+    assert ticks > 0, "the timer never interrupted a write"
+    records = psf.records
+    assert len(records) % 7 == 0
+    seen = []
+    for at in range(0, len(records), 7):
+        block = records[at:at + 7]
+        assert block[0] == " "
+        k = int(float(block[1][4:18]))
+        assert [r[:4] for r in block[1:]] == [f"31{g} " for g in range(1, 7)]
+        # Groups 3 and 5 are shown scaled by 0.001.
+        assert all(int(float(block[g][4:18])) == k for g in (1, 2, 4, 6)), block
+        seen.append(k)
+    assert seen == sorted(set(seen))
+    assert set(returned) <= set(seen)
+
+
+def test_close_reports_only_its_own_units_losses(tmp_path):
+    """Writers on good files beside writers on a full device, on threads:
+    a close reports its own losses, never those of a writer that took the
+    unit after it."""
+    if not os.path.exists("/dev/full"):
+        pytest.skip("no /dev/full")
+    wrong = []
+    rounds = 400
+
+    def work(full):
+        for _ in range(rounds):
+            psf = PsfWriter("/dev/full" if full else os.devnull)
+            psf.header3(4, [1.0])
+            try:
+                psf.close()
+                if full:
+                    wrong.append("a full device went unreported")
+            except PsfWriteError as e:
+                if not full or e.failures != 3:
+                    wrong.append(f"{'full' if full else 'good'} writer: {e} ({e.failures})")
+
+    threads = [threading.Thread(target=work, args=(t % 2 == 1,)) for t in range(6)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert not wrong, (len(wrong), wrong[:3])
+
+
+@pytest.mark.parametrize("kind, rows", [
+    (31, [[1.0] * 24] * 6),
+    (31, [[1.0] * 6] * 6),
+    (31, [[1.0] * 12] * 6),
+    (32, [[1.0] * 18] * 10),
+    (33, [[2.0] * 12, [None, None] + [1.0] * 10] + [[3.0] * 12] * 3),
+    (34, [[1.0] * 8, [None, None] + [1.0] * 5 + [None]] + [[4.0] * 8] * 4),
+    (31, [[]] * 6),
+    (32, [[1.0, 2.0, 3.0], [None, 5.0, None]] + [[1.0] * 3] * 8),
+])
+def test_the_writer_knows_how_many_records_a_block_makes(kind, rows):
+    """What a memory writer checks its records against is what the routine
+    writes, for every stretch of group 2 the record rule turns on."""
+    from vornel.psf import _records_of
+    with PsfWriter() as psf:
+        psf.table(kind, rows)
+        n = len(rows[0])
+        flat = np.array([v if v is not None else 1e-20 for r in rows for v in r] + [1e-20] * 24)
+        assert len(psf.records) == _records_of(kind, n, flat)
+        psf.header2(4, [1.0] * 10)
+        psf.header3(4, [1.0])
+        assert len(psf.records) == _records_of(kind, n, flat) + 4 + 3

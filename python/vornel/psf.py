@@ -30,6 +30,7 @@ import ctypes
 import errno as _errno
 import numbers
 import os
+import signal as _signal
 import threading
 from ctypes import byref, c_int32, c_int64
 from typing import List, Optional, Sequence, Union
@@ -38,7 +39,8 @@ import numpy as np
 
 from . import _checks
 
-from ._psflayout import (DEF_BAND_HIGH, DEF_BAND_LOW, DEF_HIGH, HEADER_FIELDS, HEADER_KINDS,  # noqa: E402
+from ._psflayout import (DEF_BAND_HIGH, DEF_BAND_LOW, DEF_HIGH, HEADER_CODES,  # noqa: E402
+                         HEADER_FIELDS, HEADER_KINDS,
                          HEADER_VALUES, MAX_GROUP, NAME_LENGTH, SCALE, SCALED_GROUPS, TABLE_GROUPS,
                          UNDEFINED)
 
@@ -51,6 +53,26 @@ FIRST_FREE_UNIT = 10
 # Only where the units library lacks its atomic claims: then finding a free
 # unit and connecting it is one step for this module's writers.
 _claim_lock = threading.Lock()
+
+# The signals held while the routine hands records to a memory writer's
+# callback: a Python handler would otherwise run at the callback's first
+# instruction, where nothing can catch what it raises, and ctypes would
+# drop both the record and the exception. Held, the signal is taken as the
+# routine returns, and its handler's exception comes from the writer call.
+# Signals of a fault in the running code are left alone (held, they would
+# end the process without a word).
+# The mask is set through the C module: signal.pthread_sigmask turns every
+# signal of the mask it returns into an enum member, which costs more than
+# the block write itself.
+try:
+    import _signal as _mask
+except ImportError:  # another Python implementation
+    _mask = _signal
+_FAULTS = {int(getattr(_signal, n)) for n in ("SIGKILL", "SIGSTOP", "SIGSEGV", "SIGBUS",
+                                              "SIGFPE", "SIGILL", "SIGTRAP", "SIGSYS", "SIGABRT")
+           if hasattr(_signal, n)}
+_HELD = (frozenset(int(s) for s in _signal.valid_signals()) - _FAULTS
+         if hasattr(_mask, "pthread_sigmask") else None)
 
 from ._psfread import Block, PsfFormatError, read  # noqa: E402,F401
 from ._psfcheck import Finding, PsfCheckError, check  # noqa: E402,F401
@@ -163,6 +185,25 @@ def _check_header(kind: int, vals: np.ndarray) -> None:
                       " (after its scaling by 0.001)")
 
 
+def _records_of(kind: int, n: int, vals: np.ndarray) -> int:
+    """The records UUWRITEPSF writes for a block: the opening record, and
+    for a table one to four per group, as many as the shown stretch of
+    group 2 (its first to its last defined value; from value 1 for kind
+    34) needs."""
+    if kind in HEADER_KINDS:
+        return 1 + len(HEADER_CODES[kind])
+    shown = 1
+    if n > 0:
+        # At most 24 floats: plain Python is quicker here than numpy.
+        defined = [i for i, x in enumerate(vals[n:2 * n].tolist(), start=1)
+                   if not (x > DEF_HIGH or DEF_BAND_LOW < x < DEF_BAND_HIGH)]
+        first, last = (defined[0], defined[-1]) if defined else (0, 0)
+        if kind == 34 and first > 1:
+            first = 1
+        shown = last - first + 1
+    return 1 + TABLE_GROUPS[kind] * sum(1 for k in range(4) if 6 * k <= shown)
+
+
 def _values(name: str, values) -> np.ndarray:
     """Reals with None as the undefined marker; ``name`` numbers them from 1."""
     if isinstance(values, (str, bytes)):
@@ -196,6 +237,11 @@ class PsfWriter:
     Writers on different threads may write at the same time, each to its
     own unit. One writer is used by one thread at a time: its records list
     and open state are not guarded.
+
+    An exception raised while a block is being written to memory (a signal
+    handler's, KeyboardInterrupt) comes from that block's method once the
+    routine has returned: the block's records are then all in ``records``
+    or, when the exception came before the routine started, none of them.
     """
 
     def __init__(self, path: Union[str, os.PathLike, None] = None, *,
@@ -211,11 +257,29 @@ class PsfWriter:
                                    f"output units are 0 to {UNIT_COUNT - 1}")
         self.records: List[str] = []
         self._callback = None
+        self._raised: List[BaseException] = []
         if self.path is None:
+            records, raised, string_at = self.records, self._raised, ctypes.string_at
+
+            # An exception raised while this runs (a signal handler's, or
+            # KeyboardInterrupt) must neither drop the record nor vanish in
+            # ctypes: the record is kept first, once, and the exception
+            # waits for the writer call to raise it when the routine has
+            # returned. The list's length tells whether the append happened.
+            def record(_ctx, text, length):
+                before = -1
+                while True:
+                    try:
+                        if before < 0:
+                            before = len(records)
+                        if len(records) == before:
+                            records.append(string_at(text, length).decode("latin-1"))
+                        return
+                    except BaseException as e:  # noqa: B902 -- passed on by _write
+                        raised.append(e)
+
             # The ctypes callback must outlive the connection: it is kept on
             # the writer until the unit is closed.
-            def record(_ctx, text, length):
-                self.records.append(ctypes.string_at(text, length).decode("latin-1"))
             self._callback = raw.RECORD_CALLBACK(record)
         try:
             self.unit = self._connect(unit, int(bool(append)))
@@ -369,11 +433,46 @@ class PsfWriter:
             raise ValueError("the writer is closed")
         raw = self._raw
         vals = np.ascontiguousarray(vals, dtype=np.float64)
-        raw.UUWRITEPSF(byref(c_int64(kind)), byref(self._unit32), byref(c_int64(n)),
-                       raw.ptr(vals), name)
+        args = (byref(c_int64(kind)), byref(self._unit32), byref(c_int64(n)), raw.ptr(vals), name)
+        if self._callback is None:
+            raw.UUWRITEPSF(*args)
+        else:
+            before = len(self.records)
+            self._write_held(args)
+            # A handler can still run at the callback's very start, where
+            # ctypes drops the record and the exception alike (signals are
+            # held on this thread only, and another thread may take one):
+            # such a loss is reported, not left silent.
+            missing = _records_of(kind, n, vals) - (len(self.records) - before)
+            if missing > 0:
+                raise PsfWriteError(_errno.EINTR, None, missing)
         lost = raw.vornel_unit_failures(self.unit)
         if lost > 0:
             self._fail(raw.vornel_unit_flush(self.unit))
+
+    def _write_held(self, args) -> None:
+        """The routine with signals held (where the platform has a signal
+        mask), for a memory writer: a handler's exception comes when the
+        routine has returned, from the mask's restoring, or from the
+        callback's keeping had the handler run inside it."""
+        raised = self._raised
+        try:
+            if _HELD is None:
+                self._raw.UUWRITEPSF(*args)
+            else:
+                # Reading the mask changes nothing; if a handler raises
+                # here, nothing is held yet.
+                mask = _mask.pthread_sigmask(_mask.SIG_BLOCK, ())
+                try:
+                    _mask.pthread_sigmask(_mask.SIG_BLOCK, _HELD)
+                    self._raw.UUWRITEPSF(*args)
+                finally:
+                    _mask.pthread_sigmask(_mask.SIG_SETMASK, mask)
+        finally:
+            if raised:
+                first = raised[0]
+                raised.clear()
+                raise first
 
     # -- unit ---------------------------------------------------------------
 
@@ -394,8 +493,16 @@ class PsfWriter:
         if not self._open:
             return
         self._open = False
-        rc = self._raw.vornel_unit_close(self.unit)
-        failures = int(self._raw.vornel_unit_failures(self.unit))
+        raw = self._raw
+        if raw.vornel_unit_close_counted is not None:
+            # The count is read while the unit is still held: once released,
+            # the unit may be another writer's, with failures of its own.
+            lost = c_int64(-1)
+            rc = raw.vornel_unit_close_counted(self.unit, byref(lost))
+            failures = int(lost.value)
+        else:
+            rc = raw.vornel_unit_close(self.unit)
+            failures = int(raw.vornel_unit_failures(self.unit))
         self._callback = None
         if rc != 0 or failures > 0:
             raise PsfWriteError(rc if rc > 0 else _errno.EIO, self.path, failures)

@@ -585,3 +585,60 @@ TEST(WriterFreeUnit, WritersMadeAtOnceGetUnitsOfTheirOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Writers on good files beside writers on a full device, claiming units
+// from the same first number: a writer's close reports its own losses
+// only, read before another writer can take the unit. Each full writer
+// loses exactly its block; no good writer reports a loss.
+TEST(WriterFreeUnit, CloseReportsOnlyItsOwnLosses) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  constexpr int threads = 6, rounds = 3000;
+  std::atomic<int> spurious{0}, missed{0};
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t) {
+    pool.emplace_back([&, t] {
+      const bool full = t % 2 == 1;
+      const std::vector<double> values = numbered(12);
+      for (int r = 0; r < rounds; ++r) {
+        vornel::psf_writer out(vornel::free_unit_t{80}, full ? "/dev/full" : "/dev/null");
+        out.table_31(2, values);
+        try {
+          out.close();
+          if (full) ++missed;
+        } catch (const vornel::write_error &e) {
+          if (!full || e.failed_records() != 7) ++spurious;
+        }
+      }
+    });
+  }
+  for (std::thread &th : pool) th.join();
+  EXPECT_EQ(spurious.load(), 0);
+  EXPECT_EQ(missed.load(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The raw routine writes NAME byte for byte, whatever the bytes: a file
+// then holds them as they are (a line feed splitting the header record),
+// which is why the layers refuse such names.
+TEST(Writer, RawRoutineWritesTheNameAsGiven) {
+  const std::string names[] = {std::string("a\0b", 3), "two\nlines", "\xff\x7f tab\t"};
+  for (const std::string &given : names) {
+    std::string name = given;
+    name.resize(VORNEL_NAME_LENGTH, ' ');
+    const auto path = scratch("raw_name.psf");
+    ASSERT_EQ(vornel_unit_open(48, path.c_str(), 0), 0);
+    const std::int64_t kind = 3, n = 1;
+    const std::int32_t unit = 48;
+    const double vals[10] = {1000.0, U, U, U, U, U, U, U, U, U};
+    UUWRITEPSF(&kind, &unit, &n, vals, name.data());
+    ASSERT_EQ(vornel_unit_close(48), 0);
+    EXPECT_EQ(slurp(path).substr(0, 45), "301 " + name + "\n");
+  }
+}
+
+}  // namespace

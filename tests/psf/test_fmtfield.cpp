@@ -141,4 +141,40 @@ TEST(Fmtfield, UndefinedTextFillsAllFourteen) {
   EXPECT_EQ(field_of(2, 0, vornel::UNDEFINED), "             *");
 }
 
+// Whether a value is written as a whole number, and as which one, around
+// every place where rounding to the nearest integer is delicate: ties and
+// their neighbours, the largest fractions, where doubles stop having
+// fractions (2^52, 2^53) and the ends of the 64-bit range, which large
+// negative values (defined) reach. The rule, as C's round states it: the
+// nearest integer, a tie away from zero, within 1e-10 of x, in range.
+TEST(Fmtfield, WholeNumbersAroundEveryRoundingEdge) {
+  const double bases[] = {0.0,        1.0,        2.0,        3.0,          1e-10,
+                          4503599627370495.0,     4503599627370496.0,     9007199254740992.0,
+                          1e13,       99999999999999.0,       -1e13,        -1e18,
+                          -4611686018427387904.0, -9223372036854775808.0, -9223372036854777856.0};
+  const double offsets[] = {0.0, 0.5, -0.5, 1e-10, -1e-10, 0.25};
+  for (double base : bases) {
+    for (double sign : {1.0, -1.0}) {
+      for (double offset : offsets) {
+        double x = sign * base + offset;
+        for (int step = 0; step < 6; ++step) x = std::nextafter(x, -INFINITY);
+        for (int step = 0; step <= 12; ++step, x = std::nextafter(x, INFINITY)) {
+          if (x > 1e15) continue;  // undefined, never rounded
+          const double r = std::round(x);
+          const bool whole = r >= -9223372036854775808.0 && r < 9223372036854775808.0 &&
+                             std::fabs(x - static_cast<double>(static_cast<std::int64_t>(r))) < 1e-10;
+          const std::string got = field_of(2, 0, x);
+          if (whole) {
+            std::string want = std::to_string(static_cast<std::int64_t>(r));
+            want = want.size() > 14 ? std::string(14, '*') : std::string(14 - want.size(), ' ') + want;
+            EXPECT_EQ(got, want) << std::hexfloat << x;
+          } else {
+            EXPECT_NE(got.find('.'), std::string::npos) << std::hexfloat << x << " gives " << got;
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -1,11 +1,12 @@
 // Overlapping calls: threads calling QQPTHXCURVEPP, QQPTHXCURVE and
 // UUWRITEPSF at once, each on its own inputs and its own unit, must get
 // exactly the outputs of the same calls made one at a time. Also: blocks
-// of many threads on one shared unit stand whole, and the three routines
-// run on a thread with a 64 KB stack.
+// of many threads on one shared unit stand whole, units claimed and closed
+// by many threads at once report their own failures, and the three
+// routines run on a thread with a 64 KB stack.
 //
 //   test_threads [--calls N] [--threads T] [--routines levels,curves,blocks]
-//                [--stack-only] [--shared-unit]
+//                [--stack-only] [--shared-unit] [--claims]
 //
 // Prints FAIL and exits 1 on the first difference; the per-call digest
 // names the thread and the call. Plain C++ and the platform's own threads
@@ -430,6 +431,94 @@ int shared_test(int threads, long calls) {
   return 0;
 }
 
+// ---- units claimed and closed by many threads at once
+
+// Half the threads lose one record per connection (two pieces too long to
+// join for a callback), half lose none; every close must report exactly
+// its own connection's count, however soon another thread claims the unit.
+struct ClaimWork {
+  int thread = 0;
+  long calls = 0;
+  const std::atomic<bool> *go = nullptr;
+  long wrong = 0;
+};
+
+void count_bytes(void *ctx, const char *, std::size_t length) { *static_cast<std::size_t *>(ctx) += length; }
+
+void run_claims(ClaimWork &w) {
+  while (!w.go->load(std::memory_order_acquire)) {
+  }
+  const bool loses = w.thread % 2 == 1;
+  static const std::string big(VORNEL_UNIT_BUFFER, 'x');
+  const std::int64_t kind = 31, n = 2;
+  const double vals[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  const char name[VORNEL_NAME_LENGTH] = {};
+  std::size_t bytes = 0;
+  for (long i = 0; i < w.calls; ++i) {
+    std::int32_t unit = -1;
+    if (vornel_unit_capture_free(10, count_bytes, &bytes, &unit) != 0) {
+      ++w.wrong;
+      continue;
+    }
+    UUWRITEPSF(&kind, &unit, &n, vals, name);
+    if (loses) vornel_unit_write(unit, big.data(), big.size(), "y", 1);
+    std::int64_t lost = -1;
+    if (vornel_unit_close_counted(unit, &lost) != 0 || lost != (loses ? 1 : 0)) ++w.wrong;
+  }
+}
+
+#if defined(_WIN32)
+DWORD WINAPI claims_main(LPVOID p) {
+  run_claims(*static_cast<ClaimWork *>(p));
+  return 0;
+}
+#else
+void *claims_main(void *p) {
+  run_claims(*static_cast<ClaimWork *>(p));
+  return nullptr;
+}
+#endif
+
+int claims_test(int threads, long calls) {
+  std::atomic<bool> go{false};
+  std::vector<ClaimWork> work(static_cast<std::size_t>(threads));
+#if defined(_WIN32)
+  std::vector<HANDLE> running;
+#else
+  std::vector<pthread_t> running;
+#endif
+  for (int t = 0; t < threads; ++t) {
+    work[static_cast<std::size_t>(t)] = ClaimWork{t, calls, &go, 0};
+#if defined(_WIN32)
+    HANDLE h = CreateThread(nullptr, 0, claims_main, &work[static_cast<std::size_t>(t)], 0, nullptr);
+    if (h == nullptr) return fail("a thread could not start");
+    running.push_back(h);
+#else
+    pthread_t th;
+    if (pthread_create(&th, nullptr, claims_main, &work[static_cast<std::size_t>(t)]) != 0)
+      return fail("a thread could not start");
+    running.push_back(th);
+#endif
+  }
+  go.store(true, std::memory_order_release);
+#if defined(_WIN32)
+  for (HANDLE h : running) {
+    WaitForSingleObject(h, INFINITE);
+    CloseHandle(h);
+  }
+#else
+  for (pthread_t th : running) pthread_join(th, nullptr);
+#endif
+  long wrong = 0;
+  for (const ClaimWork &w : work) wrong += w.wrong;
+  if (wrong != 0) {
+    std::printf("FAIL %ld closes reported another connection's failures\n", wrong);
+    return 1;
+  }
+  std::printf("ok: %d threads x %ld claims, each close counting its own failures\n", threads, calls);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -437,6 +526,7 @@ int main(int argc, char **argv) {
   int threads = 8;
   bool stack_only = false;
   bool shared = false;
+  bool claims = false;
   Routines routines;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -453,14 +543,17 @@ int main(int argc, char **argv) {
       stack_only = true;
     } else if (a == "--shared-unit") {
       shared = true;
+    } else if (a == "--claims") {
+      claims = true;
     } else {
       std::fprintf(stderr, "usage: test_threads [--calls N] [--threads T] [--routines levels,curves,blocks] "
-                           "[--stack-only] [--shared-unit]\n");
+                           "[--stack-only] [--shared-unit] [--claims]\n");
       return 2;
     }
   }
   if (stack_only) return stack_test(routines);
   if (shared) return shared_test(threads, calls);
+  if (claims) return claims_test(threads, calls);
 
   // One at a time: every thread's calls in turn, on this thread.
   std::vector<Work> alone = make_work(threads, calls, routines, 0);

@@ -1,5 +1,7 @@
 // The vornel tool's subcommands, run as a user runs them: golden output,
 // curve invariants, refused inputs.
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -740,6 +742,35 @@ TEST(LostOutput, EverySubcommandFails) {
   // With its standard output closed, the demo's report must not end up in
   // the property file it writes.
   EXPECT_EQ(slurp(s / "demo" / "sample.psf"), slurp(s / "sample.psf"));
+}
+
+// A file-size limit (as batch systems and quotas set it) is a failed run
+// like a full disk: exit 1 with the count of lost records, not the end of
+// the tool by SIGXFSZ. The limit is the test's own, inherited by the tool.
+TEST(LostOutput, FileSizeLimitIsAFailedRun) {
+  Scratch s;
+  std::string blocks = "{\"blocks\": [";
+  for (int i = 0; i < 40; ++i)
+    blocks += std::string(i ? ", " : "") + "{\"kind\": 3, \"n\": 1, \"values\": [1,2,3,4,5,6,7,8,9,10]}";
+  spit(s / "blocks.json", blocks + "]}");
+  const std::vector<std::string> commands[] = {
+      {"psf", "sample", "-o", (s / "sample.psf").string()},
+      {"psf", "write", (s / "blocks.json").string(), "-o", (s / "blocks.psf").string()},
+  };
+  for (const auto &args : commands) {
+    SCOPED_TRACE(args[1]);
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const rlimit small{1000, before.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const Outcome r = run_tool(args);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find("records could not be written (" + std::generic_category().message(EFBIG) + ")"),
+              std::string::npos)
+        << r.err;
+  }
 }
 
 // A count may be written as an integral real, as JSON writers often do.

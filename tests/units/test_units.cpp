@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -521,6 +522,371 @@ TEST(Units, ExitFlushesBufferedRecords) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(slurp(path), "written at exit\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Runs body in a child process and returns its exit status (-signal when a
+// signal ended it), so that a limit or a closed descriptor stays there.
+template <class Body>
+int in_child(Body body) {
+  fflush(stdout);
+  fflush(stderr);
+  const pid_t pid = fork();
+  if (pid < 0) return -1000;
+  if (pid == 0) _exit(body());
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1001;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+volatile sig_atomic_t size_signals = 0;
+void count_size_signal(int) { size_signals = size_signals + 1; }
+
+enum class Disposition { DEFAULT, HANDLER, BLOCKED_AND_PENDING };
+
+struct SizeLimitCase {
+  const char *name;
+  Disposition disposition;
+  bool blocks;          // whole blocks of 5 records, else single records
+  std::size_t length;   // characters of each record
+};
+
+// A file-size limit (as batch systems and quotas set it) ends no write with
+// SIGXFSZ: the write fails with EFBIG, every record is either whole in the
+// file or counted, and the host's mask, handlers and pending signals are as
+// they were. A SIGXFSZ the host had pending already stays pending.
+TEST(UnitFaults, FileSizeLimitRaisesNoSignal) {
+  const SizeLimitCase cases[] = {
+      {"records", Disposition::DEFAULT, false, 87},
+      {"blocks", Disposition::DEFAULT, true, 87},
+      {"long records", Disposition::DEFAULT, false, 3 * VORNEL_UNIT_BUFFER},
+      {"long blocks", Disposition::DEFAULT, true, VORNEL_UNIT_BUFFER},
+      {"host handler", Disposition::HANDLER, true, 87},
+      {"host's own signal pending", Disposition::BLOCKED_AND_PENDING, false, 87},
+  };
+  for (const SizeLimitCase &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = temp("units_fsize.txt");
+    constexpr rlim_t LIMIT = 20000;
+    constexpr int RECORDS = 400;
+    const int status = in_child([&]() -> int {
+      if (c.disposition == Disposition::HANDLER) signal(SIGXFSZ, count_size_signal);
+      sigset_t size_set, mask_before, mask_after, pending;
+      sigemptyset(&size_set);
+      sigaddset(&size_set, SIGXFSZ);
+      if (c.disposition == Disposition::BLOCKED_AND_PENDING) {
+        pthread_sigmask(SIG_BLOCK, &size_set, nullptr);
+        raise(SIGXFSZ);
+      }
+      pthread_sigmask(SIG_BLOCK, nullptr, &mask_before);
+      rlimit lim{};
+      getrlimit(RLIMIT_FSIZE, &lim);
+      const rlimit small{LIMIT, lim.rlim_max};
+      if (setrlimit(RLIMIT_FSIZE, &small) != 0) return 10;
+      if (vornel_unit_open(57, path.c_str(), 0) != 0) return 11;
+      const std::string row(c.length, 'r');
+      if (c.blocks) {
+        vornel_unit_record block[5];
+        for (vornel_unit_record &r : block) r = {row.data(), 10, row.data() + 10, row.size() - 10};
+        for (int i = 0; i < RECORDS / 5; ++i) vornel_unit_write_block(57, block, 5);
+      } else {
+        for (int i = 0; i < RECORDS; ++i) rec(57, row);
+      }
+      std::int64_t failures = -1;
+      const int closed = vornel_unit_close_counted(57, &failures);
+      pthread_sigmask(SIG_BLOCK, nullptr, &mask_after);
+      sigpending(&pending);
+      const bool still_pending = sigismember(&pending, SIGXFSZ) == 1;
+      if (closed != EFBIG) return 12;
+      if (sigismember(&mask_after, SIGXFSZ) != sigismember(&mask_before, SIGXFSZ)) return 13;
+      if (still_pending != (c.disposition == Disposition::BLOCKED_AND_PENDING)) return 14;
+      if (size_signals != 0) return 15;
+      struct sigaction now {};
+      sigaction(SIGXFSZ, nullptr, &now);
+      const bool handler = now.sa_handler == count_size_signal;
+      if (handler != (c.disposition == Disposition::HANDLER)) return 16;
+      // The file holds whole records up to the limit, then a part of one
+      // at most; each of the others is counted once.
+      const std::string file = slurp(path);
+      if (file.size() != LIMIT) return 17;
+      const auto whole = static_cast<std::int64_t>(LIMIT / (c.length + 1));
+      if (failures != RECORDS - whole) return 18;
+      return 0;
+    });
+    EXPECT_EQ(status, 0);
+  }
+}
+
+// The unit table of a process that has written nothing yet: this binary
+// again, running one test, with a standard descriptor closed from the
+// start and the other two on /dev/null (the verdict is its exit status).
+int fresh_process(const char *test, int closed_fd) {
+  fflush(stdout);
+  fflush(stderr);
+  const pid_t pid = fork();
+  if (pid < 0) return -1000;
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    for (int fd : {1, 2})
+      if (fd != closed_fd) dup2(null, fd);
+    close(null);
+    close(closed_fd);
+    const std::string filter = std::string("--gtest_filter=") + test;
+    const std::string fd = std::to_string(closed_fd);
+    setenv("VORNEL_CLOSED_FD", fd.c_str(), 1);
+    execl("/proc/self/exe", "test_units", filter.c_str(), static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1001;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+// A host started with a standard descriptor closed: the file a unit opens
+// does not take that number, so units 6 and 0 cannot write into it; their
+// records fail and are counted, and the file holds its own records only.
+TEST(UnitFaults, FileNeverTakesAStandardDescriptor) {
+  for (int closed_fd : {0, 1, 2}) {
+    SCOPED_TRACE(closed_fd);
+    EXPECT_EQ(fresh_process("StartedWithout.AStandardDescriptor", closed_fd), 0);
+  }
+}
+
+TEST(StartedWithout, AStandardDescriptor) {
+  const char *closed = getenv("VORNEL_CLOSED_FD");
+  if (closed == nullptr) GTEST_SKIP() << "run by FileNeverTakesAStandardDescriptor";
+  const int closed_fd = std::atoi(closed);
+  ASSERT_EQ(fcntl(closed_fd, F_GETFD), -1);
+  const std::string path = temp("units_std.txt");
+  ASSERT_EQ(vornel_unit_open(12, path.c_str(), 0), 0);
+  std::int32_t claimed = -1;
+  ASSERT_EQ(vornel_unit_open_free(13, temp("units_std_b.txt").c_str(), 0, &claimed), 0);
+  EXPECT_EQ(fcntl(closed_fd, F_GETFD), -1);  // still closed
+  rec(12, "unit 12");
+  rec(6, "unit 6");
+  rec(0, "unit 0");
+  rec(claimed, "claimed");
+  std::int64_t lost12 = -1, lost6 = -1, lost0 = -1, lost_claimed = -1;
+  EXPECT_EQ(vornel_unit_close_counted(12, &lost12), 0);
+  EXPECT_EQ(vornel_unit_close_counted(claimed, &lost_claimed), 0);
+  const int rc6 = vornel_unit_close_counted(6, &lost6);
+  const int rc0 = vornel_unit_close_counted(0, &lost0);
+  EXPECT_EQ(lost12, 0);
+  EXPECT_EQ(lost_claimed, 0);
+  EXPECT_EQ(lost6, closed_fd == 1 ? 1 : 0);
+  EXPECT_EQ(rc6, closed_fd == 1 ? EBADF : 0);
+  EXPECT_EQ(lost0, closed_fd == 2 ? 1 : 0);
+  EXPECT_EQ(rc0, closed_fd == 2 ? EBADF : 0);
+  EXPECT_EQ(slurp(path), "unit 12\n");
+}
+
+// Records at and around the buffer's size, in one piece and in two: a file
+// gets every one whole and in order; a callback gets each joined, unless
+// two pieces exceed the buffer.
+TEST(Units, RecordsAroundTheBufferSize) {
+  constexpr std::size_t B = VORNEL_UNIT_BUFFER;
+  for (std::size_t length : {B - 2, B - 1, B, B + 1}) {
+    for (std::size_t split : {std::size_t{0}, std::size_t{1}, length / 2}) {
+      for (bool after_small : {false, true}) {
+        SCOPED_TRACE(std::to_string(length) + " split " + std::to_string(split) +
+                     (after_small ? " after a small record" : ""));
+        std::string text(length, 'x');
+        for (std::size_t i = 0; i < length; i += 97) text[i] = static_cast<char>('a' + i % 26);
+        const std::string a = text.substr(0, split), b = text.substr(split);
+        const std::string path = temp("units_edge.txt");
+        std::vector<std::string> got;
+        ASSERT_EQ(vornel_unit_open(58, path.c_str(), 0), 0);
+        ASSERT_EQ(vornel_unit_capture(59, keep, &got), 0);
+        for (std::int32_t u : {58, 59}) {
+          if (after_small) rec(u, "small");
+          vornel_unit_write(u, a.empty() ? nullptr : a.data(), a.size(), b.data(), b.size());
+          rec(u, "next");
+        }
+        std::int64_t lost_file = -1, lost_capture = -1;
+        ASSERT_EQ(vornel_unit_close_counted(58, &lost_file), 0);
+        ASSERT_EQ(vornel_unit_close_counted(59, &lost_capture), 0);
+        const std::string small = after_small ? "small\n" : "";
+        EXPECT_EQ(slurp(path), small + text + "\nnext\n");
+        EXPECT_EQ(lost_file, 0);
+        const bool joined = a.empty() || length <= B;
+        std::vector<std::string> want;
+        if (after_small) want.push_back("small");
+        if (joined) want.push_back(text);
+        want.push_back("next");
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(lost_capture, joined ? 0 : 1);
+      }
+    }
+  }
+}
+
+// A block goes into the buffer whole when it fits, after the records
+// before it have gone out if need be; what has reached the target then
+// ends where a block ends. Seen through a pipe, read as far as it holds.
+TEST(Units, BlocksAroundTheBufferSize) {
+  constexpr std::size_t B = VORNEL_UNIT_BUFFER;
+  struct Case {
+    const char *name;
+    std::size_t before;               // bytes of a record written first (0: none)
+    std::vector<std::size_t> sizes;   // bytes of each record of the block, line feed included
+    std::size_t reached;              // bytes in the pipe after the block call
+  };
+  const Case cases[] = {
+      {"fills an empty buffer exactly", 0, {B / 2, B / 2}, 0},
+      {"fills the rest exactly", 101, {B - 101 - 50, 50}, 0},
+      {"one byte over the rest", 101, {B - 100 - 50, 50}, 101},
+      {"one record of the buffer's size", 101, {B}, 101},
+      {"one record a byte too long", 101, {B + 1}, 101 + B + 1},
+      {"too long in all: record by record", 0, {B / 2, B / 2, 10}, B},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(fcntl(fds[0], F_SETFL, O_NONBLOCK), 0);
+    ASSERT_EQ(fcntl(fds[1], F_SETPIPE_SZ, 1 << 20), 1 << 20);
+    ASSERT_EQ(vornel_unit_open(60, ("/dev/fd/" + std::to_string(fds[1])).c_str(), 0), 0);
+    close(fds[1]);
+    std::string want;
+    if (c.before != 0) {
+      const std::string first(c.before - 1, 'f');
+      rec(60, first);
+      want += first + "\n";
+    }
+    std::vector<std::string> text;
+    for (std::size_t i = 0; i < c.sizes.size(); ++i) text.emplace_back(c.sizes[i] - 1, static_cast<char>('a' + i));
+    std::vector<vornel_unit_record> block;
+    for (const std::string &t : text) {
+      block.push_back({t.data(), t.size(), nullptr, 0});
+      want += t + "\n";
+    }
+    vornel_unit_write_block(60, block.data(), block.size());
+    std::string got(c.reached + B, '\0');
+    const ssize_t n = read(fds[0], got.data(), got.size());
+    EXPECT_EQ(n < 0 ? 0 : static_cast<std::size_t>(n), c.reached);
+    std::int64_t lost = -1;
+    EXPECT_EQ(vornel_unit_close_counted(60, &lost), 0);
+    EXPECT_EQ(lost, 0);
+    std::string rest(want.size() + 1, '\0');
+    const ssize_t m = read(fds[0], rest.data(), rest.size());
+    EXPECT_EQ(static_cast<std::size_t>(n < 0 ? 0 : n) + static_cast<std::size_t>(m < 0 ? 0 : m),
+              want.size());
+    close(fds[0]);
+  }
+}
+
+// Every call a callback can make on its own unit, from a single record
+// and from each record of a block: writes are lost and counted, connect,
+// flush and close calls are refused instead of waiting for ever, a claim
+// passes over the unit, and the failure count can be read.
+struct Inside {
+  std::int32_t unit;
+  std::vector<std::string> got;
+  std::vector<std::int64_t> results;
+  std::int32_t claimed = -1;
+};
+
+void call_everything(void *ctx, const char *text, size_t length) {
+  auto *in = static_cast<Inside *>(ctx);
+  in->got.emplace_back(text, length);
+  const std::int32_t u = in->unit;
+  std::vector<std::string> sink;
+  std::int64_t lost = -2;
+  const vornel_unit_record one[] = {{"x", 1, nullptr, 0}, {"y", 1, nullptr, 0}};
+  rec(u, "single from inside");
+  vornel_unit_write_block(u, one, 2);
+  in->results = {
+      vornel_unit_open(u, "/dev/null", 0),
+      vornel_unit_open_new(u, "/dev/null", 0),
+      vornel_unit_capture(u, keep, &sink),
+      vornel_unit_capture_new(u, keep, &sink),
+      vornel_unit_flush(u),
+      vornel_unit_close(u),
+      vornel_unit_close_counted(u, &lost),
+      lost,
+      vornel_unit_failures(u),
+  };
+  const int claim = vornel_unit_capture_free(u, keep, &sink, &in->claimed);
+  in->results.push_back(claim);
+  if (claim == 0) vornel_unit_close(in->claimed);
+}
+
+TEST(Units, EveryReentryOfACallback) {
+  for (bool as_block : {false, true}) {
+    SCOPED_TRACE(as_block ? "block" : "single records");
+    Inside in{61, {}, {}, -1};
+    ASSERT_EQ(vornel_unit_capture(61, call_everything, &in), 0);
+    if (as_block) {
+      const vornel_unit_record block[] = {{"one", 3, nullptr, 0}, {"two", 3, nullptr, 0}};
+      vornel_unit_write_block(61, block, 2);
+    } else {
+      rec(61, "one");
+      rec(61, "two");
+    }
+    EXPECT_EQ(in.got, (std::vector<std::string>{"one", "two"}));
+    // The second record's calls: 3 records lost in each of the two rounds
+    // before, one single and two of a block, make the count 3 then 6.
+    const std::vector<std::int64_t> want = {EDEADLK, EBUSY, EDEADLK, EBUSY, EDEADLK,
+                                            EDEADLK, EDEADLK, 6,       6,     0};
+    EXPECT_EQ(in.results, want);
+    EXPECT_EQ(in.claimed, 62);  // the next free unit, not its own
+    std::int64_t lost = -1;
+    EXPECT_EQ(vornel_unit_close_counted(61, &lost), 0);
+    EXPECT_EQ(lost, 6);
+  }
+}
+
+// close_counted reports the failures of the connection it closes, on any
+// unit state, and -1 for a number that is no unit.
+TEST(Units, CloseCountedReportsItsOwnConnection) {
+  std::int64_t lost = 7;
+  EXPECT_EQ(vornel_unit_close_counted(-1, &lost), EINVAL);
+  EXPECT_EQ(lost, -1);
+  EXPECT_EQ(vornel_unit_close_counted(VORNEL_UNIT_COUNT, nullptr), EINVAL);
+  ASSERT_EQ(vornel_unit_open(63, "/dev/null", 0), 0);
+  rec(63, "kept");
+  EXPECT_EQ(vornel_unit_close_counted(63, nullptr), 0);
+  rec(63, "unconnected");
+  lost = 7;
+  EXPECT_EQ(vornel_unit_close_counted(63, &lost), EBADF);
+  EXPECT_EQ(lost, 1);
+  if (access("/dev/full", W_OK) == 0) {
+    ASSERT_EQ(vornel_unit_open(63, "/dev/full", 0), 0);
+    for (int i = 0; i < 3; ++i) rec(63, "lost");
+    EXPECT_EQ(vornel_unit_close_counted(63, &lost), ENOSPC);
+    EXPECT_EQ(lost, 3);
+  }
+}
+
+// Threads closing units that other threads claim at once: each close
+// reports the failures of its own connection, never another's. Good files
+// beside a full device, the units claimed from the same first number.
+TEST(Units, CloseCountsOnlyItsOwnFailures) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  constexpr int THREADS = 6;
+  constexpr int ROUNDS = 1500;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < THREADS; ++t)
+    threads.emplace_back([&, t] {
+      const bool full = t % 2 == 1;
+      for (int r = 0; r < ROUNDS; ++r) {
+        std::int32_t u = -1;
+        if (vornel_unit_open_free(70, full ? "/dev/full" : "/dev/null", 0, &u) != 0) {
+          ++wrong;
+          return;
+        }
+        rec(u, "a record");
+        std::int64_t lost = -1;
+        const int rc = vornel_unit_close_counted(u, &lost);
+        if (lost != (full ? 1 : 0) || rc != (full ? ENOSPC : 0)) ++wrong;
+      }
+    });
+  for (std::thread &th : threads) th.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace
