@@ -580,8 +580,9 @@ int main(int argc, char **argv) {
     const struct environment *env = &ENVIRONMENTS[e];
     struct fp_regs regs;
     if (!set_up(env, &regs)) {
-      printf("%-16s skipped: feenableexcept fails, the processor keeps no trap enables\n",
-             env->name);
+      if (wanted(env->name, argc, argv))
+        printf("%-16s skipped: feenableexcept fails, the processor keeps no trap enables\n",
+               env->name);
       continue;
     }
     if (strcmp(env->name, "unmasked") == 0) {
