@@ -36,6 +36,23 @@ mkdir -p "$scratch"
 bash "$source_dir/scripts/dist.sh" linux "$build" "$scratch/dist" >/dev/null
 (cd "$scratch/dist" && sha256sum --quiet -c SHA256SUMS)
 
+# Calls into one folder add up, as `make dist` makes the archives: a second
+# call replaces its archive's line (here made wrong first), keeps the line
+# of another archive still in the folder and drops that of one removed.
+other=vornel-$version-other.tar.gz
+(
+  cd "$scratch/dist"
+  echo other >"$other"
+  { sed "s/^[0-9a-f]*/$(printf '0%.0s' {1..64})/" SHA256SUMS; sha256sum "$other"
+    echo "$(printf '1%.0s' {1..64})  vornel-$version-removed.tar.gz"; } >SHA256SUMS.new
+  mv SHA256SUMS.new SHA256SUMS
+)
+bash "$source_dir/scripts/dist.sh" linux "$build" "$scratch/dist" >/dev/null
+(cd "$scratch/dist" && sha256sum --quiet -c SHA256SUMS)
+listed=$(awk '{print $2}' "$scratch/dist/SHA256SUMS" | tr '\n' ' ')
+[ "$listed" = "$name.tar.gz $other " ] || { echo "SHA256SUMS after a second call lists: $listed"; exit 1; }
+rm "$scratch/dist/$other"
+
 # Everything under one top folder named after the release.
 if tar -tzf "$scratch/dist/$name.tar.gz" | grep -v "^$name/"; then
   echo "members outside $name/"; exit 1
