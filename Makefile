@@ -40,15 +40,18 @@ tree-win:
 
 # libVornel.so, its units library, the tool and the test hosts cross-built
 # for 64-bit ARM Linux, their tests run under qemu. The plain tree's
-# cross-platform comparison runs this tree's host, and `make dist` adds its
-# release archive to the others.
-.PHONY: arm tree-arm ctest-arm dist-arm clean-arm
+# cross-platform comparison runs this tree's host, built first so that the
+# plain tree's suites need not wait for the rest; `make dist` adds this
+# tree's release archive to the others.
+.PHONY: arm tree-arm tree-arm-host ctest-arm dist-arm clean-arm
 arm: deps
 	@$(MAKE) --no-print-directory -j$(JOBS) tree-arm
-tree-arm:
+tree-arm-host:
 	@cmake -S . -B build-arm -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+	$(call build-tree,build-arm,vornel_xhost)
+tree-arm: tree-arm-host
 	$(call build-tree,build-arm)
-ctest-build: tree-arm
+ctest-build: tree-arm-host
 ctest-arm: tree-arm
 	$(CTEST) --test-dir build-arm -j$(JOBS)
 dist: dist-arm
