@@ -38,6 +38,29 @@ tree-win:
 	@cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
 	$(call build-tree,build-win)
 
+# libVornel.so, its units library, the tool and the test hosts cross-built
+# for 64-bit ARM Linux, their tests run under qemu. The plain tree's
+# cross-platform comparison runs this tree's host, built first so that the
+# plain tree's suites need not wait for the rest; `make dist` adds this
+# tree's release archive to the others.
+.PHONY: arm tree-arm tree-arm-host ctest-arm dist-arm clean-arm
+arm: deps
+	@$(MAKE) --no-print-directory -j$(JOBS) tree-arm
+tree-arm-host:
+	@cmake -S . -B build-arm -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+	$(call build-tree,build-arm,vornel_xhost)
+tree-arm: tree-arm-host
+	$(call build-tree,build-arm)
+ctest-build: tree-arm-host
+ctest-arm: tree-arm
+	$(CTEST) --test-dir build-arm -j$(JOBS)
+dist: dist-arm
+dist-arm: arm
+	@bash scripts/dist.sh linux build-arm dist
+clean: clean-arm
+clean-arm:
+	rm -rf build-arm
+
 # The library and its threads test only, under ThreadSanitizer.
 tsan: deps
 	@$(MAKE) --no-print-directory -j$(JOBS) ctest-tsan
@@ -76,7 +99,7 @@ test: deps
 	@$(MAKE) --no-print-directory -j$(JOBS) --output-sync=target test-all
 	@echo "all test suites passed"
 
-test-all: ctest-build ctest-win ctest-asan ctest-tsan fuzz-short
+test-all: ctest-build ctest-win ctest-asan ctest-tsan ctest-arm fuzz-short
 
 ctest-build: tree-build tree-win
 	$(CTEST) --test-dir build -j$(JOBS)

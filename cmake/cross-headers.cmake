@@ -1,7 +1,7 @@
 # The tool's header-only libraries, CLI11 and nlohmann_json, for the cross
 # build. They are installed for the build machine, in /usr/include, and
 # their own package files would put all of /usr/include on the cross
-# compiler's search path, ahead of the Windows C library's headers. The
+# compiler's search path, ahead of the target C library's headers. The
 # cross build instead sees each library's own folder alone, through a
 # link in the build tree, and finds the targets through package files
 # written here (find_package takes <Name>_DIR as it is).

@@ -18,6 +18,8 @@
 
 #if defined(__x86_64__) || defined(_M_X64)
 #define VORNEL_FP_MXCSR 1
+#elif defined(__aarch64__)
+#define VORNEL_FP_FPCR 1
 #else
 #include <cfenv>
 #endif
@@ -49,6 +51,37 @@ using FpState = std::uint32_t;
 // raised are dropped with its settings.
 [[gnu::always_inline]] inline void fp_leave(const FpState &caller) {
   __asm__ __volatile__("ldmxcsr %0" : : "m"(caller) : "memory");
+}
+
+#elif defined(VORNEL_FP_FPCR)
+
+// On 64-bit ARM the controls are in FPCR and the sticky flags in FPSR.
+// FPCR all zero is the IEEE default: round to nearest, no flush-to-zero,
+// NaNs propagated, no trap enabled. The C library's default environment
+// is not enough here: it leaves default-NaN mode (FPCR.DN) as the caller
+// set it, and in that mode every NaN result is the one default NaN, so a
+// NaN reaching an output would lose its sign and payload.
+struct FpState {
+  std::uint64_t fpcr;
+  std::uint64_t fpsr;
+};
+
+// Saves the caller's FPCR and FPSR and clears both.
+[[gnu::always_inline]] inline void fp_enter(FpState &caller) {
+  __asm__ __volatile__("mrs %0, fpcr\n\tmrs %1, fpsr"
+                       : "=r"(caller.fpcr), "=r"(caller.fpsr)
+                       :
+                       : "memory");
+  __asm__ __volatile__("msr fpcr, xzr\n\tmsr fpsr, xzr" : : : "memory");
+}
+
+// Writes the caller's FPCR and FPSR back: the flags the routine raised are
+// dropped with its settings.
+[[gnu::always_inline]] inline void fp_leave(const FpState &caller) {
+  __asm__ __volatile__("msr fpsr, %0\n\tmsr fpcr, %1"
+                       :
+                       : "r"(caller.fpsr), "r"(caller.fpcr)
+                       : "memory");
 }
 
 #else

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Release archives from built trees.
 #
-#   dist.sh linux BUILD OUT            OUT/vornel-VERSION-linux-x86_64.tar.gz
+#   dist.sh linux BUILD OUT            OUT/vornel-VERSION-linux-ARCH.tar.gz
 #   dist.sh windows BUILD_WIN OUT      OUT/vornel-VERSION-windows-x86_64.zip
 #   dist.sh all BUILD BUILD_WIN OUT    both
 #
-# Each call also writes OUT/SHA256SUMS for the archives it made
-# (`sha256sum -c SHA256SUMS` checks them). VERSION is the project version
-# that the build trees were configured with; for `all` both must agree.
+# ARCH is the processor of the Linux build tree's libraries: x86_64 for the
+# plain build, aarch64 for the cross build (make arm). Each call also
+# updates OUT/SHA256SUMS: the lines of the archives it made are replaced,
+# those of other archives still in OUT are kept, so that the calls of one
+# release add up (`sha256sum -c SHA256SUMS` checks them all). VERSION is
+# the project version that the build trees were configured with; for `all`
+# both must agree.
 #
-# Linux: the installed tree (libraries with their SONAME links, headers,
+# Linux, on either processor: the installed tree (libraries with their SONAME links, headers,
 # the tool, the CMake package, the pkg-config file, the examples and
 # example hosts, the Fortran module source) with README.md, LICENSE,
 # CHANGELOG.md and docs/ at the top.
@@ -65,10 +69,23 @@ add_texts() {
   cp "$source_dir"/docs/*.md "$1/docs/"
 }
 
+# The processor a Linux build tree was built for, read off its library.
+build_arch() {
+  local library=$1/libVornel.so machine
+  need "$library"
+  machine=$(readelf -h "$library" | sed -n 's/^ *Machine: *//p')
+  case $machine in
+  "Advanced Micro Devices X86-64") echo x86_64 ;;
+  AArch64) echo aarch64 ;;
+  *) echo "dist.sh: $library is built for '$machine', which has no release archive" >&2; exit 1 ;;
+  esac
+}
+
 make_linux() {
-  local build=$1 out=$2 version name stage f
+  local build=$1 out=$2 version arch name stage f
   version=$(build_version "$build")
-  name=vornel-$version-linux-x86_64
+  arch=$(build_arch "$build")
+  name=vornel-$version-linux-$arch
   stage=$work/$name
   cmake --install "$build" --prefix "$stage" >/dev/null
   # The installed texts move to the top of the archive, where a reader of
@@ -131,6 +148,19 @@ all)
   make_windows "$2" "$out"
   ;;
 esac
-(cd "$out" && sha256sum "${archives[@]}" >SHA256SUMS)
+# The sums of the archives made here, then those of the others still in OUT
+# from an earlier call.
+(
+  cd "$out"
+  sha256sum "${archives[@]}" >"$work/SHA256SUMS"
+  if [ -f SHA256SUMS ]; then
+    while read -r sum file; do
+      file=${file#\*}
+      for a in "${archives[@]}"; do [ "$file" = "$a" ] && continue 2; done
+      if [ -f "$file" ]; then echo "$sum  $file"; fi
+    done <SHA256SUMS >>"$work/SHA256SUMS"
+  fi
+  sort -k2 "$work/SHA256SUMS" >SHA256SUMS
+)
 for a in "${archives[@]}"; do echo "$out/$a"; done
 echo "$out/SHA256SUMS"

@@ -7,6 +7,7 @@ packages=(
   cmake g++ make pkg-config git
   libgtest-dev libbenchmark-dev
   g++-mingw-w64-x86-64 wine wine64
+  g++-aarch64-linux-gnu qemu-user
   clang-14 libclang-rt-14-dev
   gfortran
   libcli11-dev nlohmann-json3-dev

@@ -1,18 +1,27 @@
 #!/usr/bin/env bash
-# check-no-math-calls.sh OBJDUMP DLL: the DLL calls no maths library
-# routine whose last bit may differ between platforms, and its square
-# roots are sqrtsd instructions.
+# check-no-math-calls.sh OBJDUMP LIBRARY SQRT: the library calls no maths
+# library routine whose last bit may differ between platforms, its square
+# roots are the processor's SQRT instruction (sqrtsd on x86-64, fsqrt on
+# 64-bit ARM), and no multiply and add was fused into one rounding.
 set -u
-objdump=$1 dll=$2
-code=$("$objdump" -d "$dll") || { echo "$objdump -d $dll failed"; exit 2; }
-calls=$(printf '%s\n' "$code" | grep -E 'call.*<_?_?(sqrt|pow|cbrt|exp|log|sin|cos|tan|atan|hypot)[a-z0-9_]*>' || true)
+objdump=$1 library=$2 sqrt=$3
+code=$("$objdump" -d "$library") || { echo "$objdump -d $library failed"; exit 2; }
+calls=$(printf '%s\n' "$code" |
+  grep -E '(call|bl|b|jmp)[q]?[[:space:]].*<_?_?(sqrt|pow|cbrt|exp|log|sin|cos|tan|atan|hypot|fma)[a-z0-9_]*(@plt)?>' || true)
 if [ -n "$calls" ]; then
-  echo "$(basename "$dll") calls maths library routines:"
+  echo "$(basename "$library") calls maths library routines:"
   printf '%s\n' "$calls" | head -20
   exit 1
 fi
-if ! printf '%s\n' "$code" | grep -q 'sqrtsd'; then
-  echo "$(basename "$dll"): no sqrtsd instruction found"
+if ! printf '%s\n' "$code" | grep -qE "[[:space:]]$sqrt[[:space:]]"; then
+  echo "$(basename "$library"): no $sqrt instruction found"
   exit 1
 fi
-echo "$(basename "$dll"): no maths library calls, square roots in sqrtsd"
+fused=$(printf '%s\n' "$code" |
+  grep -E $'\t(vfn?m(add|sub)[a-z0-9]*|fn?m(add|sub)|fml[as])[[:space:]]' || true)
+if [ -n "$fused" ]; then
+  echo "$(basename "$library") fuses multiplies and adds:"
+  printf '%s\n' "$fused" | head -20
+  exit 1
+fi
+echo "$(basename "$library"): no maths library calls, square roots in $sqrt, no fused multiply-add"

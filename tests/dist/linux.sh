@@ -4,17 +4,54 @@
 # folder, and a C host built and run against the unpacked tree alone,
 # through the CMake package and through pkg-config.
 #
-#   linux.sh BUILD SCRATCH CC CMAKE PKG_CONFIG VERSION
+#   linux.sh BUILD SCRATCH CC CMAKE PKG_CONFIG VERSION ARCH [TOOLCHAIN EMULATOR...]
+#
+# A build for another processor (ARCH aarch64) is given its toolchain file,
+# with which the hosts are built, and its user-mode emulator (qemu), under
+# which they and the unpacked tool run. The documented build lines of the
+# README and docs/ are for the build machine's compilers and run only in
+# the native case.
 set -euo pipefail
-build=$1 scratch=$2 cc=$3 cmake=$4 pkgconfig=$5 version=$6
+build=$1 scratch=$2 cc=$3 cmake=$4 pkgconfig=$5 version=$6 arch=$7
+toolchain=${8:-}
+emulator=("${@:9}")
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
-name=vornel-$version-linux-x86_64
+name=vornel-$version-linux-$arch
+
+# run PROGRAM ARGS...: PROGRAM on the archive's processor.
+run() { "${emulator[@]}" "$@"; }
+# loaded PROGRAM: the libraries the loader finds for PROGRAM, as ldd shows
+# them.
+loaded() {
+  if [ ${#emulator[@]} -eq 0 ]; then
+    ldd "$1"
+  else
+    "${emulator[@]}" -E LD_TRACE_LOADED_OBJECTS=1 "$1"
+  fi
+}
 
 rm -rf "$scratch"
 mkdir -p "$scratch"
 bash "$source_dir/scripts/dist.sh" linux "$build" "$scratch/dist" >/dev/null
 (cd "$scratch/dist" && sha256sum --quiet -c SHA256SUMS)
+
+# Calls into one folder add up, as `make dist` makes the archives: a second
+# call replaces its archive's line (here made wrong first), keeps the line
+# of another archive still in the folder and drops that of one removed.
+other=vornel-$version-other.tar.gz
+(
+  cd "$scratch/dist"
+  echo other >"$other"
+  { sed "s/^[0-9a-f]*/$(printf '0%.0s' {1..64})/" SHA256SUMS; sha256sum "$other"
+    echo "$(printf '1%.0s' {1..64})  vornel-$version-removed.tar.gz"; } >SHA256SUMS.new
+  mv SHA256SUMS.new SHA256SUMS
+)
+bash "$source_dir/scripts/dist.sh" linux "$build" "$scratch/dist" >/dev/null
+(cd "$scratch/dist" && sha256sum --quiet -c SHA256SUMS)
+listed=$(awk '{print $2}' "$scratch/dist/SHA256SUMS" | tr '\n' ' ')
+[ "$listed" = "$name.tar.gz $other " ] || { echo "SHA256SUMS after a second call lists: $listed"; exit 1; }
+rm "$scratch/dist/$other"
 
 # Everything under one top folder named after the release.
 if tar -tzf "$scratch/dist/$name.tar.gz" | grep -v "^$name/"; then
@@ -60,7 +97,7 @@ check_linked() {
   [ "$needed" = "libVornel.so.$soversion libvornel_units.so.$soversion " ] ||
     { echo "$(basename "$1") needs '$needed'"; exit 1; }
   for lib in libVornel libvornel_units; do
-    resolved=$(ldd "$1" | sed -n "s/^[[:space:]]*$lib\.so\.[0-9.]* => \([^ ]*\).*/\1/p")
+    resolved=$(loaded "$1" | sed -n "s/^[[:space:]]*$lib\.so\.[0-9.]* => \([^ ]*\).*/\1/p")
     resolved=$(readlink -f -- "$resolved" || true)
     case $resolved in
     "$(readlink -f -- "$tree")"/lib/*) ;;
@@ -71,10 +108,11 @@ check_linked() {
 
 echo "== find_package(Vornel $version)"
 "$cmake" -S "$here/consumer" -B "$scratch/cmake-build" -DCMAKE_PREFIX_PATH="$tree" \
+  ${toolchain:+-DCMAKE_TOOLCHAIN_FILE="$toolchain"} \
   -DCMAKE_C_COMPILER="$cc" -DVORNEL_REQUIRED_VERSION="$version" >/dev/null
 "$cmake" --build "$scratch/cmake-build" >/dev/null
 check_linked "$scratch/cmake-build/consumer"
-"$scratch/cmake-build/consumer" "$scratch/cmake.psf"
+run "$scratch/cmake-build/consumer" "$scratch/cmake.psf"
 cmp "$scratch/cmake.psf" "$here/consumer.psf"
 
 echo "== pkg-config vornel"
@@ -85,24 +123,26 @@ export PKG_CONFIG_LIBDIR=$tree/lib/pkgconfig
 "$cc" -std=c99 -Wall -Wextra -Werror -o "$scratch/pc-consumer" "$here/consumer/consumer.c" \
   $("$pkgconfig" --cflags --libs vornel)
 check_linked "$scratch/pc-consumer"
-"$scratch/pc-consumer" "$scratch/pc.psf"
+run "$scratch/pc-consumer" "$scratch/pc.psf"
 cmp "$scratch/pc.psf" "$here/consumer.psf"
 unset PKG_CONFIG_LIBDIR
 
 # The README's and the docs' own lines, as written.
-bash "$here/snippets.sh" "$tree" "$scratch/snippets"
-check_linked "$scratch/snippets/readme-pc/host"
+if [ -z "$toolchain" ]; then
+  bash "$here/snippets.sh" "$tree" "$scratch/snippets"
+  check_linked "$scratch/snippets/readme-pc/host"
+fi
 
 echo "== the unpacked tool"
-[ "$("$tree/bin/vornel" --version)" = "vornel $version" ] || { echo "vornel --version is not $version"; exit 1; }
+[ "$(run "$tree/bin/vornel" --version)" = "vornel $version" ] || { echo "vornel --version is not $version"; exit 1; }
 check_linked "$tree/bin/vornel"
 # Every guide the tool's help points at is in the archive.
 for sub in "" levels curve "psf sample" "psf write" "psf check" "psf show" demo; do
   # shellcheck disable=SC2086
-  for doc in $("$tree/bin/vornel" $sub --help 2>&1 | grep -o 'docs/[a-z_]*\.md' || true); do
+  for doc in $(run "$tree/bin/vornel" $sub --help 2>&1 | grep -o 'docs/[a-z_]*\.md' || true); do
     [ -f "$tree/$doc" ] || { echo "vornel $sub --help points at $doc, which the archive lacks"; exit 1; }
   done
 done
-(cd "$scratch" && "$tree/bin/vornel" psf sample -o sample.psf)
+(cd "$scratch" && run "$tree/bin/vornel" psf sample -o sample.psf)
 cmp "$scratch/sample.psf" "$source_dir/tests/psf/sample_nrow11.psf"
-echo "linux release archive: as documented"
+echo "linux $arch release archive: as documented"

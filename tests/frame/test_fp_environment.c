@@ -1,12 +1,14 @@
 /*
  * The three routines under every floating-point environment a host may
  * run in. The same pseudo-random calls (fixed seeds) are made first in the
- * default environment and then with all exceptions unmasked, in each other
- * rounding mode, with flush-to-zero and denormals-are-zero, with flags
- * already raised, and with all of these at once. Every call must give the
- * default environment's outputs bit for bit, raise no signal, and leave
- * MXCSR exactly as the host set it; a capture callback must be called in
- * the library's own environment.
+ * default environment and then in each other rounding mode, with
+ * flush-to-zero (and on x86-64 denormals-are-zero, on 64-bit ARM
+ * default-NaN mode), with flags already raised, with exceptions trapped
+ * where the processor can trap, and with all of these at once. Every call
+ * must give the default environment's outputs bit for bit, raise no
+ * signal, and leave the control and status registers (MXCSR on x86-64,
+ * FPCR and FPSR on 64-bit ARM) exactly as the host set them; a capture
+ * callback must be called in the library's own environment.
  *
  *   test_fp_environment [ENV...]   only the named environments (default
  *                                  always runs first, as the reference)
@@ -14,6 +16,9 @@
  * Inputs are made in the default environment; the host switches to the
  * environment under test only around each call.
  */
+#if !defined(_WIN32)
+#define _GNU_SOURCE /* feenableexcept */
+#endif
 #include <inttypes.h>
 #include <stddef.h>
 #include <stdint.h>
@@ -24,6 +29,7 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <fenv.h>
 #include <signal.h>
 #include <unistd.h>
 #endif
@@ -31,15 +37,30 @@
 #include "vornel/units.h"
 #include "vornel/vornel.h"
 
-#if !defined(__x86_64__)
+#if !defined(__x86_64__) && !defined(__aarch64__)
 int main(void) {
-  puts("fp environment: MXCSR tests are for x86-64; skipped");
+  puts("fp environment: written for the registers of x86-64 and 64-bit ARM; skipped");
   return 77;
 }
 #else
 
-/* ---- MXCSR ---- */
+/* The registers a host sets: control and sticky flags. */
+struct fp_regs {
+  uint32_t control;
+  uint32_t status;
+};
 
+struct environment {
+  const char *name;
+  struct fp_regs regs;
+  /* Exceptions the environment traps, for a processor that may refuse
+   * them (0: none, or the processor always can). */
+  int traps;
+};
+
+#if defined(__x86_64__)
+
+/* MXCSR holds the controls and the flags alike; status stays 0. */
 #define MX_DEFAULT 0x1F80u
 #define MX_FLAGS 0x003Fu     /* IE DE ZE OE UE PE */
 #define MX_DAZ 0x0040u
@@ -52,38 +73,103 @@ int main(void) {
 #define MX_ZERO 0x6000u
 #define MX_FTZ 0x8000u
 
-__attribute__((noinline, noipa)) static void set_mxcsr(uint32_t v) {
-  __asm__ __volatile__("ldmxcsr %0" : : "m"(v) : "memory");
+static const struct fp_regs DEFAULT_REGS = {MX_DEFAULT, 0};
+
+__attribute__((noinline, noipa)) static void set_regs(struct fp_regs r) {
+  __asm__ __volatile__("ldmxcsr %0" : : "m"(r.control) : "memory");
 }
 
-__attribute__((noinline, noipa)) static uint32_t get_mxcsr(void) {
-  uint32_t v;
-  __asm__ __volatile__("stmxcsr %0" : "=m"(v) : : "memory");
-  return v;
+__attribute__((noinline, noipa)) static struct fp_regs get_regs(void) {
+  struct fp_regs r = {0, 0};
+  __asm__ __volatile__("stmxcsr %0" : "=m"(r.control) : : "memory");
+  return r;
 }
 
-struct environment {
-  const char *name;
-  uint32_t mxcsr;
-};
+/* The library's settings, whatever flags it has raised so far. */
+static int library_settings(struct fp_regs r) { return (r.control & ~MX_FLAGS) == MX_DEFAULT; }
+
+static void describe(char *out, size_t size, struct fp_regs r) {
+  snprintf(out, size, "MXCSR 0x%04x", (unsigned)r.control);
+}
 
 /* All six exceptions unmasked is MXCSR with every mask bit clear. */
 static const struct environment ENVIRONMENTS[] = {
-    {"default", MX_DEFAULT},
-    {"upward", MX_DEFAULT | MX_UP},
-    {"downward", MX_DEFAULT | MX_DOWN},
-    {"toward-zero", MX_DEFAULT | MX_ZERO},
-    {"ftz-daz", MX_DEFAULT | MX_FTZ | MX_DAZ},
-    {"flags-raised", MX_DEFAULT | MX_FLAGS},
+    {"default", {MX_DEFAULT, 0}, 0},
+    {"upward", {MX_DEFAULT | MX_UP, 0}, 0},
+    {"downward", {MX_DEFAULT | MX_DOWN, 0}, 0},
+    {"toward-zero", {MX_DEFAULT | MX_ZERO, 0}, 0},
+    {"ftz-daz", {MX_DEFAULT | MX_FTZ | MX_DAZ, 0}, 0},
+    {"flags-raised", {MX_DEFAULT | MX_FLAGS, 0}, 0},
     /* The traps of a host whose runtime unmasks invalid, divide-by-zero
      * and overflow, and those of one that unmasks all six. */
-    {"izo-unmasked", MX_DEFAULT & ~(MX_IM | MX_ZM | MX_OM)},
-    {"unmasked", MX_DEFAULT & ~MX_MASKS},
-    {"all-upward", MX_UP | MX_FTZ | MX_DAZ | MX_FLAGS},
-    {"all-downward", MX_DOWN | MX_FTZ | MX_DAZ},
-    {"all-toward-zero", MX_ZERO | MX_FTZ | MX_DAZ | MX_FLAGS},
+    {"izo-unmasked", {MX_DEFAULT & ~(MX_IM | MX_ZM | MX_OM), 0}, 0},
+    {"unmasked", {MX_DEFAULT & ~MX_MASKS, 0}, 0},
+    {"all-upward", {MX_UP | MX_FTZ | MX_DAZ | MX_FLAGS, 0}, 0},
+    {"all-downward", {MX_DOWN | MX_FTZ | MX_DAZ, 0}, 0},
+    {"all-toward-zero", {MX_ZERO | MX_FTZ | MX_DAZ | MX_FLAGS, 0}, 0},
 };
+
+#else /* __aarch64__ */
+
+/* FPCR: rounding mode, flush-to-zero (inputs and results alike: there is
+ * no separate denormals-are-zero), default-NaN mode, trap enables. FPSR:
+ * the cumulative flags, input-denormal and saturation among them. */
+#define CR_UP 0x00400000u
+#define CR_DOWN 0x00800000u
+#define CR_ZERO 0x00C00000u
+#define CR_FZ 0x01000000u
+#define CR_DN 0x02000000u
+#define CR_IOE 0x00000100u
+#define CR_DZE 0x00000200u
+#define CR_OFE 0x00000400u
+#define CR_TRAPS 0x00009F00u /* IOE DZE OFE UFE IXE IDE */
+#define SR_FLAGS 0x0800009Fu /* IOC DZC OFC UFC IXC IDC QC */
+
+static const struct fp_regs DEFAULT_REGS = {0, 0};
+
+__attribute__((noinline, noipa)) static void set_regs(struct fp_regs r) {
+  const uint64_t control = r.control, status = r.status;
+  __asm__ __volatile__("msr fpcr, %0\n\tmsr fpsr, %1" : : "r"(control), "r"(status) : "memory");
+}
+
+__attribute__((noinline, noipa)) static struct fp_regs get_regs(void) {
+  uint64_t control, status;
+  __asm__ __volatile__("mrs %0, fpcr\n\tmrs %1, fpsr" : "=r"(control), "=r"(status) : : "memory");
+  const struct fp_regs r = {(uint32_t)control, (uint32_t)status};
+  return r;
+}
+
+static int library_settings(struct fp_regs r) { return r.control == 0; }
+
+static void describe(char *out, size_t size, struct fp_regs r) {
+  snprintf(out, size, "FPCR 0x%08x FPSR 0x%08x", (unsigned)r.control, (unsigned)r.status);
+}
+
+/* Default-NaN mode is a control of its own here: with it every NaN result
+ * is the one default NaN, whatever NaN went in. Trap enables are kept only
+ * by a processor that can trap; most cannot, and then feenableexcept fails
+ * and the trapping environments are skipped. */
+static const struct environment ENVIRONMENTS[] = {
+    {"default", {0, 0}, 0},
+    {"upward", {CR_UP, 0}, 0},
+    {"downward", {CR_DOWN, 0}, 0},
+    {"toward-zero", {CR_ZERO, 0}, 0},
+    {"flush-to-zero", {CR_FZ, 0}, 0},
+    {"default-nan", {CR_DN, 0}, 0},
+    {"flags-raised", {0, SR_FLAGS}, 0},
+    {"izo-unmasked", {CR_IOE | CR_DZE | CR_OFE, 0}, FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW},
+    {"unmasked", {CR_TRAPS, 0}, FE_ALL_EXCEPT},
+    {"all-upward", {CR_UP | CR_FZ | CR_DN, SR_FLAGS}, 0},
+    {"all-downward", {CR_DOWN | CR_FZ | CR_DN, 0}, 0},
+    {"all-toward-zero", {CR_ZERO | CR_FZ | CR_DN, SR_FLAGS}, 0},
+};
+
+#endif
 #define N_ENVIRONMENTS (sizeof ENVIRONMENTS / sizeof ENVIRONMENTS[0])
+
+static int same_regs(struct fp_regs a, struct fp_regs b) {
+  return a.control == b.control && a.status == b.status;
+}
 
 /* What a fault report names: the call under way. */
 static const char *volatile current_env = "none";
@@ -195,7 +281,7 @@ static long callback_calls, callback_wrong_env;
 static void on_record(void *ctx, const char *text, size_t length) {
   (void)ctx;
   ++callback_calls;
-  if ((get_mxcsr() & ~MX_FLAGS) != MX_DEFAULT) ++callback_wrong_env;
+  if (!library_settings(get_regs())) ++callback_wrong_env;
   const uint64_t n = length;
   mix(&n, sizeof n);
   mix(text, length);
@@ -203,22 +289,23 @@ static void on_record(void *ctx, const char *text, size_t length) {
 
 /* ---- one call of each routine in an environment ---- */
 
-static uint32_t env_mxcsr;
-static long mxcsr_changed;
+static struct fp_regs env_regs;
+static long regs_changed;
 
-static void enter(void) { set_mxcsr(env_mxcsr); }
+static void enter(void) { set_regs(env_regs); }
 
 static void leave(void) {
-  const uint32_t after = get_mxcsr();
-  set_mxcsr(MX_DEFAULT);
-  if (after != env_mxcsr) {
-    if (mxcsr_changed < 5) {
-      char what[96];
-      snprintf(what, sizeof what, "MXCSR 0x%04x after the call, 0x%04x before",
-               (unsigned)after, (unsigned)env_mxcsr);
+  const struct fp_regs after = get_regs();
+  set_regs(DEFAULT_REGS);
+  if (!same_regs(after, env_regs)) {
+    if (regs_changed < 5) {
+      char was[48], now[48], what[120];
+      describe(now, sizeof now, after);
+      describe(was, sizeof was, env_regs);
+      snprintf(what, sizeof what, "%s after the call, %s before", now, was);
       report_fault(what);
     }
-    ++mxcsr_changed;
+    ++regs_changed;
   }
 }
 
@@ -364,11 +451,12 @@ static int failed;
 
 /* Runs every case of every kind in one environment; the default run keeps
  * each case's digest as the reference. */
-static void run(const struct environment *env, int keep) {
+static void run(const struct environment *env, struct fp_regs regs, int keep) {
   long differ = 0, differ_kind[N_KINDS] = {0};
+  char shown[48];
   current_env = env->name;
-  env_mxcsr = env->mxcsr;
-  mxcsr_changed = 0;
+  env_regs = regs;
+  regs_changed = 0;
   callback_calls = 0;
   callback_wrong_env = 0;
   vornel_unit_capture(CAPTURE_UNIT, on_record, NULL);
@@ -397,16 +485,45 @@ static void run(const struct environment *env, int keep) {
     current_case = -1;
     report_fault(what);
   }
-  printf("%-16s MXCSR 0x%04x: cases differing %ld levels, %ld curves, %ld blocks;"
-         " %ld calls changed MXCSR\n",
-         env->name, (unsigned)env->mxcsr, differ_kind[0], differ_kind[1], differ_kind[2],
-         mxcsr_changed);
-  if (differ != 0 || mxcsr_changed != 0 || callback_wrong_env != 0) failed = 1;
+  describe(shown, sizeof shown, regs);
+  printf("%-16s %s: cases differing %ld levels, %ld curves, %ld blocks;"
+         " %ld calls changed the registers\n",
+         env->name, shown, differ_kind[0], differ_kind[1], differ_kind[2], regs_changed);
+  if (differ != 0 || regs_changed != 0 || callback_wrong_env != 0) failed = 1;
+}
+
+/* The registers an environment runs with, as the processor keeps them;
+ * 0 when it cannot be set up here, which only a trapping environment may
+ * be: its trap enables stay clear on a processor that cannot trap. */
+static int set_up(const struct environment *env, struct fp_regs *regs) {
+#if !defined(_WIN32) && defined(__aarch64__)
+  if (env->traps != 0) {
+    const int can_trap = feenableexcept(env->traps) != -1;
+    set_regs(DEFAULT_REGS);
+    if (!can_trap) return 0;
+  }
+#endif
+  set_regs(env->regs);
+  *regs = get_regs();
+  set_regs(DEFAULT_REGS);
+  if (env->traps == 0 && !same_regs(*regs, env->regs)) {
+    char wanted_regs[48], kept[48], what[120];
+    describe(wanted_regs, sizeof wanted_regs, env->regs);
+    describe(kept, sizeof kept, *regs);
+    snprintf(what, sizeof what, "set %s, the processor kept %s", wanted_regs, kept);
+    current_env = env->name;
+    current_kind = "set-up";
+    current_case = -1;
+    report_fault(what);
+    failed = 1;
+  }
+  return 1;
 }
 
 /* A callback that raises flags of its own, divide-by-zero and inexact
- * among them, in a host that traps both: the library's masks are in force
- * while it runs, and its flags are dropped with the library's on return. */
+ * among them, in a host that traps both where the processor can trap: the
+ * library's masks are in force while it runs, and its flags are dropped
+ * with the library's on return. */
 static volatile double zero = 0.0;
 static volatile double sink;
 
@@ -418,26 +535,26 @@ static void raising_record(void *ctx, const char *text, size_t length) {
   sink = 1.0 / 3.0 + zero;
 }
 
-static void raising_callback(void) {
+static void raising_callback(const struct environment *env, struct fp_regs regs) {
   static const int64_t KIND = 3, N = 4;
   static const int32_t IUNIT = CAPTURE_UNIT;
   double VALS[10];
   char NAME[40];
   for (int j = 0; j < 10; ++j) VALS[j] = 1.0;
   memset(NAME, ' ', sizeof NAME);
-  current_env = "unmasked";
+  current_env = env->name;
   current_kind = "raising callback";
   current_case = 0;
-  env_mxcsr = MX_DEFAULT & ~MX_MASKS;
-  mxcsr_changed = 0;
+  env_regs = regs;
+  regs_changed = 0;
   vornel_unit_capture(CAPTURE_UNIT, raising_record, NULL);
   enter();
   UUWRITEPSF(&KIND, &IUNIT, &N, VALS, NAME);
   leave();
   vornel_unit_close(CAPTURE_UNIT);
-  printf("%-16s a callback raising divide-by-zero and inexact: %s\n", "unmasked",
-         mxcsr_changed == 0 ? "no trap, MXCSR as before" : "MXCSR changed");
-  if (mxcsr_changed != 0) failed = 1;
+  printf("%-16s a callback raising divide-by-zero and inexact: %s\n", env->name,
+         regs_changed == 0 ? "no trap, registers as before" : "registers changed");
+  if (regs_changed != 0) failed = 1;
 }
 
 static int wanted(const char *name, int argc, char **argv) {
@@ -449,15 +566,32 @@ static int wanted(const char *name, int argc, char **argv) {
 
 int main(int argc, char **argv) {
   catch_faults();
-  set_mxcsr(MX_DEFAULT);
+  set_regs(DEFAULT_REGS);
   for (size_t k = 0; k < N_KINDS; ++k) {
     reference[k] = (uint64_t *)calloc((size_t)KINDS[k].count, sizeof(uint64_t));
     if (reference[k] == NULL) return 2;
   }
-  run(&ENVIRONMENTS[0], 1);
-  for (size_t e = 1; e < N_ENVIRONMENTS; ++e)
-    if (wanted(ENVIRONMENTS[e].name, argc, argv)) run(&ENVIRONMENTS[e], 0);
-  if (wanted("callback", argc, argv)) raising_callback();
+  run(&ENVIRONMENTS[0], DEFAULT_REGS, 1);
+  /* The raising callback runs in the environment that traps everything,
+   * or in the default one where the processor cannot trap. */
+  const struct environment *callback_env = &ENVIRONMENTS[0];
+  struct fp_regs callback_regs = DEFAULT_REGS;
+  for (size_t e = 1; e < N_ENVIRONMENTS; ++e) {
+    const struct environment *env = &ENVIRONMENTS[e];
+    struct fp_regs regs;
+    if (!set_up(env, &regs)) {
+      if (wanted(env->name, argc, argv))
+        printf("%-16s skipped: feenableexcept fails, the processor keeps no trap enables\n",
+               env->name);
+      continue;
+    }
+    if (strcmp(env->name, "unmasked") == 0) {
+      callback_env = env;
+      callback_regs = regs;
+    }
+    if (wanted(env->name, argc, argv)) run(env, regs, 0);
+  }
+  if (wanted("callback", argc, argv)) raising_callback(callback_env, callback_regs);
   for (size_t k = 0; k < N_KINDS; ++k) free(reference[k]);
   puts(failed ? "FAIL: the host's environment reached the library" : "fp environment ok");
   return failed;
