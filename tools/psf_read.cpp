@@ -124,6 +124,72 @@ std::optional<Refusal> empty_fields(const Record &r, int from, const std::string
   return std::nullopt;
 }
 
+// f(x), then f of the doubles next to x, up to k steps either way, nearest
+// first; true at the first that holds.
+template <typename F>
+bool nearest(double x, int k, F f) {
+  if (f(x)) return true;
+  double up = x, down = x;
+  for (int i = 0; i < k; ++i) {
+    up = std::nextafter(up, HUGE_VAL);
+    down = std::nextafter(down, -HUGE_VAL);
+    if (f(up) || f(down)) return true;
+  }
+  return false;
+}
+
+// The spacing of doubles at the magnitude of x.
+double spacing(double x) {
+  const double m = std::fabs(x);
+  return std::nextafter(m, HUGE_VAL) - m;
+}
+
+bool gives_difference(double v3, double v7, const std::string &text4, double &v3_out, double &v7_out) {
+  if (vornel::ISDEF(v7) == 0 || rule_text(layout::scale * (v3 - v7)) != text4) return false;
+  v3_out = v3;
+  v7_out = v7;
+  return true;
+}
+
+// The wide search behind difference_pair, for a VALS(3) so large that few
+// differences are differences of two doubles near it. Field 3 allows a
+// range of VALS(3): where its doubles lie closest (at the range's small end,
+// and for an overflow field at the whole thousandths just past -1e15 and
+// just beside the difference itself) each difference that field 4 allows is
+// tried as the nearest multiple of that spacing, which VALS(3) - VALS(7)
+// gives exactly.
+bool difference_pair_on_grid(const Record &r204, const std::vector<double> &ds, Form form3, double &v3_out,
+                             double &v7_out) {
+  const std::string text3(r204.field(2), FIELD_WIDTH), text4(r204.field(3), FIELD_WIDTH);
+  std::vector<double> v3s;
+  auto add = [&](double v) {
+    nearest(v, 4, [&](double c) {
+      if (vornel::ISDEF(c) != 0 && scaled_rule_text(c) == text3) v3s.push_back(c);
+      return false;
+    });
+  };
+  for (double x : field_witnesses(r204.field(2))) add(x * 1000.0);
+  if (form3 == Form::OVERFLOW) {
+    // A field too narrow for 0.001 x VALS(3): a negative whole thousandth of
+    // at least 13 digits, VALS(3) at -1e15 or beyond.
+    for (double v : {-1.0e15, -1125899906842624.0, -2251799813685248.0, -4503599627370496.0, -9007199254740992.0})
+      add(v);
+    for (double d : ds)
+      for (int k = -8; k <= 8; ++k) add(d + k * spacing(d));
+  }
+  std::sort(v3s.begin(), v3s.end(), [](double a, double b) { return std::fabs(a) < std::fabs(b); });
+  v3s.erase(std::unique(v3s.begin(), v3s.end()), v3s.end());
+  for (double v3 : v3s)
+    for (double d : ds) {
+      const double q = spacing(std::max(std::fabs(v3), std::fabs(v3 - d)));
+      const double k = std::round(d / q);
+      for (double dd : {d, k * q, (k - 1.0) * q, (k + 1.0) * q})
+        if (nearest(v3 - dd, 1, [&](double c) { return gives_difference(v3, c, text4, v3_out, v7_out); }))
+          return true;
+    }
+  return false;
+}
+
 // Fields 3 and 4 of record 204: 0.001 x VALS(3), and 0.001 x (VALS(3) -
 // VALS(7)) when both are defined (undefined otherwise), the difference
 // scaled without a defined-value test. Finds the two values jointly: the
@@ -165,21 +231,10 @@ bool difference_pair(const Record &r204, double &v3_out, double &v7_out) {
     v7s.push_back(1.0e15);
     for (double v7 : v7s) {
       // Nearest first, so that round values come back round.
-      double up = v7, down = v7;
-      for (int i = 0; i <= 3; ++i) {
-        for (double c : {up, down}) {
-          if (vornel::ISDEF(c) != 0 && rule_text(0.001 * (v3 - c)) == text4) {
-            v3_out = v3;
-            v7_out = c;
-            return true;
-          }
-        }
-        up = std::nextafter(up, HUGE_VAL);
-        down = std::nextafter(down, -HUGE_VAL);
-      }
+      if (nearest(v7, 3, [&](double c) { return gives_difference(v3, c, text4, v3_out, v7_out); })) return true;
     }
   }
-  return false;
+  return difference_pair_on_grid(r204, ds, form3, v3_out, v7_out);
 }
 
 std::optional<Refusal> decode_header(std::int64_t kind, const std::vector<const Record *> &recs,

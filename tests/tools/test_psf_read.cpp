@@ -172,6 +172,37 @@ TEST(PsfRoundTrip, RandomBlocksWrittenByTheWriterAreCleanAndComeBack) {
   }
 }
 
+// Kind-2 headers whose VALS(3) is so large that few differences VALS(3) -
+// VALS(7) are differences of doubles near it: field 3 overflows or is
+// scientific, and field 4 shows a difference that only some VALS(3) of
+// field 3's range leave exactly (those where the doubles lie closest).
+TEST(PsfRoundTrip, HeaderProductsOfVeryLargeValuesComeBack) {
+  struct Pair {
+    double v3, v7;
+    const char *fields;  // columns 33 to 60 of record 204, as written
+  };
+  const Pair PAIRS[] = {
+      {-2.904565740527025e18, 73607116073.7082, "**************-0.2904566E+16"},
+      {-4503599627370496.0, -4503599627370402.5, "-0.4503600E+13 -0.0935000000"},
+      {-4503599627370499.0, -4503599627370250.5, "-0.4503600E+13 -0.2485000000"},
+      {-1.0e15, -1000000000000000.125, "**************  0.0001250000"},
+      {-3.0e18, -3.0e18 + 1536.0, "************** -1.5360000000"},
+      {-1.0e20, -1.0e20 + 32768.0, "************** -32.768000000"},
+  };
+  for (const Pair &p : PAIRS) {
+    SCOPED_TRACE(nlohmann::json(p.v3).dump() + " and " + nlohmann::json(p.v7).dump());
+    Scratch s;
+    const nlohmann::json doc = {
+        {"name", "large"},
+        {"blocks", {{{"kind", 2}, {"n", 4}, {"values", {1.0, 2.0, p.v3, 4.0, nullptr, 6.0, p.v7, 8.0, nullptr, 10.0}}}}}};
+    spit(s / "large.json", doc.dump());
+    const Outcome w = run_tool({"psf", "write", (s / "large.json").string(), "-o", (s / "large.psf").string()});
+    ASSERT_EQ(w.code, 0) << w.err;
+    ASSERT_EQ(split_lines(slurp(s / "large.psf"))[2].substr(32, 28), p.fields);
+    expect_clean_round_trip(s, s / "large.psf");
+  }
+}
+
 // The writer takes more than 24 values a group and stores 24, yet every
 // value of group 2 counts for the shown stretch: values 1 to 10 and 30
 // defined give four records, of which the file shows only values 1 to 10
