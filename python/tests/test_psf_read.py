@@ -2,8 +2,10 @@
 field, and files the writer could not have made are refused with the line
 and column of the first problem."""
 import json
+import os
 import subprocess
 import sys
+import tracemalloc
 from pathlib import Path
 
 import numpy as np
@@ -195,6 +197,17 @@ DAMAGED = [
     (sample(lambda r: r[:4] + [b"202 " + r[1][4:]] + r[4:]), 5, 1, "one more"),
     (sample(lambda r: r[:-1]), 64, 1, "group 346 has 1 record where group 341 has 2"),
     (sample(lambda r: r[:-4]), 53, 1, "ends after 4 of its 6 groups"),
+    # Several findings on one block: line, then column, whatever the kind
+    # of each and whichever is found first.
+    (text(SEP, REC[:74] + "      1.2.3.4.", "312 " + "       12.5abc" + REC[18:], *table()[3:]), 2, 75,
+     "field 6"),
+    (text(SEP, REC, REC[:3] + "B" + "       12.5abc" + REC[18:], *table()[2:]), 3, 4,
+     "continuation mark 'B' on record 2"),
+    (text(SEP, REC, REC[:18] + "         1.5.5" + REC[32:]), 1, 1, "ends after 1 of its 6 groups"),
+    (text(SEP, REC, "311A" + REC[4:18] + "         1.5.5" + REC[32:], "313 " + REC[4:]), 3, 19,
+     "field 2"),
+    (text("201 " + NAME.ljust(40), "202 " + REC[4:], "205 " + REC[4:18] + "12.           " + REC[32:]), 3, 1,
+     "record code 205 where 204 belongs"),
 ]
 
 
@@ -241,6 +254,49 @@ def test_missing_and_unreadable_files_raise_the_os_error(tmp_path):
     assert info.value.filename == str(tmp_path / "nope.psf")
     with pytest.raises(IsADirectoryError):
         read(tmp_path)
+
+
+ENDLESS_WRITER = """
+import sys
+with open(sys.argv[1], "wb") as out:
+    try:
+        while True:
+            out.write(b"garbage " * 9000 + b"\\n")
+    except BrokenPipeError:
+        pass
+"""
+
+
+def test_endless_input_is_refused_at_its_first_finding(tmp_path):
+    with pytest.raises(PsfFormatError, match=r"^/dev/zero:1:1: a NUL byte"):
+        read("/dev/zero")
+    # A FIFO whose writer never stops: the reader stops at the first
+    # finding that nothing later can come before, and closes it.
+    fifo = tmp_path / "garbage"
+    os.mkfifo(fifo)
+    writer = subprocess.Popen([sys.executable, "-c", ENDLESS_WRITER, str(fifo)], stderr=subprocess.DEVNULL)
+    try:
+        with pytest.raises(PsfFormatError, match=r":1:1: a record of 72000 characters"):
+            read(fifo)
+        assert writer.wait(timeout=30) == 0
+    finally:
+        writer.kill()
+
+
+def test_a_long_line_is_read_in_bounded_memory(tmp_path):
+    path = tmp_path / "long.psf"
+    with open(path, "wb") as f:
+        for _ in range(64):
+            f.write(b"garbage " * (2 ** 17))
+        f.write(b"\n" + text(*table()))
+    tracemalloc.start()
+    try:
+        with pytest.raises(PsfFormatError, match=r":1:1: a record of 67108864 characters"):
+            read(path)
+        _, peak = tracemalloc.get_traced_memory()
+    finally:
+        tracemalloc.stop()
+    assert peak < 16 * 2 ** 20, f"{peak / 2 ** 20:.0f} MiB to read a 64 MiB line"
 
 
 def test_ten_megabytes_of_garbage_are_refused_at_once(tmp_path):
