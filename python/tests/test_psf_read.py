@@ -3,6 +3,8 @@ field, and files the writer could not have made are refused with the line
 and column of the first problem."""
 import json
 import os
+import random
+import re
 import subprocess
 import sys
 import tracemalloc
@@ -246,6 +248,69 @@ def test_the_tool_places_the_same_damage_where_the_reader_does(tmp_path):
         with pytest.raises(PsfFormatError) as info:
             read(path)
         assert first[str(path)] == (info.value.line, info.value.column), str(info.value)
+
+
+def _damaged_sample(rng):
+    """The sample with one to three records deleted, repeated, swapped,
+    stripped, cut, given a CR, an empty line, or a byte changed or gone."""
+    recs = SAMPLE.splitlines(keepends=True)
+    for _ in range(rng.randint(1, 3)):
+        op, i = rng.randrange(9), rng.randrange(len(recs))
+        r = recs[i]
+        if op == 0:
+            del recs[i]
+        elif op == 1:
+            recs.insert(i, recs[rng.randrange(len(recs))])
+        elif op == 2:
+            j = rng.randrange(len(recs))
+            recs[i], recs[j] = recs[j], recs[i]
+        elif op == 3:
+            recs[i] = r.rstrip() + b"\n"
+        elif op == 4:
+            recs[i] = r.replace(b"\n", b"\r\n")
+        elif op == 5:
+            recs[i] = r[:rng.randrange(len(r))]
+        elif op == 6:
+            recs.insert(i, b"\n")
+        elif op == 7:
+            k = rng.randrange(len(r))
+            recs[i] = r[:k] + bytes([rng.choice(b" \r\0*xAB01-.E+")]) + r[k + 1:]
+        else:
+            k = rng.randrange(len(r))
+            recs[i] = r[:k] + r[k + 1:]
+    return b"".join(recs)
+
+
+# What the tool finds and the reader leaves to it: a field whose number is
+# not written as the rule writes it, and a block no values make.
+_TOOL_ONLY = re.compile(r'field \d "|the writer makes no |no value |fields \d and \d are ')
+
+
+@pytest.mark.skipif(_tool() is None, reason="no vornel tool built")
+def test_random_damage_is_placed_where_the_tool_places_it(tmp_path):
+    rng = random.Random(24)
+    paths = []
+    for k in range(300):
+        paths.append(tmp_path / f"d{k}.psf")
+        paths[-1].write_bytes(_damaged_sample(rng))
+    res = subprocess.run([str(_tool()), "psf", "check", "--json", "--max-findings", "0", "--",
+                          *map(str, paths)], capture_output=True, text=True,
+                         stdin=subprocess.DEVNULL, timeout=120)
+    found = {}
+    for f in json.loads(res.stdout):
+        found.setdefault(f["file"], []).append((f["line"], f["column"], f["message"]))
+    for path in paths:
+        tool = found.get(str(path), [])
+        try:
+            read(path)
+        except PsfFormatError as err:
+            at = [i for i, f in enumerate(tool) if f[:2] == (err.line, err.column)]
+            assert at, f"{err} is none of the tool's findings {tool[:3]}"
+            before = [f for f in tool[:at[0]] if not _TOOL_ONLY.match(f[2])]
+            assert not before, f"{err}; the tool finds {before[0]} first"
+        else:
+            missed = [f for f in tool if not _TOOL_ONLY.match(f[2])]
+            assert not missed, f"{path} read, yet the tool finds {missed[0]}"
 
 
 def test_missing_and_unreadable_files_raise_the_os_error(tmp_path):

@@ -552,6 +552,12 @@ def read(path: Union[str, os.PathLike]) -> List[Block]:
     empty or binary file, a record of the wrong shape, a block with missing,
     misordered or extra records, a truncated last record, a field that is
     not a number. Either every block is returned or nothing is.
+
+    The file is read a piece at a time and a line is kept only as far as a
+    record reaches, so memory grows with the blocks returned and not with
+    what the file holds: a stream that never ends (``/dev/zero``, a FIFO of
+    garbage) is refused at its first finding as soon as no later record
+    can bring one before it.
     """
     name = os.fspath(path)
     with open(name, "rb") as f:
