@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -73,6 +74,15 @@ bool opens_table(int code) {
   for (const layout::table_kind &t : layout::table_kinds)
     if (code == layout::group_code(t.kind, 1)) return true;
   return false;
+}
+
+// "\"201 \" or \"301 \"": the labels of the header records.
+std::string header_labels() {
+  std::string s;
+  const std::size_t n = std::size(layout::header_kinds);
+  for (std::size_t i = 0; i < n; ++i)
+    s += std::string(i == 0 ? "" : i + 1 == n ? " or " : ", ") + '"' + layout::header_kinds[i].label + '"';
+  return s;
 }
 
 // "311, 321, 331 or 341".
@@ -252,8 +262,9 @@ void Reader::record(std::string_view text, std::size_t length, std::int64_t line
   }
   for (const layout::header_kind &h : layout::header_kinds) {
     if (!text.starts_with(h.label)) continue;
-    add(line, 1, "a header record of " + std::to_string(length) + " characters; it has 44, its label and the " +
-                     "40-character name" + (length < HEADER_LENGTH ? " (were its trailing blanks stripped?)" : ""));
+    add(line, 1, "a header record of " + std::to_string(length) + " characters; it has " +
+                     std::to_string(HEADER_LENGTH) + ", its label and the " + std::to_string(layout::name_length) +
+                     "-character name" + (length < HEADER_LENGTH ? " (were its trailing blanks stripped?)" : ""));
     open_block(State::HEADER, h.kind, r);
     faulty_ = true;
     return;
@@ -279,12 +290,14 @@ void Reader::record(std::string_view text, std::size_t length, std::int64_t line
   else if (length == 1)
     what = "a 1-character record is a separator and holds one blank";
   else if (length == HEADER_LENGTH)
-    what = "a 44-character record is a header record and begins with \"201 \" or \"301 \"";
+    what = "a " + std::to_string(HEADER_LENGTH) + "-character record is a header record and begins with " +
+           header_labels();
   else if (length == DATA_LENGTH)
     what = "a data record begins with a three-digit record code";
   else
     what = "a record of " + std::to_string(length) +
-           " characters: the writer writes header records (44), separators (1) and data records (88)";
+           " characters: the writer writes header records (" + std::to_string(HEADER_LENGTH) + "), separators (" +
+           std::to_string(layout::separator_length) + ") and data records (" + std::to_string(DATA_LENGTH) + ")";
   add(line, 1, what);
   // The block cannot be read past a record of no known shape; what follows
   // reads as outside it, so that no finding waits on it for long.
@@ -297,7 +310,7 @@ void Reader::data_record(Record &r, std::size_t length) {
   bool sound = true;
   if (length != DATA_LENGTH) {
     add(r.line, static_cast<std::int64_t>(std::min(length, DATA_LENGTH)) + 1,
-        "a data record of " + std::to_string(length) + " characters; it has 88");
+        "a data record of " + std::to_string(length) + " characters; it has " + std::to_string(DATA_LENGTH));
     sound = false;
   } else {
     for (int f = 0; f < FIELDS; ++f) {
