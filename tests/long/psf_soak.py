@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Random blocks through the writer and back: every file `psf write` makes
-passes `psf check`, and `psf show --json` gives a block list that `psf
-write` turns into the same bytes.
+passes `psf check` and `vornel.psf.read`, and `psf show --json` gives a
+block list that `psf write` turns into the same bytes.
 
 Values are drawn toward the places where the field rule and the header's
 products are hardest to read back: magnitudes near and past the field's
@@ -19,6 +19,13 @@ import random
 import subprocess
 import sys
 import tempfile
+
+# The Python reader takes every file too, where numpy is there to run it.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "python"))
+try:
+    from vornel._psfread import read as READ
+except (ImportError, OSError):
+    READ = None
 
 UNDEFINED = 1.0e-20
 BANDS14 = [99999999999.0, 9999999999.0, 999999999.0, 99999999.0, 9999999.0, 999999.0, 99999.0,
@@ -147,6 +154,13 @@ def soak_chunk(tool, blocks, scratch, label):
     c = run(tool, "psf", "check", "--max-findings", "0", first)
     if c.returncode != 0:
         return f"{label}: psf check finds in a file the writer made:\n{c.stdout}{block_at(blocks, first, c.stdout)}"
+    if READ is not None:
+        try:
+            got = len(READ(first))
+        except ValueError as exc:
+            return f"{label}: vornel.psf.read refuses a file the writer made: {exc}"
+        if got != len(blocks):
+            return f"{label}: vornel.psf.read gives {got} blocks of {len(blocks)}"
     s = run(tool, "psf", "show", "--json", first)
     if s.returncode != 0:
         return f"{label}: psf show --json refuses a file the writer made: {s.stderr.strip()}"
