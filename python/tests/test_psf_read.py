@@ -225,6 +225,27 @@ def test_refused_with_line_and_column(tmp_path, content, line, column, words):
     assert str(err).startswith(f"{path}:{line}:{column}: ")
 
 
+@pytest.mark.parametrize("chunk", [1, 2, 7, 88, 89, 4096])
+def test_pieces_of_any_size_read_as_the_whole(tmp_path, monkeypatch, chunk):
+    import vornel._psfread as psfread
+    files = [content for content, _, _, _ in DAMAGED] + [SAMPLE, SAMPLE.replace(b"\n", b"\r\n")]
+    whole = []
+    for k, content in enumerate(files):
+        path = tmp_path / f"f{k}.psf"
+        path.write_bytes(content)
+        try:
+            whole.append([(b.kind, b.line, b.values.tobytes()) for b in read(path)])
+        except PsfFormatError as err:
+            whole.append(str(err))
+    monkeypatch.setattr(psfread, "CHUNK", chunk)
+    for k, want in enumerate(whole):
+        try:
+            got = [(b.kind, b.line, b.values.tobytes()) for b in read(tmp_path / f"f{k}.psf")]
+        except PsfFormatError as err:
+            got = str(err)
+        assert got == want, f"file {k} read {chunk} bytes at a time"
+
+
 def _tool():
     try:
         return find_tool()
