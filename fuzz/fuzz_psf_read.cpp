@@ -2,7 +2,8 @@
 // `vornel psf check` and `vornel psf show`, findings included.
 //
 // Input: one byte of options (bits 0-2 the size of the pieces the reader
-// is fed, bit 3 JSON findings, bit 4 a finding limit of 3), then the file.
+// is fed, bit 3 JSON findings, bit 4 a finding limit of 3, bit 5 show's
+// text as well, bit 6 with --unscaled), then the file.
 //
 // Checks besides the sanitizers: the file read in pieces gives the same
 // findings and blocks as read whole; findings stand in line and column
@@ -145,6 +146,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     printed = to.contents();
   }
   if (!found.empty()) FUZZ_CHECK(!shown);
+  if ((options & 32) != 0) {
+    // The text listing refuses what the JSON one refuses, short of what
+    // JSON alone cannot hold.
+    bool listed = false;
+    fuzz::Redirect to(1, out, false);
+    fuzz::Redirect quiet(2, err, false);
+    try {
+      vornel::tool::run_show({path, false, (options & 64) != 0});
+      listed = true;
+    } catch (const vornel::tool::Failure &) {
+    }
+    if (shown) FUZZ_CHECK(listed);
+    if (!found.empty()) FUZZ_CHECK(!listed);
+  }
   if (!shown) return 0;
   // A block list as `psf write` reads it, which writes the file again.
   const nlohmann::json doc = nlohmann::json::parse(printed);

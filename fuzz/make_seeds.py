@@ -198,6 +198,7 @@ def psf_read_seeds():
         "sample": (0x07, sample),
         "sample_pieces": (0x03, sample),
         "sample_json": (0x0D, sample),
+        "sample_text_unscaled": (0x67, sample),
         "large_header": (0x07, large),
         "crlf": (0x07, sample.replace(b"\n", b"\r\n")),
         "cr_alone": (0x0F, sample.replace(b"\n", b"\r")),
