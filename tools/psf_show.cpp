@@ -106,7 +106,8 @@ struct Survey : psf::ReadEvents {
         const auto c = static_cast<unsigned char>(b.name[i]);
         if (c < 0x20 || c >= 0x7F) {
           refusal = at + ": the name holds " + psf::printable(b.name.substr(i, 1)) + " at column " +
-                    std::to_string(i + 5) + "; a block list holds names of printable ASCII characters only";
+                    std::to_string(i + 1 + layout::label_width) +
+                    "; a block list holds names of printable ASCII characters only";
           return;
         }
       }
