@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Writes the seed corpus of the fuzz targets (fuzz/corpus/<target>/) in the
 byte format that fuzz/harness.h decodes: the worked examples of the four
-routines and the bundled flash tables of examples/*.json.
+routines and the bundled flash tables of examples/*.json; for the readers'
+targets an options byte and then a property file or JSON document.
 
     /usr/bin/python3 fuzz/make_seeds.py          rewrite fuzz/corpus/
 """
@@ -181,9 +182,54 @@ def field_seeds():
     return {"case%02d" % i: field(*c) for i, c in enumerate(cases)}
 
 
+def psf_read_seeds():
+    """Files for psf check and show: the sample, blocks of the worked
+    examples, and damage of each kind the reader names, under several
+    options bytes (piece size, JSON findings, a limit of 3)."""
+    with open(os.path.join(ROOT, "tests", "psf", "sample_nrow11.psf"), "rb") as f:
+        sample = f.read()
+    records = sample.split(b"\n")
+    rec = b"311 " + b"           10." * 6
+    large = (b"201 " + b"large".ljust(40) + b"\n"
+             b"202             4.            1.            6.           10.             *             *\n"
+             b"204             4.            8.**************-0.2904566E+16             *             *\n"
+             b"205             2.             *             *             *             *             *\n")
+    files = {
+        "sample": (0x07, sample),
+        "sample_pieces": (0x03, sample),
+        "sample_json": (0x0D, sample),
+        "sample_text_unscaled": (0x67, sample),
+        "large_header": (0x07, large),
+        "crlf": (0x07, sample.replace(b"\n", b"\r\n")),
+        "cr_alone": (0x0F, sample.replace(b"\n", b"\r")),
+        "truncated": (0x05, sample[:-30]),
+        "nul": (0x07, sample[:200] + b"\0binary"),
+        "stripped_header": (0x07, b"\n".join([records[0].rstrip()] + records[1:])),
+        "short_block": (0x1F, b"\n".join(records[:-5]) + b"\n"),
+        "bad_field": (0x08, b" \n" + rec[:18] + b"       12.5abc" + rec[32:] + b"\n"),
+        "empty": (0x07, b""),
+    }
+    return {name: bytes([opt]) + data for name, (opt, data) in files.items()}
+
+
+def json_seeds():
+    """Flash tables (options byte 0) and block lists (1)."""
+    out = {}
+    for path in sorted(glob.glob(os.path.join(ROOT, "examples", "*.json"))):
+        with open(path, "rb") as f:
+            out["flash_" + os.path.splitext(os.path.basename(path))[0]] = b"\0" + f.read()
+    with open(os.path.join(ROOT, "tests", "tools", "inputs", "blocks.json"), "rb") as f:
+        out["blocks"] = b"\1" + f.read()
+    out["blocks_large_header"] = b"\1" + json.dumps({"name": "x", "blocks": [
+        {"kind": 2, "n": 4, "values": [1, 2, -2.904565740527025e18, 4, None, 6, 73607116073.7082, 8, None, 10]},
+        {"kind": 34, "n": 3, "values": [1e300, None, -0.0, None, None, 5e-20] + [1.5] * 12}]}).encode()
+    return out
+
+
 def main():
     sets = {"fuzz_qqpthxcurve": curve_seeds(), "fuzz_qqpthxcurvepp": levels_seeds(),
-            "fuzz_uuwritepsf": writer_seeds(), "fuzz_fmtfield": field_seeds()}
+            "fuzz_uuwritepsf": writer_seeds(), "fuzz_fmtfield": field_seeds(),
+            "fuzz_psf_read": psf_read_seeds(), "fuzz_json_readers": json_seeds()}
     for target, seeds in sets.items():
         d = os.path.join(HERE, "corpus", target)
         os.makedirs(d, exist_ok=True)

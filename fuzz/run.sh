@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of the three entry points and FMTFIELD with
-# clang-14 (ASan + UBSan, every finding fatal) into build-fuzz/, then fuzzes
+# Builds the libFuzzer targets of the three entry points, FMTFIELD and the
+# tool's readers (property files, flash tables, block lists) with clang-14 (ASan + UBSan, every finding fatal) into build-fuzz/, then fuzzes
 # each for a bounded time from a copy of the seed corpus.
 #
 #   bash fuzz/run.sh            FUZZ_SECONDS per target (default 60)
@@ -27,7 +27,8 @@ case "${1:-}" in
   *) echo "usage: $0 [--short|--build]" >&2; exit 2 ;;
 esac
 
-targets=(${FUZZ_TARGETS:-fuzz_qqpthxcurve fuzz_qqpthxcurvepp fuzz_uuwritepsf fuzz_fmtfield})
+targets=(${FUZZ_TARGETS:-fuzz_qqpthxcurve fuzz_qqpthxcurvepp fuzz_uuwritepsf fuzz_fmtfield fuzz_psf_read
+         fuzz_json_readers})
 
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
 
@@ -47,7 +48,10 @@ mkdir -p "$build/obj"
 
 # Library sources: everything of the frame, levels, curves, psf and units
 # folders (the Windows load hook compiles to nothing here).
-mapfile -t sources < <(cd "$root" && ls frame/*.cpp levels/*.cpp curves/*.cpp psf/*.cpp units/*.cpp 2>/dev/null)
+# The tool's readers of property files and JSON documents, for the targets
+# that fuzz them, are instrumented as the library is.
+mapfile -t sources < <(cd "$root" && ls frame/*.cpp levels/*.cpp curves/*.cpp psf/*.cpp units/*.cpp \
+                         tools/psf*.cpp tools/json_fields.cpp tools/flash_table.cpp 2>/dev/null)
 objects=()
 compile_jobs=()
 for src in "${sources[@]}"; do
@@ -55,11 +59,11 @@ for src in "${sources[@]}"; do
   objects+=("$obj")
   if [ ! -f "$obj" ] || [ "$root/$src" -nt "$obj" ] || \
      [ -n "$(find "$root/frame" "$root/curves" "$root/psf" "$root/levels" "$root/units" "$root/include" \
-              -name '*.h' -newer "$obj" 2>/dev/null | head -1)" ]; then
+              "$root/tools" -name '*.h' -newer "$obj" 2>/dev/null | head -1)" ]; then
     compile_jobs+=("$src")
   fi
 done
-jobs="$(nproc 2>/dev/null || echo 2)"
+jobs="${FUZZ_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 if [ ${#compile_jobs[@]} -gt 0 ]; then
   printf '%s\n' "${compile_jobs[@]}" | xargs -P "$jobs" -I{} sh -c '
     src="$1"; shift

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/psf_input.h"
 #include "tools/psf_read.h"
 #include "tools/tool.h"
 

@@ -2,27 +2,25 @@
 // shape, each data record's fields are checked on their own, and the block
 // structure (header records and their codes, separators and their groups)
 // is followed as a small state machine. A block without any finding is
-// then decoded and written again through UUWRITEPSF: it is sound only when
-// the writer gives back exactly its records, so the reader can never
-// accept a block the writer cannot make, nor refuse one it made.
+// then decoded (psf_decode.h) and written again through UUWRITEPSF
+// (psf_rewrite.h): it is sound only when the writer gives back exactly its
+// records, so the reader can never accept a block the writer cannot make,
+// nor refuse one it made. The records come from psf_records.h, in bounded
+// pieces.
 #include "tools/psf_read.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
-#include "frame/isdef.h"
+#include "tools/psf_block.h"
+#include "tools/psf_decode.h"
 #include "tools/psf_field.h"
-#include "tools/tool.h"
+#include "tools/psf_records.h"
 #include "vornel/psf_layout.h"
-#include "vornel/units.h"
-#include "vornel/vornel.h"
 
 namespace vornel::tool::psf {
 namespace {
@@ -34,17 +32,7 @@ constexpr std::size_t DATA_LENGTH = layout::record_length;
 constexpr std::size_t LABEL = layout::label_width;
 constexpr int FIELDS = layout::fields_per_record;
 constexpr int MAX_RECORDS = layout::records_per_group;  // data records of a table group
-constexpr std::int64_t MAX_N = layout::values_per_group;  // values of a table group that are stored
-constexpr double UNDEFINED = layout::undefined;
-// Defined, yet 0.001 times it is undefined: a value of a scaled group that
-// counts for the shown stretch of the block but shows as an undefined field.
-constexpr double HIDDEN = 1.0e-17;
-// The unit on which blocks are written again for comparison.
-constexpr std::int32_t VERIFY_UNIT = 11;
 constexpr const char *MARKS = layout::continuation_marks;
-constexpr const char *UNDEFINED_FIELD = layout::undefined_field;
-
-int field_column(int f) { return static_cast<int>(LABEL) + 1 + FIELD_WIDTH * f; }
 
 std::string code_text(int code) {
   char b[8];
@@ -52,295 +40,75 @@ std::string code_text(int code) {
   return b;
 }
 
-std::string mark_word(char c) { return "'" + printable(std::string_view(&c, 1)) + "'"; }
-
-struct Record {
-  std::string text;  // at most the first 2 x 88 characters of a longer line
-  std::int64_t line = 0;
-  // Data records: the value of each field that the rule turns into its
-  // text (the undefined marker for an undefined field).
-  double value[FIELDS] = {};
-  const char *field(int f) const { return text.data() + LABEL + FIELD_WIDTH * f; }
-  bool defined(int f) const { return std::memcmp(field(f), UNDEFINED_FIELD, FIELD_WIDTH) != 0; }
-};
-
-// What a failed decode says, and where.
-struct Refusal {
-  std::int64_t line = 0;
-  std::int64_t column = 1;
-  std::string message;
-};
-
-// ------------------------------------------------------------ rewriting
-
-void collect(void *ctx, const char *text, std::size_t length) {
-  static_cast<std::vector<std::string> *>(ctx)->emplace_back(text, length);
+std::string mark_word(char c) {
+  std::string w(1, '\'');
+  w += printable(std::string_view(&c, 1));
+  w += '\'';
+  return w;
 }
 
-// The records UUWRITEPSF writes for one block. This calls the routine itself
-// rather than the C++ layer: a file may hold blocks the layer refuses to
-// write (more than 24 values a group), and the check must reproduce what
-// the library writes for exactly those values.
-std::vector<std::string> rewrite(const DecodedBlock &b) {
-  std::vector<std::string> out;
-  char name[40];
-  std::memset(name, ' ', sizeof name);
-  std::memcpy(name, b.name.data(), std::min(b.name.size(), sizeof name));
-  static const double NONE[1] = {UNDEFINED};
-  vornel_unit_capture(VERIFY_UNIT, collect, &out);
-  UUWRITEPSF(&b.kind, &VERIFY_UNIT, &b.n, b.values.empty() ? NONE : b.values.data(), name);
-  vornel_unit_close(VERIFY_UNIT);
-  return out;
+// The header kind whose label opens the text, if any.
+const layout::header_kind *header_kind_of(std::string_view text) {
+  for (const layout::header_kind &h : layout::header_kinds)
+    if (text.starts_with(h.label)) return &h;
+  return nullptr;
 }
 
-bool rewrites(const DecodedBlock &b, const std::vector<const Record *> &records) {
-  const std::vector<std::string> out = rewrite(b);
-  if (out.size() != records.size()) return false;
-  for (std::size_t i = 0; i < out.size(); ++i)
-    if (out[i] != records[i]->text) return false;
-  return true;
+// "202, 204, 205": the record codes of a header kind, in order.
+std::string code_list(std::int64_t kind) {
+  const layout::header_kind &h = *layout::find_header(kind);
+  std::string s;
+  for (int k = 0; k < h.records; ++k) s += (k == 0 ? "" : ", ") + code_text(h.codes[k]);
+  return s;
 }
 
-// ------------------------------------------------------------ decoding
-
-// The count field of a header: N as a real.
-std::optional<std::int64_t> header_count(const Record &r) {
-  const FieldText f = read_field(r.field(0));
-  if (f.form == Form::UNDEFINED) return 10000000000000000;  // above 1e15: undefined
-  if (f.form == Form::OVERFLOW) return 100000000000000;     // 15 digits and a point
-  if (f.form == Form::FIXED && f.decimals == 0) {
-    const auto q = static_cast<std::int64_t>(f.q);
-    return f.negative ? -q : q;
-  }
-  return std::nullopt;
+// The table kind whose groups carry this code, 0 for none.
+std::int64_t table_kind_of(int code) {
+  for (const layout::table_kind &t : layout::table_kinds)
+    if (code > layout::group_code(t.kind, 0) && code <= layout::group_code(t.kind, t.groups)) return t.kind;
+  return 0;
 }
 
-// Fields that a header kind never fills must be undefined.
-std::optional<Refusal> empty_fields(const Record &r, int from, const std::string &what) {
-  for (int f = from; f < FIELDS; ++f)
-    if (r.defined(f))
-      return Refusal{r.line, field_column(f),
-                     "field " + std::to_string(f + 1) + " of a " + what + " record is always undefined"};
-  return std::nullopt;
-}
-
-// Fields 3 and 4 of record 204: 0.001 x VALS(3), and 0.001 x (VALS(3) -
-// VALS(7)) when both are defined (undefined otherwise), the difference
-// scaled without a defined-value test. Finds the two values jointly: the
-// difference D ranges over the values that field 4 allows, and VALS(7) =
-// VALS(3) - D must itself be defined, which for large differences also
-// constrains VALS(3).
-bool difference_pair(const Record &r204, double &v3_out, double &v7_out) {
-  const std::string text3(r204.field(2), FIELD_WIDTH), text4(r204.field(3), FIELD_WIDTH);
-  const bool def3 = r204.defined(2), def4 = r204.defined(3);
-  if (!def4) {
-    const auto v3 = def3 ? scaled_field_value(r204.field(2), r204.value[2]) : UNDEFINED;
-    if (!v3) return false;
-    v3_out = *v3;
-    v7_out = UNDEFINED;
-    return true;
-  }
-  const Form form3 = read_field(r204.field(2)).form, form4 = read_field(r204.field(3)).form;
-  // Differences whose thousandth gives field 4.
-  std::vector<double> ds;
-  if (const auto d = product_field_value(r204.field(3), r204.value[3])) ds.push_back(*d);
-  for (double x : field_witnesses(r204.field(3))) ds.push_back(x * 1000.0);
-  if (form4 == Form::OVERFLOW)
-    for (double d : {-1.0e16, -1.0e19, -1.0e22, 1.0e16}) ds.push_back(d);
-  // Values of VALS(3) that give field 3, and for a wide field 3 some that
-  // leave a defined VALS(7) behind a difference.
-  std::vector<double> v3s;
-  if (!def3) {
-    v3s = {HIDDEN};
-  } else if (const auto v = scaled_field_value(r204.field(2), r204.value[2])) {
-    v3s.push_back(*v);
-  }
-  if (form3 == Form::OVERFLOW || form3 == Form::SCIENTIFIC)
-    for (double d : ds)
-      for (double v7 : {0.0, 1.0e15, -1.0e15}) v3s.push_back(d + v7);
-  for (double v3 : v3s) {
-    if (vornel::ISDEF(v3) == 0 || scaled_rule_text(v3) != text3) continue;
-    std::vector<double> v7s;
-    for (double d : ds) v7s.push_back(v3 - d);
-    v7s.push_back(1.0e15);
-    for (double v7 : v7s) {
-      // Nearest first, so that round values come back round.
-      double up = v7, down = v7;
-      for (int i = 0; i <= 3; ++i) {
-        for (double c : {up, down}) {
-          if (vornel::ISDEF(c) != 0 && rule_text(0.001 * (v3 - c)) == text4) {
-            v3_out = v3;
-            v7_out = c;
-            return true;
-          }
-        }
-        up = std::nextafter(up, HUGE_VAL);
-        down = std::nextafter(down, -HUGE_VAL);
-      }
-    }
-  }
+// Whether the code is that of the first group of a table kind.
+bool opens_table(int code) {
+  for (const layout::table_kind &t : layout::table_kinds)
+    if (code == layout::group_code(t.kind, 1)) return true;
   return false;
 }
 
-std::optional<Refusal> decode_header(std::int64_t kind, const std::vector<const Record *> &recs,
-                                     DecodedBlock &b) {
-  const Record &first = *recs[1];
-  const auto n = header_count(first);
-  if (!n)
-    return Refusal{first.line, field_column(0),
-                   "field 1 holds the block's count, a whole number (\"" + rule_text(4.0) + "\" for 4)"};
-  b.n = *n;
-  b.values.assign(10, UNDEFINED);
-  if (kind == 3) {
-    const Record &r303 = *recs[2];
-    for (const auto &[r, code] : {std::pair{&first, "302"}, std::pair{&r303, "303"}})
-      if (auto e = empty_fields(*r, 1, code)) return e;
-    if (r303.defined(0)) {
-      const auto v = scaled_field_value(r303.field(0), r303.value[0]);
-      if (!v) return Refusal{r303.line, field_column(0), "no value gives this field"};
-      b.values[0] = *v;
-    }
-  } else {
-    const Record &r204 = *recs[2], &r205 = *recs[3];
-    if (auto e = empty_fields(first, 4, "202")) return e;
-    if (auto e = empty_fields(r204, 4, "204")) return e;
-    if (auto e = empty_fields(r205, 1, "205")) return e;
-    b.values[0] = first.value[1];
-    b.values[5] = first.value[2];
-    b.values[9] = first.value[3];
-    b.values[3] = r204.value[0];
-    b.values[7] = r204.value[1];
-    b.values[1] = r205.value[0];
-    if (!difference_pair(r204, b.values[2], b.values[6]))
-      return Refusal{r204.line, field_column(3),
-                     "fields 3 and 4 are 0.001 x VALS(3) and 0.001 x (VALS(3) - VALS(7)); no two values give "
-                     "these texts"};
-  }
-  if (!rewrites(b, recs)) return Refusal{recs[0]->line, 1, "the writer makes no header block with these records"};
-  return std::nullopt;
+// "\"201 \" or \"301 \"": the labels of the header records.
+std::string header_labels() {
+  std::string s;
+  const std::size_t n = std::size(layout::header_kinds);
+  for (std::size_t i = 0; i < n; ++i)
+    s += std::string(i == 0 ? "" : i + 1 == n ? " or " : ", ") + '"' + layout::header_kinds[i].label + '"';
+  return s;
 }
 
-int records_shown(std::int64_t nshow) { return layout::table_records(nshow); }
-
-// The values of a table block of G groups of R records each, laid out as
-// the writer lays them out for group length N and first shown value J of
-// group 2. False when this layout cannot give the fields.
-bool table_layout(std::int64_t kind, int G, int R, const std::vector<std::vector<double>> &V,
-                  const std::vector<std::vector<bool>> &def, std::int64_t N, std::int64_t J,
-                  std::vector<double> &vals) {
-  const std::int64_t total = G * N;
-  vals.assign(static_cast<std::size_t>(total), UNDEFINED);
-  for (int g = 0; g < G; ++g) {
-    for (int p = 1; p <= FIELDS * R; ++p) {
-      const bool d = def[g][p - 1];
-      const std::int64_t t = g * N + J + p - 1;  // VALS index, 1-based
-      if (p > N || t < 1 || t > total) {
-        if (d) return false;
-        continue;
-      }
-      vals[static_cast<std::size_t>(t - 1)] = V[g][p - 1];
-    }
-  }
-  if (N == 0) return R == 1;
-  double *group2 = vals.data() + N;
-  auto stretch = [&](std::int64_t &first, std::int64_t &last) {
-    first = last = 0;
-    for (std::int64_t i = 1; i <= N; ++i)
-      if (vornel::ISDEF(group2[i - 1]) != 0) {
-        if (first == 0) first = i;
-        last = i;
-      }
-    if (kind == 34 && first > 1) first = 1;
-  };
-  std::int64_t first, last;
-  stretch(first, last);
-  // In a scaled group 2 a defined value can show as an undefined field; such
-  // a value may open or close the shown stretch.
-  if (scaled_group(kind, 2) && J >= 1) {
-    if (first != J && (first == 0 || first > J) && vornel::ISDEF(group2[J - 1]) == 0) {
-      group2[J - 1] = HIDDEN;
-      stretch(first, last);
-    }
-    const std::int64_t close = J + 6 * (R - 1) - 1;
-    if (first == J && records_shown(last - first + 1) < R && close <= N && close > last &&
-        vornel::ISDEF(group2[close - 1]) == 0) {
-      group2[close - 1] = HIDDEN;
-      stretch(first, last);
-    }
-  }
-  // Beyond 24 values a group keeps only its first 24, but every value of
-  // group 2 still counts for the stretch: a defined value past the stored
-  // ones can stretch it to four records. In kind 34 it can be the only
-  // defined value of group 2, the stretch then starting at 1 all the same.
-  const bool opens = first == J || (kind == 34 && first == 0 && J == 1);
-  if (N > MAX_N && R == MAX_RECORDS && opens && J >= 1 && J + MAX_N <= N &&
-      (first == 0 || records_shown(last - first + 1) < R)) {
-    group2[J + MAX_N - 1] = 1.0;
-    stretch(first, last);
-  }
-  return first == J && records_shown(last - first + 1) == R;
-}
-
-std::optional<Refusal> decode_table(std::int64_t kind, int R, const std::vector<const Record *> &recs,
-                                    DecodedBlock &b) {
-  const int G = groups_of(kind);
-  std::vector<std::vector<double>> V(static_cast<std::size_t>(G));
-  std::vector<std::vector<bool>> def(static_cast<std::size_t>(G));
-  std::int64_t last_defined = 0;
-  for (int g = 0; g < G; ++g) {
-    const bool scaled = scaled_group(kind, g + 1);
-    for (int k = 0; k < R; ++k) {
-      const Record &r = *recs[1 + static_cast<std::size_t>(g * R + k)];
-      for (int f = 0; f < FIELDS; ++f) {
-        const bool d = r.defined(f);
-        double v = r.value[f];
-        if (scaled && d) {
-          const auto s = scaled_field_value(r.field(f), v);
-          if (!s) return Refusal{r.line, field_column(f), "no value of a scaled group gives this field"};
-          v = *s;
-        }
-        V[g].push_back(v);
-        def[g].push_back(d);
-        if (d) last_defined = std::max<std::int64_t>(last_defined, FIELDS * k + f + 1);
-      }
-    }
-  }
-  std::vector<std::pair<std::int64_t, std::int64_t>> layouts;
-  if (last_defined == 0) layouts.push_back({0, 0});
-  if (last_defined <= MAX_N) layouts.push_back({std::max<std::int64_t>(last_defined, 1), 1});
-  for (std::int64_t N = 1; N <= MAX_N; ++N)
-    for (std::int64_t J = 0; J <= N; ++J) layouts.push_back({N, J});
-  // Hosts may pass more than 24 values a group; only such a layout is left
-  // when a four-record block shows fewer than 18 values of group 2.
-  if (R == MAX_RECORDS)
-    for (std::int64_t N = MAX_N + 1; N <= 2 * MAX_N; ++N)
-      for (std::int64_t J = 1; J + MAX_N <= N; ++J) layouts.push_back({N, J});
-  b.kind = kind;
-  for (const auto &[N, J] : layouts) {
-    if (!table_layout(kind, G, R, V, def, N, J, b.values)) continue;
-    b.n = N;
-    if (rewrites(b, recs)) return std::nullopt;
-  }
-  return Refusal{recs[0]->line, 1,
-                 "the writer makes no kind-" + std::to_string(kind) +
-                     " block with these records: the undefined fields fit no group length"};
+// "311, 321, 331 or 341".
+std::string first_group_codes() {
+  std::string s;
+  const std::size_t n = std::size(layout::table_kinds);
+  for (std::size_t i = 0; i < n; ++i)
+    s += (i == 0 ? "" : i + 1 == n ? " or " : ", ") + code_text(layout::group_code(layout::table_kinds[i].kind, 1));
+  return s;
 }
 
 }  // namespace
 
 // ------------------------------------------------------------ the walk
 
-class Reader {
+class Reader : LineSink {
  public:
   Reader(const std::string &file, std::int64_t limit, ReadEvents &events)
-      : file_(file), limit_(limit), events_(events) {}
+      : file_(file), limit_(limit), events_(events), lines_(*this) {}
 
   void feed(const char *data, std::size_t size);
   void finish();
 
   bool done() const { return done_; }
   bool limit_reached() const { return limit_reached_; }
-  std::int64_t records() const { return line_no_; }
+  std::int64_t records() const { return lines_.lines(); }
   std::int64_t blocks() const { return blocks_; }
   std::int64_t findings() const { return findings_; }
 
@@ -349,7 +117,9 @@ class Reader {
 
   void add(std::int64_t line, std::int64_t column, const std::string &message);
   void flush(bool all);
-  void end_line(bool line_feed);
+  bool line(const Line &l) override;
+  void nul(std::int64_t line, std::int64_t column) override;
+  void empty() override;
   void record(std::string_view text, std::size_t length, std::int64_t line);
   void data_record(Record &r, std::size_t length);
   void header_record(Record &r);
@@ -373,14 +143,7 @@ class Reader {
   std::int64_t findings_ = 0, blocks_ = 0;
   bool done_ = false, limit_reached_ = false;
 
-  // The line being read: its first KEEP bytes, its length and last byte.
-  static constexpr std::size_t KEEP = 2 * DATA_LENGTH;
-  std::string line_;
-  std::size_t length_ = 0;
-  char last_ = 0;
-  std::size_t first_cr_ = 0;  // 1-based column of a CR in the line, 0 for none
-  std::int64_t line_no_ = 0;
-  std::uint64_t bytes_ = 0;
+  LineSplitter lines_;
   bool crlf_reported_ = false, cr_alone_reported_ = false;
 
   std::vector<Record> records_;  // of the open block, opener first
@@ -419,36 +182,19 @@ void Reader::flush(bool all) {
 }
 
 void Reader::feed(const char *data, std::size_t size) {
-  for (std::size_t i = 0; i < size && !done_; ++i) {
-    const char c = data[i];
-    ++bytes_;
-    if (c == '\n') {
-      end_line(true);
-      continue;
-    }
-    if (c == '\0') {
-      ++line_no_;
-      add(line_no_, static_cast<std::int64_t>(length_) + 1,
-          "a NUL byte: this is a binary file, not a property file");
-      done_ = true;
-      break;
-    }
-    if (c == '\r' && first_cr_ == 0) first_cr_ = length_ + 1;
-    if (line_.size() < KEEP) line_ += c;
-    ++length_;
-    last_ = c;
-  }
+  lines_.feed(data, size);
   if (done_) flush(true);
 }
 
+void Reader::nul(std::int64_t line, std::int64_t column) {
+  add(line, column, "a NUL byte: this is a binary file, not a property file");
+  done_ = true;
+}
+
+void Reader::empty() { add(1, 1, "the file is empty: a property file holds at least one block"); }
+
 void Reader::finish() {
-  if (!done_) {
-    if (bytes_ == 0) {
-      add(1, 1, "the file is empty: a property file holds at least one block");
-    } else if (length_ > 0) {
-      end_line(false);
-    }
-  }
+  if (!done_) lines_.finish();
   if (!done_) close_block();
   flush(true);
 }
@@ -456,26 +202,22 @@ void Reader::finish() {
 namespace {
 
 bool is_header(std::string_view text, std::size_t length) {
-  if (length != HEADER_LENGTH) return false;
-  for (const layout::header_kind &h : layout::header_kinds)
-    if (text.starts_with(h.label)) return true;
-  return false;
+  return length == HEADER_LENGTH && header_kind_of(text) != nullptr;
 }
 
 }  // namespace
 
-void Reader::end_line(bool line_feed) {
-  ++line_no_;
-  const std::int64_t line = line_no_;
-  std::string_view text = line_;
-  std::size_t length = length_;
-  if (!line_feed)
+bool Reader::line(const Line &l) {
+  const std::int64_t line = l.number;
+  std::string_view text = l.text;
+  std::size_t length = l.length;
+  if (!l.line_feed)
     add(line, static_cast<std::int64_t>(length) + 1, "the last record has no line feed: the file ends inside a record");
   // A name may end in a CR of its own: a header record keeps it.
   // Records that end in a CR alone run together; the last CR of the run
   // says nothing more.
-  const bool runs_together = first_cr_ != 0 && first_cr_ < length;
-  if (length > 0 && last_ == '\r' && !is_header(text, length)) {
+  const bool runs_together = l.first_cr != 0 && l.first_cr < length;
+  if (length > 0 && l.last == '\r' && !is_header(text, length)) {
     if (!crlf_reported_ && !runs_together) {
       add(line, static_cast<std::int64_t>(length),
           "a CR before the line feed: the writer ends records with a line feed alone (reported once per file)");
@@ -489,7 +231,7 @@ void Reader::end_line(bool line_feed) {
   // the writer's length is a fault of its field or label, found there.
   const bool shaped = length == 1 || length == HEADER_LENGTH || length == DATA_LENGTH;
   if (runs_together && !shaped && !cr_alone_reported_) {
-    add(line, static_cast<std::int64_t>(first_cr_),
+    add(line, static_cast<std::int64_t>(l.first_cr),
         "a CR inside a record: records that end in a CR alone are not the writer's, which ends each "
         "with a line feed (reported once per file)");
     cr_alone_reported_ = true;
@@ -498,11 +240,8 @@ void Reader::end_line(bool line_feed) {
   } else {
     record(text, length, line);
   }
-  line_.clear();
-  length_ = 0;
-  last_ = 0;
-  first_cr_ = 0;
   flush(false);
+  return !done_;
 }
 
 namespace {
@@ -518,13 +257,14 @@ void Reader::record(std::string_view text, std::size_t length, std::int64_t line
   r.text = std::string(text);
   r.line = line;
   if (is_header(text, length)) {
-    open_block(State::HEADER, text[0] == '2' ? 2 : 3, r);
+    open_block(State::HEADER, header_kind_of(text)->kind, r);
     return;
   }
   for (const layout::header_kind &h : layout::header_kinds) {
     if (!text.starts_with(h.label)) continue;
-    add(line, 1, "a header record of " + std::to_string(length) + " characters; it has 44, its label and the " +
-                     "40-character name" + (length < HEADER_LENGTH ? " (were its trailing blanks stripped?)" : ""));
+    add(line, 1, "a header record of " + std::to_string(length) + " characters; it has " +
+                     std::to_string(HEADER_LENGTH) + ", its label and the " + std::to_string(layout::name_length) +
+                     "-character name" + (length < HEADER_LENGTH ? " (were its trailing blanks stripped?)" : ""));
     open_block(State::HEADER, h.kind, r);
     faulty_ = true;
     return;
@@ -550,12 +290,14 @@ void Reader::record(std::string_view text, std::size_t length, std::int64_t line
   else if (length == 1)
     what = "a 1-character record is a separator and holds one blank";
   else if (length == HEADER_LENGTH)
-    what = "a 44-character record is a header record and begins with \"201 \" or \"301 \"";
+    what = "a " + std::to_string(HEADER_LENGTH) + "-character record is a header record and begins with " +
+           header_labels();
   else if (length == DATA_LENGTH)
     what = "a data record begins with a three-digit record code";
   else
     what = "a record of " + std::to_string(length) +
-           " characters: the writer writes header records (44), separators (1) and data records (88)";
+           " characters: the writer writes header records (" + std::to_string(HEADER_LENGTH) + "), separators (" +
+           std::to_string(layout::separator_length) + ") and data records (" + std::to_string(DATA_LENGTH) + ")";
   add(line, 1, what);
   // The block cannot be read past a record of no known shape; what follows
   // reads as outside it, so that no finding waits on it for long.
@@ -568,7 +310,7 @@ void Reader::data_record(Record &r, std::size_t length) {
   bool sound = true;
   if (length != DATA_LENGTH) {
     add(r.line, static_cast<std::int64_t>(std::min(length, DATA_LENGTH)) + 1,
-        "a data record of " + std::to_string(length) + " characters; it has 88");
+        "a data record of " + std::to_string(length) + " characters; it has " + std::to_string(DATA_LENGTH));
     sound = false;
   } else {
     for (int f = 0; f < FIELDS; ++f) {
@@ -585,7 +327,7 @@ void Reader::data_record(Record &r, std::size_t length) {
   const char mark = t.size() > 3 ? t[3] : ' ';
   // The first group of a table where no separator opened one: the rest
   // reads as that block rather than as damage to the one before.
-  const bool new_table = code % 10 == 1 && layout::is_table_kind(code / 10) &&
+  const bool new_table = opens_table(code) &&
                          (state_ == State::OUTSIDE || state_ == State::HEADER ||
                           (state_ == State::TABLE && kind_ != 0 && code != 10 * kind_ + group_));
   if (new_table) {
@@ -609,13 +351,13 @@ void Reader::data_record(Record &r, std::size_t length) {
 bool Reader::complete() const {
   if (state_ == State::HEADER)
     return records_.size() - 1 == static_cast<std::size_t>(layout::find_header(kind_)->records);
-  return state_ == State::TABLE && kind_ != 0 && group_ == groups_of(kind_) && in_group_ == group_size_;
+  return state_ == State::TABLE && kind_ != 0 && group_ == layout::groups_of(kind_) && in_group_ == group_size_;
 }
 
 void Reader::header_record(Record &r) {
   const int *codes = layout::find_header(kind_)->codes;
   const auto count = static_cast<std::size_t>(layout::find_header(kind_)->records);
-  const std::string list = kind_ == 2 ? "202, 204, 205" : "302, 303";
+  const std::string list = code_list(kind_);
   const std::size_t k = records_.size() - 1;  // data records so far
   const int code = (r.text[0] - '0') * 100 + (r.text[1] - '0') * 10 + (r.text[2] - '0');
   if (k >= count) {
@@ -642,7 +384,7 @@ void Reader::table_record(Record &r, int code, char mark) {
     add(r.line, 4, "continuation mark " + mark_word(mark) + ": the mark of a data record is a blank, A, B or C");
     faulty_ = true;
   }
-  auto group_code = [this](int g) { return static_cast<int>(10 * kind_) + g; };
+  auto group_code = [this](int g) { return layout::group_code(kind_, g); };
   auto expect_mark = [&](int k) {
     if (k <= MAX_RECORDS && mark != MARKS[k - 1] && std::strchr(MARKS, mark) != nullptr) {
       add(r.line, 4, "continuation mark " + mark_word(mark) + " on record " + std::to_string(k) + " of group " +
@@ -651,12 +393,12 @@ void Reader::table_record(Record &r, int code, char mark) {
     }
   };
   if (kind_ == 0) {
-    if (code != 311 && code != 321 && code != 331 && code != 341) {
-      add(r.line, 1, "a table block begins with group code 311, 321, 331 or 341, not " + where);
+    if (!opens_table(code)) {
+      add(r.line, 1, "a table block begins with group code " + first_group_codes() + ", not " + where);
       lose();
       return;
     }
-    kind_ = code / 10;
+    kind_ = table_kind_of(code);
     group_ = 1;
     in_group_ = 1;
     group_line_ = r.line;
@@ -667,14 +409,14 @@ void Reader::table_record(Record &r, int code, char mark) {
     ++in_group_;
     if (in_group_ > MAX_RECORDS) {
       // No block of the writer is longer; what follows is read as outside.
-      add(r.line, 1, "group " + where + " has more than 4 records");
+      add(r.line, 1, "group " + where + " has more than " + std::to_string(MAX_RECORDS) + " records");
       lose();
       return;
     }
     expect_mark(in_group_);
     return;
   }
-  const int G = groups_of(kind_);
+  const int G = layout::groups_of(kind_);
   if (group_ < G && code == group_code(group_ + 1)) {
     end_group();
     ++group_;
@@ -695,9 +437,9 @@ void Reader::end_group() {
   if (group_ == 1) {
     group_size_ = in_group_;
   } else if (in_group_ != group_size_) {
-    add(group_line_, 1, "group " + code_text(static_cast<int>(10 * kind_) + group_) + " has " +
+    add(group_line_, 1, "group " + code_text(layout::group_code(kind_, group_)) + " has " +
                             std::to_string(in_group_) + (in_group_ == 1 ? " record" : " records") +
-                            " where group " + code_text(static_cast<int>(10 * kind_) + 1) + " has " +
+                            " where group " + code_text(layout::group_code(kind_, 1)) + " has " +
                             std::to_string(group_size_) +
                             "; every group of a block has the same number of records");
     faulty_ = true;
@@ -722,7 +464,7 @@ void Reader::close_block() {
   const std::int64_t opened = records_.front().line;
   bool complete = true;
   if (state_ == State::HEADER) {
-    const std::size_t want = kind_ == 2 ? 3 : 2;
+    const auto want = static_cast<std::size_t>(layout::find_header(kind_)->records);
     if (records_.size() - 1 < want) {
       add(opened, 1, "the kind-" + std::to_string(kind_) + " header block ends after " +
                          std::to_string(records_.size() - 1) + " of its " + std::to_string(want) + " data records");
@@ -733,9 +475,9 @@ void Reader::close_block() {
     complete = false;
   } else {
     end_group();
-    if (group_ < groups_of(kind_)) {
+    if (group_ < layout::groups_of(kind_)) {
       add(opened, 1, "the kind-" + std::to_string(kind_) + " table block ends after " + std::to_string(group_) +
-                         " of its " + std::to_string(groups_of(kind_)) + " groups");
+                         " of its " + std::to_string(layout::groups_of(kind_)) + " groups");
       complete = false;
     }
   }
@@ -763,10 +505,6 @@ void Reader::close_block() {
   records_.clear();
 }
 
-int groups_of(std::int64_t kind) { return layout::groups_of(kind); }
-
-bool scaled_group(std::int64_t kind, int g) { return layout::is_scaled(kind, g); }
-
 StreamReader::StreamReader(const std::string &file, std::int64_t limit, ReadEvents &events)
     : reader_(std::make_unique<Reader>(file, limit, events)) {}
 StreamReader::~StreamReader() = default;
@@ -777,40 +515,5 @@ bool StreamReader::limit_reached() const { return reader_->limit_reached(); }
 std::int64_t StreamReader::records() const { return reader_->records(); }
 std::int64_t StreamReader::blocks() const { return reader_->blocks(); }
 std::int64_t StreamReader::findings() const { return reader_->findings(); }
-
-InputFile::InputFile(const std::string &path, int exit_code) : path_(path), exit_code_(exit_code) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec))
-    throw Failure(path + ": is a directory, not a property file", exit_code);
-  in_ = std::fopen(path.c_str(), "rb");
-  if (in_ == nullptr) throw Failure(path + ": cannot open: " + std::strerror(errno), exit_code);
-  regular_ = std::filesystem::is_regular_file(path, ec);
-}
-
-InputFile::~InputFile() {
-  if (in_ != nullptr) std::fclose(in_);
-}
-
-void InputFile::rewind() {
-  if (std::fseek(in_, 0, SEEK_SET) != 0)
-    throw Failure(path_ + ": cannot read it again: " + std::strerror(errno), exit_code_);
-}
-
-std::size_t InputFile::read(char *buffer, std::size_t size) {
-  const std::size_t got = std::fread(buffer, 1, size, in_);
-  if (got == 0 && std::ferror(in_) != 0) throw Failure(path_ + ": cannot read: " + std::strerror(errno), exit_code_);
-  return got;
-}
-
-void feed_file(InputFile &in, StreamReader &reader, const std::function<void(const char *, std::size_t)> &keep) {
-  std::vector<char> buffer(1 << 16);
-  while (!reader.stopped()) {
-    const std::size_t got = in.read(buffer.data(), buffer.size());
-    if (got == 0) break;
-    if (keep) keep(buffer.data(), got);
-    reader.feed(buffer.data(), got);
-  }
-  reader.finish();
-}
 
 }  // namespace vornel::tool::psf

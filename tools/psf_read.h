@@ -1,11 +1,10 @@
 // Reading a property file back: its records, the blocks they form, every
 // finding against the format as UUWRITEPSF writes it, and for each sound
 // block the values that make the writer write exactly its records again.
+// Files are opened and fed to the reader by psf_input.h.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,39 +68,5 @@ class StreamReader {
  private:
   std::unique_ptr<Reader> reader_;
 };
-
-// An open property file, refused with a Failure naming it (and the given
-// exit code) when it is missing, a directory or unreadable.
-class InputFile {
- public:
-  InputFile(const std::string &path, int exit_code);
-  ~InputFile();
-  InputFile(const InputFile &) = delete;
-  InputFile &operator=(const InputFile &) = delete;
-
-  // A regular file, which can be read a second time from its start.
-  bool rereadable() const { return regular_; }
-  void rewind();
-  // The next piece of the file, empty at its end.
-  std::size_t read(char *buffer, std::size_t size);
-
- private:
-  std::string path_;
-  int exit_code_;
-  std::FILE *in_ = nullptr;
-  bool regular_ = false;
-};
-
-// Feeds the file to the reader until its end or until the reader stops;
-// each piece is also handed to keep when it is given.
-void feed_file(InputFile &in, StreamReader &reader,
-               const std::function<void(const char *, std::size_t)> &keep = {});
-
-// Groups of a table kind (6, 10, 5, 6 for kinds 31 to 34), 0 otherwise.
-int groups_of(std::int64_t kind);
-
-// Whether group g (1-based) of a table kind is multiplied by 0.001.
-bool scaled_group(std::int64_t kind, int g);
-
 
 }  // namespace vornel::tool::psf

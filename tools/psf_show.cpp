@@ -10,24 +10,28 @@
 
 #include "frame/isdef.h"
 #include "tools/psf_field.h"
+#include "tools/psf_input.h"
 #include "tools/psf_read.h"
 #include "tools/tool.h"
+#include "vornel/psf_layout.h"
 
 namespace vornel::tool {
 namespace {
 
-constexpr double SCALE = 0.001;  // the writer's factor for the scaled groups
+namespace layout = vornel::psf_layout;
+
+constexpr double SCALE = layout::scale;
 constexpr std::size_t SHOWN_FINDINGS = 10;
-constexpr std::int64_t MAX_GROUP_VALUES = 24;
+constexpr std::int64_t MAX_GROUP_VALUES = layout::values_per_group;
 
 // The block's values as shown: the writer's input, or with --unscaled the
 // scaled table groups as the writer stored them (0.001 x value).
 std::vector<double> shown_values(const psf::DecodedBlock &b, bool unscaled) {
   std::vector<double> v = b.values;
-  const int G = psf::groups_of(b.kind);
+  const int G = layout::groups_of(b.kind);
   if (!unscaled || G == 0) return v;
   for (int g = 1; g <= G; ++g) {
-    if (!psf::scaled_group(b.kind, g)) continue;
+    if (!layout::is_scaled(b.kind, g)) continue;
     for (std::int64_t i = 0; i < b.n; ++i) {
       double &x = v[static_cast<std::size_t>((g - 1) * b.n + i)];
       if (vornel::ISDEF(x) != 0) x = x * SCALE;
@@ -82,11 +86,11 @@ struct Survey : psf::ReadEvents {
     const std::string at = file + ": the block of line " + std::to_string(b.line);
     // Such a block came from more than 24 values a group, of which the file
     // holds 24: the rest cannot be shown, and a block list holds at most 24.
-    if (psf::groups_of(b.kind) != 0 && b.n > MAX_GROUP_VALUES) {
+    if (layout::groups_of(b.kind) != 0 && b.n > MAX_GROUP_VALUES) {
       refusal = at + " was written with more than 24 values a group; the file holds only the first 24 of each";
       return;
     }
-    if (psf::groups_of(b.kind) == 0 && !named) {
+    if (layout::groups_of(b.kind) == 0 && !named) {
       name = trimmed(b.name);
       named = true;
     }
@@ -97,12 +101,13 @@ struct Survey : psf::ReadEvents {
                   ", which a JSON block list cannot hold";
         return;
       }
-    if (psf::groups_of(b.kind) == 0)
+    if (layout::groups_of(b.kind) == 0)
       for (std::size_t i = 0; i < b.name.size(); ++i) {
         const auto c = static_cast<unsigned char>(b.name[i]);
         if (c < 0x20 || c >= 0x7F) {
           refusal = at + ": the name holds " + psf::printable(b.name.substr(i, 1)) + " at column " +
-                    std::to_string(i + 5) + "; a block list holds names of printable ASCII characters only";
+                    std::to_string(i + 1 + layout::label_width) +
+                    "; a block list holds names of printable ASCII characters only";
           return;
         }
       }
@@ -131,7 +136,7 @@ struct Printer : psf::ReadEvents {
 void Printer::print_json(const psf::DecodedBlock &b) const {
   nlohmann::ordered_json item = {{"kind", b.kind}, {"n", b.n}};
   // A header under another name than the list's carries its own.
-  if (psf::groups_of(b.kind) == 0 && trimmed(b.name) != name) item["name"] = trimmed(b.name);
+  if (layout::groups_of(b.kind) == 0 && trimmed(b.name) != name) item["name"] = trimmed(b.name);
   nlohmann::ordered_json values = nlohmann::ordered_json::array();
   for (const double x : shown_values(b, unscaled)) values.push_back(json_value(x));
   item["values"] = std::move(values);
@@ -141,7 +146,7 @@ void Printer::print_json(const psf::DecodedBlock &b) const {
 void Printer::print_text(const psf::DecodedBlock &b) const {
   const std::int64_t k = printed;
   const std::vector<double> v = shown_values(b, unscaled);
-  const int G = psf::groups_of(b.kind);
+  const int G = layout::groups_of(b.kind);
   if (G == 0) {
     std::printf("block %lld, line %lld: kind %lld header, name \"%s\", n = %lld\n", static_cast<long long>(k + 1),
                 static_cast<long long>(b.line), static_cast<long long>(b.kind),
@@ -154,7 +159,7 @@ void Printer::print_text(const psf::DecodedBlock &b) const {
   std::printf("block %lld, line %lld: kind %lld table, n = %lld\n", static_cast<long long>(k + 1),
               static_cast<long long>(b.line), static_cast<long long>(b.kind), static_cast<long long>(b.n));
   for (int g = 1; g <= G; ++g) {
-    const bool scaled = psf::scaled_group(b.kind, g);
+    const bool scaled = layout::is_scaled(b.kind, g);
     std::printf("  %lld%s", static_cast<long long>(10 * b.kind + g),
                 scaled ? (unscaled ? " (x 0.001)" : " (x 0.001 in the file)") : "");
     for (std::int64_t i = 0; i < b.n; ++i)

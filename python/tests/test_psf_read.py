@@ -2,8 +2,12 @@
 field, and files the writer could not have made are refused with the line
 and column of the first problem."""
 import json
+import os
+import random
+import re
 import subprocess
 import sys
+import tracemalloc
 from pathlib import Path
 
 import numpy as np
@@ -195,6 +199,17 @@ DAMAGED = [
     (sample(lambda r: r[:4] + [b"202 " + r[1][4:]] + r[4:]), 5, 1, "one more"),
     (sample(lambda r: r[:-1]), 64, 1, "group 346 has 1 record where group 341 has 2"),
     (sample(lambda r: r[:-4]), 53, 1, "ends after 4 of its 6 groups"),
+    # Several findings on one block: line, then column, whatever the kind
+    # of each and whichever is found first.
+    (text(SEP, REC[:74] + "      1.2.3.4.", "312 " + "       12.5abc" + REC[18:], *table()[3:]), 2, 75,
+     "field 6"),
+    (text(SEP, REC, REC[:3] + "B" + "       12.5abc" + REC[18:], *table()[2:]), 3, 4,
+     "continuation mark 'B' on record 2"),
+    (text(SEP, REC, REC[:18] + "         1.5.5" + REC[32:]), 1, 1, "ends after 1 of its 6 groups"),
+    (text(SEP, REC, "311A" + REC[4:18] + "         1.5.5" + REC[32:], "313 " + REC[4:]), 3, 19,
+     "field 2"),
+    (text("201 " + NAME.ljust(40), "202 " + REC[4:], "205 " + REC[4:18] + "12.           " + REC[32:]), 3, 1,
+     "record code 205 where 204 belongs"),
 ]
 
 
@@ -208,6 +223,27 @@ def test_refused_with_line_and_column(tmp_path, content, line, column, words):
     assert (err.line, err.column) == (line, column), str(err)
     assert words in str(err)
     assert str(err).startswith(f"{path}:{line}:{column}: ")
+
+
+@pytest.mark.parametrize("chunk", [1, 2, 7, 88, 89, 4096])
+def test_pieces_of_any_size_read_as_the_whole(tmp_path, monkeypatch, chunk):
+    import vornel._psfread as psfread
+    files = [content for content, _, _, _ in DAMAGED] + [SAMPLE, SAMPLE.replace(b"\n", b"\r\n")]
+    whole = []
+    for k, content in enumerate(files):
+        path = tmp_path / f"f{k}.psf"
+        path.write_bytes(content)
+        try:
+            whole.append([(b.kind, b.line, b.values.tobytes()) for b in read(path)])
+        except PsfFormatError as err:
+            whole.append(str(err))
+    monkeypatch.setattr(psfread, "CHUNK", chunk)
+    for k, want in enumerate(whole):
+        try:
+            got = [(b.kind, b.line, b.values.tobytes()) for b in read(tmp_path / f"f{k}.psf")]
+        except PsfFormatError as err:
+            got = str(err)
+        assert got == want, f"file {k} read {chunk} bytes at a time"
 
 
 def _tool():
@@ -235,12 +271,118 @@ def test_the_tool_places_the_same_damage_where_the_reader_does(tmp_path):
         assert first[str(path)] == (info.value.line, info.value.column), str(info.value)
 
 
+def _damaged_sample(rng):
+    """The sample with one to three records deleted, repeated, swapped,
+    stripped, cut, given a CR, an empty line, or a byte changed or gone."""
+    recs = SAMPLE.splitlines(keepends=True)
+    for _ in range(rng.randint(1, 3)):
+        op, i = rng.randrange(9), rng.randrange(len(recs))
+        r = recs[i]
+        if op == 0:
+            del recs[i]
+        elif op == 1:
+            recs.insert(i, recs[rng.randrange(len(recs))])
+        elif op == 2:
+            j = rng.randrange(len(recs))
+            recs[i], recs[j] = recs[j], recs[i]
+        elif op == 3:
+            recs[i] = r.rstrip() + b"\n"
+        elif op == 4:
+            recs[i] = r.replace(b"\n", b"\r\n")
+        elif op == 5:
+            recs[i] = r[:rng.randrange(len(r))]
+        elif op == 6:
+            recs.insert(i, b"\n")
+        elif op == 7:
+            k = rng.randrange(len(r))
+            recs[i] = r[:k] + bytes([rng.choice(b" \r\0*xAB01-.E+")]) + r[k + 1:]
+        else:
+            k = rng.randrange(len(r))
+            recs[i] = r[:k] + r[k + 1:]
+    return b"".join(recs)
+
+
+# What the tool finds and the reader leaves to it: a field whose number is
+# not written as the rule writes it, and a block no values make.
+_TOOL_ONLY = re.compile(r'field \d "|the writer makes no |no value |fields \d and \d are ')
+
+
+@pytest.mark.skipif(_tool() is None, reason="no vornel tool built")
+def test_random_damage_is_placed_where_the_tool_places_it(tmp_path):
+    rng = random.Random(24)
+    paths = []
+    for k in range(300):
+        paths.append(tmp_path / f"d{k}.psf")
+        paths[-1].write_bytes(_damaged_sample(rng))
+    res = subprocess.run([str(_tool()), "psf", "check", "--json", "--max-findings", "0", "--",
+                          *map(str, paths)], capture_output=True, text=True,
+                         stdin=subprocess.DEVNULL, timeout=120)
+    found = {}
+    for f in json.loads(res.stdout):
+        found.setdefault(f["file"], []).append((f["line"], f["column"], f["message"]))
+    for path in paths:
+        tool = found.get(str(path), [])
+        try:
+            read(path)
+        except PsfFormatError as err:
+            at = [i for i, f in enumerate(tool) if f[:2] == (err.line, err.column)]
+            assert at, f"{err} is none of the tool's findings {tool[:3]}"
+            before = [f for f in tool[:at[0]] if not _TOOL_ONLY.match(f[2])]
+            assert not before, f"{err}; the tool finds {before[0]} first"
+        else:
+            missed = [f for f in tool if not _TOOL_ONLY.match(f[2])]
+            assert not missed, f"{path} read, yet the tool finds {missed[0]}"
+
+
 def test_missing_and_unreadable_files_raise_the_os_error(tmp_path):
     with pytest.raises(FileNotFoundError) as info:
         read(tmp_path / "nope.psf")
     assert info.value.filename == str(tmp_path / "nope.psf")
     with pytest.raises(IsADirectoryError):
         read(tmp_path)
+
+
+ENDLESS_WRITER = """
+import sys
+with open(sys.argv[1], "wb") as out:
+    try:
+        while True:
+            out.write(b"garbage " * 9000 + b"\\n")
+    except BrokenPipeError:
+        pass
+"""
+
+
+def test_endless_input_is_refused_at_its_first_finding(tmp_path):
+    with pytest.raises(PsfFormatError, match=r"^/dev/zero:1:1: a NUL byte"):
+        read("/dev/zero")
+    # A FIFO whose writer never stops: the reader stops at the first
+    # finding that nothing later can come before, and closes it.
+    fifo = tmp_path / "garbage"
+    os.mkfifo(fifo)
+    writer = subprocess.Popen([sys.executable, "-c", ENDLESS_WRITER, str(fifo)], stderr=subprocess.DEVNULL)
+    try:
+        with pytest.raises(PsfFormatError, match=r":1:1: a record of 72000 characters"):
+            read(fifo)
+        assert writer.wait(timeout=30) == 0
+    finally:
+        writer.kill()
+
+
+def test_a_long_line_is_read_in_bounded_memory(tmp_path):
+    path = tmp_path / "long.psf"
+    with open(path, "wb") as f:
+        for _ in range(64):
+            f.write(b"garbage " * (2 ** 17))
+        f.write(b"\n" + text(*table()))
+    tracemalloc.start()
+    try:
+        with pytest.raises(PsfFormatError, match=r":1:1: a record of 67108864 characters"):
+            read(path)
+        _, peak = tracemalloc.get_traced_memory()
+    finally:
+        tracemalloc.stop()
+    assert peak < 16 * 2 ** 20, f"{peak / 2 ** 20:.0f} MiB to read a 64 MiB line"
 
 
 def test_ten_megabytes_of_garbage_are_refused_at_once(tmp_path):

@@ -117,18 +117,25 @@ class Block:
 _OUTSIDE, _HEADER, _TABLE, _LOST = range(4)
 
 
+# Of a line longer than any record, only this much is kept: enough for
+# every message about it, whatever its length.
+KEEP = 2 * DATA_LENGTH
+
+
 class _Parse:
     """The record and block scan of one file, the same walk as the tool's
     ``psf check``: every record is classified by its shape and the block
     structure is followed as a small state machine, so that both name the
-    same first problem. Fields are converted at the end, all at once."""
+    same first problem. Fields are converted a batch of records at a time
+    (``convert``), with numpy."""
 
-    def __init__(self, path: str, lines: List[str], unterminated: bool):
+    def __init__(self, path: str):
         self.path = path
-        self.lines = lines
-        self.unterminated = unterminated   # the last line has no line end
-        self.data: List[str] = []          # every data record of 88 characters
+        self.data: List[str] = []          # data records of 88 characters not yet converted
         self.data_lines: List[int] = []    # their 1-based line numbers
+        self.converted = 0                 # data records converted before them
+        self.parts: List[Tuple[np.ndarray, np.ndarray]] = []
+        self.field_fault = False           # no value is kept past the first bad field
         # Per sound block: kind, name, codes, opening line, first data
         # record, records per code.
         self.shapes: List[Tuple[int, Optional[str], Tuple[int, ...], int, int, int]] = []
@@ -145,29 +152,35 @@ class _Parse:
         self.state = _LOST
         self.faulty = True
 
+    def first_final(self) -> Optional[Tuple[int, int, str]]:
+        """The first finding, once no later record can bring one before it:
+        only the open block can still add findings at lines before the
+        current one (at its opening line, when it is found short)."""
+        if not self.findings:
+            return None
+        before = self.opened if self.state in (_HEADER, _TABLE) else None
+        final = [f for f in self.findings if before is None or f[0] < before]
+        return min(final, key=lambda f: (f[0], f[1])) if final else None
+
     # -- lines ----------------------------------------------------------------
 
-    def scan(self) -> None:
-        last = len(self.lines)
-        for i, raw in enumerate(self.lines):
-            self.line(i + 1, raw, not (self.unterminated and i + 1 == last))
-        self.close_block()
-
-    def line(self, line: int, text: str, line_feed: bool) -> None:
-        length = len(text)
+    def line(self, line: int, text: str, length: int, first_cr: int, ends_cr: bool,
+             line_feed: bool = True) -> None:
+        """One line: ``text`` is its first KEEP characters, ``length`` its
+        length, ``first_cr`` the 1-based column of its first CR (0 for
+        none) and ``ends_cr`` whether its last character is a CR."""
         if not line_feed:
             self.add(line, length + 1,
                      "the last record has no line feed: the file ends inside a record")
-        first_cr = text.find("\r") + 1
         runs_together = 0 < first_cr < length
         # A name may end in a CR of its own: a header record keeps it.
-        if length and text[-1] == "\r" and not _is_header(text):
+        if length and ends_cr and not _is_header(text, length):
             if not self.crlf_said and not runs_together:
                 self.add(line, length, "a CR before the line feed: the writer ends records "
                          "with a line feed alone (reported once per file)")
                 self.crlf_said = True
-            text = text[:-1]
             length -= 1
+            text = text[:length]
         shaped = length in (1, HEADER_LENGTH, DATA_LENGTH)
         if runs_together and not shaped:
             if not self.cr_alone_said:
@@ -179,43 +192,43 @@ class _Parse:
                 if self.state != _OUTSIDE:
                     self.lose()
                 return
-        self.record(line, text)
+        self.record(line, text, length)
 
-    def record(self, line: int, text: str) -> None:
-        if _is_header(text):
+    def record(self, line: int, text: str, length: int) -> None:
+        if _is_header(text, length):
             self.open_block(_HEADER, HEADER_LABELS[text[:4]], line, text[4:].rstrip(" "))
             return
         if text[:4] in HEADER_LABELS:
-            self.add(line, 1, f"a header record of {len(text)} characters; it has 44, its label "
+            self.add(line, 1, f"a header record of {length} characters; it has 44, its label "
                      "and the 40-character name"
-                     + (" (were its trailing blanks stripped?)" if len(text) < HEADER_LENGTH
+                     + (" (were its trailing blanks stripped?)" if length < HEADER_LENGTH
                         else ""))
             self.open_block(_HEADER, HEADER_LABELS[text[:4]], line, None)
             self.faulty = True
             return
-        if not text and (self.state in (_OUTSIDE, _LOST) or self.complete()
+        if not length and (self.state in (_OUTSIDE, _LOST) or self.complete()
                          or (self.state == _TABLE and self.kind == 0)):
             self.add(line, 1, "an empty record: the writer writes none, and a separator holds "
                      "one blank (was it stripped?)")
             self.open_block(_TABLE, 0, line, None)
             self.faulty = self.opened_by_empty = True
             return
-        if text == SEPARATOR:
+        if length == len(SEPARATOR) and text == SEPARATOR:
             self.open_block(_TABLE, 0, line, None)
             return
         if text[:3].isdigit() and text[:3].isascii():
-            self.data_record(line, text)
+            self.data_record(line, text, length)
             return
-        if not text:
+        if not length:
             what = "an empty record: the writer writes none"
-        elif len(text) == 1:
+        elif length == 1:
             what = "a 1-character record is a separator and holds one blank"
-        elif len(text) == HEADER_LENGTH:
+        elif length == HEADER_LENGTH:
             what = 'a 44-character record is a header record and begins with "201 " or "301 "'
-        elif len(text) == DATA_LENGTH:
+        elif length == DATA_LENGTH:
             what = "a data record begins with a three-digit record code"
         else:
-            what = (f"a record of {len(text)} characters: the writer writes header records "
+            what = (f"a record of {length} characters: the writer writes header records "
                     "(44), separators (1) and data records (88)")
         self.add(line, 1, what)
         # The block cannot be read past a record of no known shape.
@@ -223,15 +236,15 @@ class _Parse:
             self.lose()
         self.faulty = True
 
-    def data_record(self, line: int, text: str) -> None:
-        if len(text) != DATA_LENGTH:
-            self.add(line, min(len(text), DATA_LENGTH) + 1,
-                     f"a data record of {len(text)} characters; it has {DATA_LENGTH}")
+    def data_record(self, line: int, text: str, length: int) -> None:
+        if length != DATA_LENGTH:
+            self.add(line, min(length, DATA_LENGTH) + 1,
+                     f"a data record of {length} characters; it has {DATA_LENGTH}")
             self.faulty = True
             index = None
         else:
-            # Its fields are checked with all the others, at the end.
-            index = len(self.data)
+            # Its fields are checked with those of its batch (convert).
+            index = self.converted + len(self.data)
             self.data.append(text)
             self.data_lines.append(line)
         code = int(text[:3])
@@ -376,87 +389,157 @@ class _Parse:
 
     # -- fields ---------------------------------------------------------------
 
-    def field_error(self, index: int, text: bytes, reason: str):
-        record, field = divmod(index, FIELDS_PER_RECORD)
-        raise _FieldFault(self.data_lines[record], 5 + FIELD_WIDTH * field,
-                          f"field {field + 1} {text.decode('latin-1')!r} {reason}")
+    def convert(self) -> None:
+        """Converts the data records read since the last call; the first bad
+        field among them becomes a finding, and nothing more is converted
+        after one (no later field can come before it)."""
+        data, lines = self.data, self.data_lines
+        self.converted += len(data)
+        self.data, self.data_lines = [], []
+        if not data or self.field_fault:
+            return
+        values, undefined, fault = _fields(data)
+        if fault is not None:
+            k, reason = fault
+            record, field = divmod(k, FIELDS_PER_RECORD)
+            text = data[record][4 + FIELD_WIDTH * field:4 + FIELD_WIDTH * (field + 1)]
+            self.add(lines[record], 5 + FIELD_WIDTH * field,
+                     f"field {field + 1} {text!r} {reason}")
+            self.field_fault = True
+            self.parts = []
+        else:
+            self.parts.append((values, undefined))
 
-    def fields(self) -> Tuple[np.ndarray, np.ndarray]:
-        """Every field of every data record: values and the undefined mask."""
-        buf = "".join(rec[4:] for rec in self.data).encode("latin-1")
-        text = np.frombuffer(buf, dtype=f"S{FIELD_WIDTH}")
-        chars = np.frombuffer(buf, dtype=np.uint8).reshape(-1, FIELD_WIDTH)
-        undefined = text == UNDEFINED_FIELD
-        no_digits = (text == OVERFLOW_FIELD) | (text == NAN_FIELD)
-        minus_infinity = text == MINUS_INFINITY_FIELD
-        special = undefined | no_digits | minus_infinity
+    def values(self) -> Tuple[np.ndarray, np.ndarray]:
+        if not self.parts:
+            return np.empty(0), np.empty(0, bool)
+        if len(self.parts) == 1:
+            return self.parts[0]
+        return (np.concatenate([v for v, _ in self.parts]),
+                np.concatenate([u for _, u in self.parts]))
 
-        blank = chars == 0x20
-        # A number stands right-aligned with no blank inside it.
-        bad = (~_NUMBER_BYTES[chars].all(axis=1) | blank[:, -1]
-               | (~blank[:, :-1] & blank[:, 1:]).any(axis=1)) & ~special
-        if bad.any():
-            k = int(np.argmax(bad))
-            self.field_error(k, text[k], "is not a number, the undefined field (13 blanks and "
-                             "'*') or the overflow field (14 '*')")
-        # 0.ddddddd+eee: a three-digit exponent carries no letter E.
-        exp3 = ((chars[:, 1] == ord("0")) & (chars[:, 2] == ord("."))
-                & ((chars[:, 10] == ord("+")) | (chars[:, 10] == ord("-"))) & ~special)
 
-        plain = text.copy()
-        plain[special | exp3] = b"0"
-        try:
-            values = plain.astype(np.float64)
-        except ValueError:
-            for k in range(len(plain)):
-                try:
-                    np.array([plain[k]]).astype(np.float64)
-                except ValueError:
-                    self.field_error(k, text[k], "is not a number")
-            raise
-        for k in np.flatnonzero(exp3):
-            t = text[k].decode("ascii")
+_NOT_A_NUMBER = ("is not a number, the undefined field (13 blanks and '*') or the overflow "
+                 "field (14 '*')")
+
+
+def _fields(data: List[str]):
+    """Every field of the data records: values, the undefined mask and None,
+    or (index, reason) of the first field that is not a number in field
+    order (which is line and column order) in place of None."""
+    buf = "".join(rec[4:] for rec in data).encode("latin-1")
+    text = np.frombuffer(buf, dtype=f"S{FIELD_WIDTH}")
+    chars = np.frombuffer(buf, dtype=np.uint8).reshape(-1, FIELD_WIDTH)
+    undefined = text == UNDEFINED_FIELD
+    no_digits = (text == OVERFLOW_FIELD) | (text == NAN_FIELD)
+    minus_infinity = text == MINUS_INFINITY_FIELD
+    special = undefined | no_digits | minus_infinity
+
+    blank = chars == 0x20
+    # A number stands right-aligned with no blank inside it.
+    bad = (~_NUMBER_BYTES[chars].all(axis=1) | blank[:, -1]
+           | (~blank[:, :-1] & blank[:, 1:]).any(axis=1)) & ~special
+    # 0.ddddddd+eee: a three-digit exponent carries no letter E.
+    exp3 = ((chars[:, 1] == ord("0")) & (chars[:, 2] == ord("."))
+            & ((chars[:, 10] == ord("+")) | (chars[:, 10] == ord("-"))) & ~special & ~bad)
+    faults = [(int(np.argmax(bad)), _NOT_A_NUMBER)] if bad.any() else []
+
+    plain = text.copy()
+    plain[special | exp3 | bad] = b"0"
+    try:
+        values = plain.astype(np.float64)
+    except ValueError:
+        values = None
+        for k in range(len(plain)):
             try:
-                values[k] = float(t[:10] + "E" + t[10:])
+                float(plain[k])
             except ValueError:
-                self.field_error(int(k), text[k], "is not a number")
-        values[undefined | no_digits] = np.nan
-        values[minus_infinity] = -np.inf
-        return values, undefined
+                faults.append((k, "is not a number"))
+                break
+    for k in np.flatnonzero(exp3):
+        t = text[k].decode("ascii")
+        try:
+            x = float(t[:10] + "E" + t[10:])
+        except ValueError:
+            faults.append((int(k), "is not a number"))
+            break
+        if values is not None:
+            values[k] = x
+    if faults:
+        return None, None, min(faults)
+    values[undefined | no_digits] = np.nan
+    values[minus_infinity] = -np.inf
+    return values, undefined, None
 
 
-class _FieldFault(Exception):
-    def __init__(self, line: int, column: int, reason: str):
-        super().__init__(reason)
-        self.finding = (line, column, reason)
+def _is_header(text: str, length: int) -> bool:
+    return length == HEADER_LENGTH and text[:4] in HEADER_LABELS
 
 
-def _is_header(text: str) -> bool:
-    return len(text) == HEADER_LENGTH and text[:4] in HEADER_LABELS
+# The file is read this much at a time: a line is split off as soon as its
+# line feed is read, and only KEEP characters of a longer one are held.
+CHUNK = 1 << 20
 
 
-def _scan(path: str, data: bytes) -> _Parse:
-    """The whole file's scan; raises its first finding in line and column
-    order."""
-    if not data:
+def _scan(path: str, f) -> _Parse:
+    """The whole file's scan, in memory bounded by a block of the file and
+    the values read so far; raises the first finding in line and column
+    order as soon as no later record can bring one before it."""
+    parse = _Parse(path)
+    line = 0
+    kept, length, first_cr, ends_cr = "", 0, 0, False   # the line being read
+    size, nul = 0, -1
+
+    def settle():
+        parse.convert()
+        first = parse.first_final()
+        if first is not None:
+            raise PsfFormatError(path, *first)
+
+    while True:
+        chunk = f.read(CHUNK)
+        if not chunk:
+            break
+        size += len(chunk)
+        nul = chunk.find(b"\0")
+        # One byte is one column; a name may carry any single-byte character.
+        pieces = (chunk if nul < 0 else chunk[:nul]).decode("latin-1").split("\n")
+        for k, piece in enumerate(pieces):
+            if not length:
+                # The common case: a line that stands whole in this chunk.
+                kept, length = piece[:KEEP], len(piece)
+                first_cr = piece.find("\r") + 1
+            else:
+                if not first_cr and "\r" in piece:
+                    first_cr = length + piece.find("\r") + 1
+                if len(kept) < KEEP:
+                    kept += piece[:KEEP - len(kept)]
+                length += len(piece)
+            if piece:
+                ends_cr = piece[-1] == "\r"
+            if k == len(pieces) - 1:
+                break       # no line feed after it in this chunk
+            line += 1
+            parse.line(line, kept, length, first_cr, ends_cr)
+            kept, length, first_cr, ends_cr = "", 0, 0, False
+        if nul >= 0:
+            # Nothing past a NUL byte is read, nor the block it stands in
+            # closed.
+            parse.add(line + 1, length + 1,
+                      "a NUL byte: this is a binary file, not a property file")
+            break
+        settle()
+    if not size:
         raise PsfFormatError(path, 1, 1, "the file is empty: a property file holds at least "
                              "one block")
-    nul = data.find(b"\0")
-    cut = data if nul < 0 else data[:data.rfind(b"\n", 0, nul) + 1]
-    # One byte is one column; a name may carry any single-byte character.
-    lines = cut.decode("latin-1").split("\n")
-    unterminated = lines[-1] != ""
-    if not unterminated:
-        lines.pop()
-    parse = _Parse(path, lines, unterminated)
     if nul < 0:
-        parse.scan()
-    else:
-        # Nothing past a NUL byte is read, nor the block it stands in closed.
-        for i, text in enumerate(lines):
-            parse.line(i + 1, text, True)
-        parse.add(len(lines) + 1, nul - len(cut) + 1,
-                  "a NUL byte: this is a binary file, not a property file")
+        if length:
+            line += 1
+            parse.line(line, kept, length, first_cr, ends_cr, line_feed=False)
+        parse.close_block()
+    parse.convert()
+    if parse.findings:
+        raise PsfFormatError(path, *min(parse.findings, key=lambda f: (f[0], f[1])))
     return parse
 
 
@@ -469,21 +552,17 @@ def read(path: Union[str, os.PathLike]) -> List[Block]:
     empty or binary file, a record of the wrong shape, a block with missing,
     misordered or extra records, a truncated last record, a field that is
     not a number. Either every block is returned or nothing is.
+
+    The file is read a piece at a time and a line is kept only as far as a
+    record reaches, so memory grows with the blocks returned and not with
+    what the file holds: a stream that never ends (``/dev/zero``, a FIFO of
+    garbage) is refused at its first finding as soon as no later record
+    can bring one before it.
     """
     name = os.fspath(path)
     with open(name, "rb") as f:
-        data = f.read()
-    parse = _scan(str(name), data)
-    values, undefined = np.empty(0), np.empty(0, bool)
-    if parse.data:
-        try:
-            values, undefined = parse.fields()
-        except _FieldFault as fault:
-            parse.add(*fault.finding)
-    if parse.findings:
-        # Sorted as the tool sorts its findings: by line, then column.
-        line, column, reason = min(parse.findings, key=lambda f: (f[0], f[1]))
-        raise PsfFormatError(str(name), line, column, reason)
+        parse = _scan(str(name), f)
+    values, undefined = parse.values()
     width = FIELDS_PER_RECORD
     out = []
     for kind, bname, codes, line, first, per_code in parse.shapes:

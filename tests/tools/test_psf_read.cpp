@@ -172,6 +172,37 @@ TEST(PsfRoundTrip, RandomBlocksWrittenByTheWriterAreCleanAndComeBack) {
   }
 }
 
+// Kind-2 headers whose VALS(3) is so large that few differences VALS(3) -
+// VALS(7) are differences of doubles near it: field 3 overflows or is
+// scientific, and field 4 shows a difference that only some VALS(3) of
+// field 3's range leave exactly (those where the doubles lie closest).
+TEST(PsfRoundTrip, HeaderProductsOfVeryLargeValuesComeBack) {
+  struct Pair {
+    double v3, v7;
+    const char *fields;  // columns 33 to 60 of record 204, as written
+  };
+  const Pair PAIRS[] = {
+      {-2.904565740527025e18, 73607116073.7082, "**************-0.2904566E+16"},
+      {-4503599627370496.0, -4503599627370402.5, "-0.4503600E+13 -0.0935000000"},
+      {-4503599627370499.0, -4503599627370250.5, "-0.4503600E+13 -0.2485000000"},
+      {-1.0e15, -1000000000000000.125, "**************  0.0001250000"},
+      {-3.0e18, -3.0e18 + 1536.0, "************** -1.5360000000"},
+      {-1.0e20, -1.0e20 + 32768.0, "************** -32.768000000"},
+  };
+  for (const Pair &p : PAIRS) {
+    SCOPED_TRACE(nlohmann::json(p.v3).dump() + " and " + nlohmann::json(p.v7).dump());
+    Scratch s;
+    const nlohmann::json doc = {
+        {"name", "large"},
+        {"blocks", {{{"kind", 2}, {"n", 4}, {"values", {1.0, 2.0, p.v3, 4.0, nullptr, 6.0, p.v7, 8.0, nullptr, 10.0}}}}}};
+    spit(s / "large.json", doc.dump());
+    const Outcome w = run_tool({"psf", "write", (s / "large.json").string(), "-o", (s / "large.psf").string()});
+    ASSERT_EQ(w.code, 0) << w.err;
+    ASSERT_EQ(split_lines(slurp(s / "large.psf"))[2].substr(32, 28), p.fields);
+    expect_clean_round_trip(s, s / "large.psf");
+  }
+}
+
 // The writer takes more than 24 values a group and stores 24, yet every
 // value of group 2 counts for the shown stretch: values 1 to 10 and 30
 // defined give four records, of which the file shows only values 1 to 10
@@ -301,6 +332,20 @@ const Fault FAULTS[] = {
      "field 2 of a 205 record is always undefined"},
     {"CountNotWhole", [](auto &r) { r[5].replace(4, 14, "  4.5000000000"); }, "6:5",
      "field 1 holds the block's count, a whole number"},
+    // Every field a header kind leaves undefined, and the thousandths that
+    // no value (or no pair of values) gives.
+    {"Header202FieldFive", [](auto &r) { r[1].replace(60, 14, "            1."); }, "2:61",
+     "field 5 of a 202 record is always undefined"},
+    {"Header204FieldSix", [](auto &r) { r[2].replace(74, 14, "            1."); }, "3:75",
+     "field 6 of a 204 record is always undefined"},
+    {"Header302FieldTwo", [](auto &r) { r[5].replace(18, 14, "            1."); }, "6:19",
+     "field 2 of a 302 record is always undefined"},
+    {"Header303FieldThree", [](auto &r) { r[6].replace(32, 14, "            1."); }, "7:33",
+     "field 3 of a 303 record is always undefined"},
+    {"ThousandthOutOfReach", [](auto &r) { r[6].replace(4, 14, " 0.1234568E+14"); }, "7:5",
+     "no value gives this field"},
+    {"DifferenceOutOfReach", [](auto &r) { r[2].replace(32, 28, "-0.4503600E+13  0.0000010010"); }, "3:47",
+     "fields 3 and 4 are 0.001 x VALS(3) and 0.001 x (VALS(3) - VALS(7)); no two values give these texts"},
     {"ScaledFieldOutOfReach", [](auto &r) { r[12].replace(4, 14, " 0.1234568E+14"); }, "13:5",
      "no value of a scaled group gives this field"},
     {"GroupTwoEmptyYetTwoRecords",

@@ -2,6 +2,7 @@
 // the findings and the blocks are those of the whole file at once. The
 // pieces cut through CR LF pairs, long lines, NUL bytes and the last record.
 #include <cstdint>
+#include <initializer_list>
 #include <random>
 #include <sstream>
 #include <string>
@@ -92,6 +93,96 @@ TEST(PsfStream, PiecesOfAnySizeReadAsTheWhole) {
     // The unlimited listing agrees too.
     EXPECT_EQ(read_in(*file, {1}, 0), read_in(*file, {file->size()}, 0));
   }
+}
+
+// The pieces one after another.
+std::string cat(std::initializer_list<std::string> pieces) {
+  std::string s;
+  for (const std::string &p : pieces) s += p;
+  return s;
+}
+
+// Lines at and around what the reader keeps of a line (twice a data
+// record): the length, a CR and a NUL past the kept part are still seen
+// where they stand, in any pieces.
+TEST(PsfStream, LinesLongerThanWhatIsKeptAreMeasuredWhole) {
+  constexpr std::size_t KEEP = 2 * 88;
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> first;  // the leading findings, in order
+  };
+  // A group of five values: one record, its last field undefined.
+  const std::string rec = [] {
+    std::string r = "311 ";
+    for (int f = 0; f < 5; ++f) r += "           10.";
+    return r + "             *";
+  }();
+  const std::string others = [&] {
+    std::string t;
+    for (int g = 2; g <= 6; ++g) t += cat({"31", std::to_string(g), rec.substr(3), "\n"});
+    return t;
+  }();
+  const Case CASES[] = {
+      {cat({std::string(KEEP, 'x'), "\n"}),
+       {"1:1: a record of 176 characters: the writer writes header records (44), separators (1) and data "
+        "records (88)"}},
+      {cat({std::string(KEEP + 1, 'x'), "\n"}), {"1:1: a record of 177 characters: the writer writes header records (44), "
+                                           "separators (1) and data records (88)"}},
+      {cat({std::string(KEEP, 'x'), "\r\n"}),
+       {"1:1: a record of 176 characters: the writer writes header records (44), separators (1) and data "
+        "records (88)",
+        "1:177: a CR before the line feed: the writer ends records with a line feed alone (reported once per "
+        "file)"}},
+      {cat({std::string(KEEP + 24, 'x'), "\ryyyy\n"}),
+       {"1:201: a CR inside a record: records that end in a CR alone are not the writer's, which ends each with "
+        "a line feed (reported once per file)"}},
+      {cat({std::string(KEEP + 124, 'x'), std::string(1, '\0'), "more"}),
+       {"1:301: a NUL byte: this is a binary file, not a property file"}},
+      {cat({" \n", rec, std::string(KEEP, '9'), "\n", others}),
+       {"2:89: a data record of 264 characters; it has 88"}},
+      {cat({" \n", rec, "\n", others.substr(0, others.size() - 1)}),
+       {"7:89: the last record has no line feed: the file ends inside a record"}},
+      {cat({" \n", rec, "\n", others}), {}},
+  };
+  for (const Case &c : CASES) {
+    const std::vector<std::string> whole = read_in(c.bytes, {c.bytes.size()});
+    std::vector<std::string> findings;
+    for (const std::string &e : whole)
+      if (e.rfind("block ", 0) != 0) findings.push_back(e);
+    ASSERT_GE(findings.size(), c.first.size() + 1);
+    for (std::size_t i = 0; i < c.first.size(); ++i) EXPECT_EQ(findings[i], c.first[i]);
+    if (c.first.empty()) {
+      EXPECT_EQ(whole.back(), "7 records, 1 blocks, 0 findings");
+    }
+    for (const std::vector<std::size_t> &sizes :
+         std::vector<std::vector<std::size_t>>{{1}, {KEEP}, {KEEP - 1}, {KEEP + 1}, {88, 89}, {200, 1}})
+      EXPECT_EQ(read_in(c.bytes, sizes), whole) << "pieces of " << sizes[0] << " bytes first";
+  }
+}
+
+// Several findings on one block come out in line and then column order,
+// however they are found: a field's at once, a group's length when the
+// next group begins, the block's own when it closes short.
+TEST(PsfStream, FindingsOfOneBlockComeInLineAndColumnOrder) {
+  std::string rec = "311 ";
+  for (int f = 0; f < 6; ++f) rec += "           10.";
+  std::string bad = rec;
+  bad.replace(4 + 14, 14, "         1.5.5");  // field 2 is no number
+  std::string file = " \n";
+  file += rec + "\n";
+  file += "311B" + bad.substr(4) + "\n";  // mark B on record 2, field 2 bad
+  file += "312 " + rec.substr(4) + "\n";  // one record where group 311 has two
+  file += "313 " + rec.substr(4) + "\n";
+  const std::vector<std::string> got = read_in(file, {1});
+  ASSERT_EQ(got.size(), 6u);
+  EXPECT_EQ(got[0].substr(0, 4), "1:1:");
+  EXPECT_NE(got[0].find("the kind-31 table block ends after 3 of its 6 groups"), std::string::npos) << got[0];
+  EXPECT_EQ(got[1], "3:4: continuation mark 'B' on record 2 of group 311, where it is 'A'");
+  EXPECT_EQ(got[2].substr(0, 15), "3:19: field 2 \"") << got[2];
+  EXPECT_EQ(got[3].substr(0, 4), "4:1:");
+  EXPECT_NE(got[3].find("group 312 has 1 record where group 311 has 2"), std::string::npos) << got[3];
+  EXPECT_NE(got[4].find("group 313 has 1 record"), std::string::npos) << got[4];
+  EXPECT_EQ(got[5], "5 records, 0 blocks, 5 findings");
 }
 
 }  // namespace

@@ -1,0 +1,92 @@
+// Fuzz target for the tool's JSON readers: the flash table that `vornel
+// curve` reads and the block list that `vornel psf write` reads.
+//
+// Input: one byte (bit 0: block list, else flash table), then the document.
+//
+// Checks besides the sanitizers: nothing but a Failure (the tool's refusal)
+// ever leaves a reader; a flash table taken is within the routine's limits;
+// a block list taken writes a file that `psf check` passes, one block for
+// each listed.
+#include <cstdint>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "fuzz/harness.h"
+#include "fuzz/memfile.h"
+#include "tools/flash_table.h"
+#include "tools/json_fields.h"
+#include "tools/psf.h"
+#include "tools/psf_read.h"
+#include "tools/tool.h"
+#include "vornel/psf_layout.h"
+
+namespace {
+
+namespace psf = vornel::tool::psf;
+namespace layout = vornel::psf_layout;
+
+struct Count : psf::ReadEvents {
+  std::int64_t findings = 0;
+  std::string first;
+  void finding(const psf::Finding &f) override {
+    if (findings++ == 0) first = std::to_string(f.line) + ":" + std::to_string(f.column) + ": " + f.message;
+  }
+};
+
+void flash_table(const std::string &path) {
+  vornel::tool::FlashTable t;
+  try {
+    t = vornel::tool::load_flash_table(path);
+  } catch (const vornel::tool::Failure &) {
+    return;
+  }
+  FUZZ_CHECK(!t.levels.empty() && t.levels.size() <= 5);
+  FUZZ_CHECK(t.target >= 0 && t.target <= 24);
+  for (const auto &level : t.levels) {
+    const auto rows = static_cast<std::int64_t>(level.points.size());
+    FUZZ_CHECK(rows <= 24);
+    FUZZ_CHECK(level.bubble >= 0 && level.bubble <= rows && level.dew >= 0 && level.dew <= rows);
+  }
+}
+
+void block_list(const std::string &path, fuzz::MemFile &written) {
+  vornel::tool::PsfDocument doc;
+  try {
+    doc = vornel::tool::parse_psf_document(vornel::tool::read_json_file(path), path);
+  } catch (const vornel::tool::Failure &) {
+    return;
+  }
+  for (const vornel::tool::PsfBlock &b : doc.blocks) {
+    FUZZ_CHECK(layout::is_block_kind(b.kind));
+    const int groups = layout::groups_of(b.kind);
+    if (groups != 0) FUZZ_CHECK(b.n >= 0 && b.n <= layout::values_per_group);
+    FUZZ_CHECK(b.values.size() ==
+               (groups == 0 ? std::size_t{layout::header_values} : static_cast<std::size_t>(groups * b.n)));
+  }
+  vornel::tool::write_blocks(doc, written.path());
+  const std::string file = written.contents();
+  Count count;
+  psf::StreamReader reader("written.psf", 0, count);
+  reader.feed(file.data(), file.size());
+  reader.finish();
+  if (doc.blocks.empty()) return;  // an empty file: its one finding says so
+  if (count.findings != 0) std::fprintf(stderr, "finding in a written file: %s\n", count.first.c_str());
+  FUZZ_CHECK(count.findings == 0);
+  FUZZ_CHECK(reader.blocks() == static_cast<std::int64_t>(doc.blocks.size()));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  static fuzz::MemFile input("json"), written("psf"), err("err");
+  if (size == 0) return 0;
+  const bool blocks = (data[0] & 1) != 0;
+  input.assign(data + 1, size - 1);
+  fuzz::Redirect quiet(2, err, false);
+  if (blocks)
+    block_list(input.path(), written);
+  else
+    flash_table(input.path());
+  return 0;
+}
