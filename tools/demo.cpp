@@ -95,6 +95,11 @@ std::string find_examples(const std::string &dir) {
 
 int run_demo(const std::string &examples_dir, const std::string &out_dir) {
   const std::string dir = find_examples(examples_dir);
+  // Before anything is printed: a demo that cannot write its file stops
+  // with that alone.
+  std::error_code ec;
+  fs::create_directories(out_dir, ec);
+  if (ec) throw Failure(out_dir + ": cannot create the directory: " + ec.message());
 
   std::printf("Pressure levels for a stream from 10 bar to 1 bar (QQPTHXCURVEPP)\n");
   const LevelChoice c = choose_levels(1.0e6, 1.0e5, 0.0, 0, 0);
@@ -111,9 +116,6 @@ int run_demo(const std::string &examples_dir, const std::string &out_dir) {
     print_curve_summary(t, refine(t, -1));
   }
 
-  std::error_code ec;
-  fs::create_directories(out_dir, ec);
-  if (ec) throw Failure(out_dir + ": cannot create the directory: " + ec.message());
   const std::string psf = (fs::path(out_dir) / "sample.psf").string();
   const std::int64_t records = write_sample(psf, 11);
   std::printf("\nSample property file (UUSAMPLEPSF, 11 rows): %lld records in %s\n",
