@@ -27,7 +27,7 @@ for f in README.md LICENSE CHANGELOG.md include/vornel/vornel.h include/vornel/u
          bin/vornel lib/cmake/Vornel/VornelConfig.cmake lib/cmake/Vornel/VornelConfigVersion.cmake \
          lib/pkgconfig/vornel.pc share/vornel/examples/water.json \
          share/vornel/examples/propane_butane.json share/vornel/examples/host.cpp \
-         share/vornel/examples/host.f90 share/vornel/fortran/vornel.f90 \
+         share/vornel/examples/host.f90 share/vornel/examples/host.c share/vornel/fortran/vornel.f90 \
          docs/cli.md docs/cpp.md docs/fortran.md docs/python.md; do
   [ -f "$tree/$f" ] || { echo "not in the archive: $f"; exit 1; }
 done
@@ -70,7 +70,8 @@ check_linked() {
 
 echo "== find_package(Vornel $version)"
 "$cmake" -S "$here/consumer" -B "$scratch/cmake-build" -DCMAKE_PREFIX_PATH="$tree" \
-  -DCMAKE_C_COMPILER="$cc" -DVORNEL_REQUIRED_VERSION="$version" >/dev/null
+  -DCMAKE_C_COMPILER="$cc" -DVORNEL_REQUIRED_VERSION="$version" \
+  -DVORNEL_HOST_C="$tree/share/vornel/examples/host.c" >/dev/null
 "$cmake" --build "$scratch/cmake-build" >/dev/null
 check_linked "$scratch/cmake-build/consumer"
 "$scratch/cmake-build/consumer" "$scratch/cmake.psf"
@@ -81,7 +82,7 @@ export PKG_CONFIG_LIBDIR=$tree/lib/pkgconfig
 [ "$("$pkgconfig" --modversion vornel)" = "$version" ] || { echo "vornel.pc: version is not $version"; exit 1; }
 # No run path of our own: the one vornel.pc gives must do.
 # shellcheck disable=SC2046
-"$cc" -std=c99 -Wall -Wextra -Werror -o "$scratch/pc-consumer" "$here/consumer/consumer.c" \
+"$cc" -std=c99 -Wall -Wextra -Werror -o "$scratch/pc-consumer" "$tree/share/vornel/examples/host.c" \
   $("$pkgconfig" --cflags --libs vornel)
 check_linked "$scratch/pc-consumer"
 "$scratch/pc-consumer" "$scratch/pc.psf"
