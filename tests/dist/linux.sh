@@ -32,6 +32,13 @@ for f in README.md LICENSE CHANGELOG.md include/vornel/vornel.h include/vornel/u
   [ -f "$tree/$f" ] || { echo "not in the archive: $f"; exit 1; }
 done
 grep -q "^## $version" "$tree/CHANGELOG.md" || { echo "CHANGELOG.md has no entry for $version"; exit 1; }
+# The Python package that the README's table lists, usable from the
+# unpacked tree as it says.
+python_dir=$(echo "$tree"/lib/python3.*/dist-packages)
+[ -f "$python_dir/vornel/__init__.py" ] || { echo "not in the archive: lib/python3.X/dist-packages/vornel"; exit 1; }
+(cd "$scratch" && env -u VORNEL_LIBRARY_PATH -u VORNEL_TOOL -u LD_LIBRARY_PATH PYTHONPATH="$python_dir" \
+  /usr/bin/python3 -c 'import vornel; assert len(vornel.pressure_levels(1e6, 1e5)) == 5') ||
+  { echo "the archive's Python package does not work from the unpacked tree"; exit 1; }
 
 # Each library: the file of the full version, the SONAME link to it and the
 # unversioned link that hosts load by name; the SONAME names the link.
