@@ -100,8 +100,7 @@ fi
 # and exits 2 when it finds one running already. The one that starts it
 # also starts wine's background processes (services, devices, desktop)
 # from a session of their own, with a program that ends at once, so that
-# none belongs to a test's process group.
-# Neither may hold the lock: it is closed for them.
+# none belongs to a test's process group. Neither keeps the lock open.
 if wineserver -p"$IDLE_SECONDS" >/dev/null 2>&1 9>&-; then
   timeout "$PREFIX_SECONDS" setsid -w "$WINE" cmd.exe /c exit 0 >/dev/null 2>&1 </dev/null 9>&- || true
 fi
