@@ -95,8 +95,9 @@ class NativeDistribution(Distribution):
 
 def require_build_tools():
     """With --no-build-isolation the packages of this python3 build the
-    wheel and must already be there: say which one is missing and how to get
-    it, instead of setuptools' "invalid command 'bdist_wheel'"."""
+    wheel and must already be there: say which one is missing, under which
+    Python, and how to get it, instead of setuptools' "invalid command
+    'bdist_wheel'"."""
     if any("pip-build-env" in p for p in sys.path):
         return  # an isolated build: pip brought what pyproject.toml asks for
     missing = []
@@ -105,14 +106,29 @@ def require_build_tools():
             __import__(module)
         except ImportError:
             missing.append((module, debian))
-    if missing:
-        names = " and ".join(m for m, _ in missing)
-        raise SystemExit(
-            f"vornel: this python3 ({sys.executable}) lacks {names}, which "
-            f"`pip install --no-build-isolation .` needs from the python3 it runs in.\n"
-            f"  Debian: apt-get install {' '.join(d for _, d in missing)}, then make the venv "
-            f"with `python3 -m venv --system-site-packages VENV`;\n"
-            f"  or, with a package index: VENV/bin/python -m pip install {' '.join(m for m, _ in missing)}")
+    if not missing:
+        return
+    names = " and ".join(m for m, _ in missing)
+    modules = " ".join(m for m, _ in missing)
+    packages = " ".join(d for _, d in missing)
+    here = sys.executable
+    if sys.prefix != sys.base_prefix:
+        here += f", a venv of the Python in {sys.base_prefix}"
+    # Debian's python3-* packages are modules of /usr/bin/python3 alone,
+    # seen from a venv of it made with --system-site-packages.
+    debian_python = os.path.realpath(sys.base_prefix) == "/usr"
+    if debian_python:
+        advice = (f"  Debian: apt-get install {packages} (they serve /usr/bin/python3), then make the "
+                  f"venv with `/usr/bin/python3 -m venv --system-site-packages VENV`;\n")
+    else:
+        advice = (f"  Debian's {packages} serve /usr/bin/python3 only, not this Python: make the venv "
+                  f"with `/usr/bin/python3 -m venv --system-site-packages VENV` (after apt-get "
+                  f"install {packages} if they are missing);\n")
+    raise SystemExit(
+        f"vornel: this Python ({here}) lacks {names}, which "
+        f"`pip install --no-build-isolation .` needs from the Python it runs under.\n"
+        + advice +
+        f"  or, with a package index: {sys.executable} -m pip install {modules}")
 
 
 require_build_tools()

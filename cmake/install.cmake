@@ -31,7 +31,8 @@ endif()
 # The bundled flash tables and the example hosts that the docs build.
 file(GLOB _vornel_examples ${PROJECT_SOURCE_DIR}/examples/*.json)
 install(FILES ${_vornel_examples}
-  ${PROJECT_SOURCE_DIR}/examples/host.cpp ${PROJECT_SOURCE_DIR}/examples/host.f90
+  ${PROJECT_SOURCE_DIR}/examples/host.c ${PROJECT_SOURCE_DIR}/examples/host.cpp
+  ${PROJECT_SOURCE_DIR}/examples/host.f90
   DESTINATION ${CMAKE_INSTALL_DATADIR}/vornel/examples)
 
 install(EXPORT VornelTargets

@@ -7,10 +7,12 @@
 //   vornel_cpp_host [file.psf]
 #include <cstdio>
 #include <fstream>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+#include <version>
+#if defined(__cpp_lib_jthread)
+#include <thread>
+#endif
 
 #include <vornel/vornel.hpp>
 
@@ -141,19 +143,17 @@ void show_refusals(vornel::flash_table table) {
   }
 }
 
-// The library's storage is static: threads take turns under one mutex that
-// the host owns for the whole process.
+// The library keeps nothing between calls: two threads refine the same
+// table at once, with no lock, and each gets the refinement made alone.
+// A C++ library without threads (Debian's default mingw, of the win32
+// thread model) leaves this out.
 void refine_from_two_threads(const vornel::flash_table &table, const vornel::refinement &alone) {
-  std::mutex vornel_mutex;
+#if defined(__cpp_lib_jthread)
   vornel::refinement results[2];
-  std::thread workers[2];
-  for (int i = 0; i < 2; ++i) {
-    workers[i] = std::thread([&, i] {
-      const std::scoped_lock lock(vornel_mutex);
-      results[i] = vornel::refine(table);
-    });
+  {
+    std::jthread first([&] { results[0] = vornel::refine(table); });
+    std::jthread second([&] { results[1] = vornel::refine(table); });
   }
-  for (std::thread &w : workers) w.join();
   for (const vornel::refinement &r : results) {
     bool same = r.levels.size() == alone.levels.size();
     for (std::size_t k = 0; same && k < r.levels.size(); ++k) {
@@ -165,6 +165,11 @@ void refine_from_two_threads(const vornel::flash_table &table, const vornel::ref
     }
     check(same, "a refinement on a thread is the one made alone");
   }
+#else
+  (void)table;
+  (void)alone;
+  std::printf("host: this C++ library has no std::thread; refinements on threads not shown\n");
+#endif
 }
 
 }  // namespace

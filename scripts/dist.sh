@@ -119,8 +119,8 @@ make_windows() {
   cp "$source_dir/frame/vornel.def" "$source_dir/units/vornel_units.def" "$stage/lib/"
   find "$source_dir/include/vornel" -maxdepth 1 -type f \( -name '*.h' -o -name '*.hpp' \) \
     -exec cp {} "$stage/include/vornel/" \;
-  cp "$source_dir"/examples/*.json "$source_dir/examples/host.cpp" "$source_dir/examples/host.f90" \
-    "$stage/examples/"
+  cp "$source_dir"/examples/*.json "$source_dir/examples/host.c" "$source_dir/examples/host.cpp" \
+    "$source_dir/examples/host.f90" "$stage/examples/"
   mkdir -p "$stage/fortran"
   cp "$source_dir/fortran/vornel.f90" "$stage/fortran/"
   add_texts "$stage"

@@ -13,6 +13,11 @@
 #ifndef VORNEL_PSF_LAYOUT_H
 #define VORNEL_PSF_LAYOUT_H
 
+// A C host needs none of this: vornel.h and units.h are its headers.
+#ifndef __cplusplus
+#error "vornel/psf_layout.h needs C++ (C++17 or later); C hosts include vornel.h and units.h"
+#else
+
 #include <cstddef>
 #include <cstdint>
 
@@ -253,5 +258,7 @@ inline constexpr std::size_t bands10_count = sizeof bands10 / sizeof bands10[0];
 
 }  // namespace psf_layout
 }  // namespace vornel
+
+#endif  // C++
 
 #endif  // VORNEL_PSF_LAYOUT_H

@@ -130,7 +130,7 @@ extern "C" {
  * other levels keep reach offsets of -10 and +10. Every level returns at
  * most 24 points, so TOUT, IOUT and KOUT never pass element 120.
  *
- * Working storage: about 9 KB in the call's own stack frame, nothing
+ * Working storage: about 8 KB in the call's own stack frame, nothing
  * static and nothing allocated; calls may overlap from any number of
  * threads, each on its own arrays.
  *

@@ -44,6 +44,12 @@
 #ifndef VORNEL_VORNEL_HPP
 #define VORNEL_VORNEL_HPP
 
+// Below C++20 the spans and concepts of this layer would each fail on their
+// own; one message says what is wrong instead.
+#if (defined(_MSVC_LANG) ? _MSVC_LANG : __cplusplus) < 202002L
+#error "vornel/vornel.hpp needs C++20 (-std=c++20 or /std:c++20; the CMake target Vornel::Vornel asks for it)"
+#else
+
 #include <vornel/psf_layout.h>
 #include <vornel/units.h>
 #include <vornel/vornel.h>
@@ -1086,5 +1092,7 @@ struct std::formatter<E, char> : std::formatter<std::string_view, char> {
   }
 };
 #endif
+
+#endif  // C++20
 
 #endif  // VORNEL_VORNEL_HPP

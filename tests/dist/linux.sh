@@ -65,11 +65,18 @@ for f in README.md LICENSE CHANGELOG.md include/vornel/vornel.h include/vornel/u
          lib/pkgconfig/vornel.pc share/vornel/examples/water.json \
          share/vornel/examples/propane_butane.json share/vornel/examples/wet_stream.json \
          share/vornel/examples/host.cpp \
-         share/vornel/examples/host.f90 share/vornel/fortran/vornel.f90 \
+         share/vornel/examples/host.f90 share/vornel/examples/host.c share/vornel/fortran/vornel.f90 \
          docs/cli.md docs/cpp.md docs/fortran.md docs/python.md; do
   [ -f "$tree/$f" ] || { echo "not in the archive: $f"; exit 1; }
 done
 grep -q "^## $version" "$tree/CHANGELOG.md" || { echo "CHANGELOG.md has no entry for $version"; exit 1; }
+# The Python package that the README's table lists, usable from the
+# unpacked tree as it says.
+python_dir=$(echo "$tree"/lib/python3.*/dist-packages)
+[ -f "$python_dir/vornel/__init__.py" ] || { echo "not in the archive: lib/python3.X/dist-packages/vornel"; exit 1; }
+(cd "$scratch" && env -u VORNEL_LIBRARY_PATH -u VORNEL_TOOL -u LD_LIBRARY_PATH PYTHONPATH="$python_dir" \
+  /usr/bin/python3 -c 'import vornel; assert len(vornel.pressure_levels(1e6, 1e5)) == 5') ||
+  { echo "the archive's Python package does not work from the unpacked tree"; exit 1; }
 
 # Each library: the file of the full version, the SONAME link to it and the
 # unversioned link that hosts load by name; the SONAME names the link.
@@ -109,7 +116,8 @@ check_linked() {
 echo "== find_package(Vornel $version)"
 "$cmake" -S "$here/consumer" -B "$scratch/cmake-build" -DCMAKE_PREFIX_PATH="$tree" \
   ${toolchain:+-DCMAKE_TOOLCHAIN_FILE="$toolchain"} \
-  -DCMAKE_C_COMPILER="$cc" -DVORNEL_REQUIRED_VERSION="$version" >/dev/null
+  -DCMAKE_C_COMPILER="$cc" -DVORNEL_REQUIRED_VERSION="$version" \
+  -DVORNEL_HOST_C="$tree/share/vornel/examples/host.c" >/dev/null
 "$cmake" --build "$scratch/cmake-build" >/dev/null
 check_linked "$scratch/cmake-build/consumer"
 run "$scratch/cmake-build/consumer" "$scratch/cmake.psf"
@@ -120,7 +128,7 @@ export PKG_CONFIG_LIBDIR=$tree/lib/pkgconfig
 [ "$("$pkgconfig" --modversion vornel)" = "$version" ] || { echo "vornel.pc: version is not $version"; exit 1; }
 # No run path of our own: the one vornel.pc gives must do.
 # shellcheck disable=SC2046
-"$cc" -std=c99 -Wall -Wextra -Werror -o "$scratch/pc-consumer" "$here/consumer/consumer.c" \
+"$cc" -std=c99 -Wall -Wextra -Werror -o "$scratch/pc-consumer" "$tree/share/vornel/examples/host.c" \
   $("$pkgconfig" --cflags --libs vornel)
 check_linked "$scratch/pc-consumer"
 run "$scratch/pc-consumer" "$scratch/pc.psf"

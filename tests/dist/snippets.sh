@@ -21,10 +21,11 @@ unset LD_LIBRARY_PATH PKG_CONFIG_PATH PKG_CONFIG_LIBDIR CMAKE_PREFIX_PATH
 # docs being the ones a user reads.
 snippet() { /usr/bin/python3 "$here/snippets.py" "$@"; }
 
-# in_dir DIR: a fresh folder for one host, with the consumer as host.c.
+# in_dir DIR: a fresh folder for one host, with the archive's C example
+# host.
 in_dir() {
   rm -rf "$1" && mkdir -p "$1"
-  cp "$here/consumer/consumer.c" "$1/host.c"
+  cp "$examples/host.c" "$1/host.c"
 }
 
 # runs HOST ARGS...: the host starts from another folder, with nothing in
@@ -61,17 +62,23 @@ cmake --build "$scratch/cli-cmake/build" >/dev/null
 runs "$scratch/cli-cmake/build/host" "$scratch/cli-cmake/host.psf"
 
 echo "== README and docs/cli.md: the C snippets"
-# c_program FILE TEXT: the snippet's #include lines, then its statements
-# as the body of main.
+# c_program FILE TEXT: the snippet as a program: as it stands when it has
+# a main, else its #include lines, then its statements as the body of main.
 c_program() {
   local body
   body=$(snippet "$1" c "$2")
+  if grep -q '^int main(' <<<"$body"; then
+    echo "$body"
+    return
+  fi
   grep '^#include' <<<"$body"
   echo "int main(void) {"
   grep -v '^#include' <<<"$body"
   echo "return 0;"
   echo "}"
 }
+grep -q '^int main(' <<<"$(snippet "$tree/README.md" c "UUWRITEPSF(&kind")" ||
+  { echo "README.md: the C snippet is not a whole program"; exit 1; }
 for doc in "$tree/README.md" "$docs/cli.md"; do
   d=$scratch/c-$(basename "$doc" .md)
   in_dir "$d"
@@ -105,6 +112,25 @@ cp "$examples/host.cpp" "$d/"
 line=$(snippet "$docs/cpp.md" sh "c++ -std=c++20 host.cpp")
 (cd "$d" && PKG_CONFIG_PATH=$tree/lib/pkgconfig bash -euc "$line")
 runs "$d/a.out" "$d/host.psf"
+
+echo "== docs/cpp.md: the C++ host through find_package(Vornel) alone"
+# The host's project names no C++ standard: the target brings C++20.
+d=$scratch/cpp-cmake
+rm -rf "$d" && mkdir -p "$d"
+cp "$examples/host.cpp" "$d/"
+grep -qF '`find_package(Vornel)`' "$docs/cpp.md" &&
+  grep -qF '`target_link_libraries(host PRIVATE Vornel::Vornel)`' "$docs/cpp.md" ||
+  { echo "docs/cpp.md no longer gives the CMake lines built here"; exit 1; }
+cat >"$d/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.25)
+project(host LANGUAGES CXX)
+find_package(Vornel)
+add_executable(host host.cpp)
+target_link_libraries(host PRIVATE Vornel::Vornel)
+CMAKE
+cmake -S "$d" -B "$d/build" -DCMAKE_PREFIX_PATH="$tree" >/dev/null
+cmake --build "$d/build" >/dev/null
+runs "$d/build/host" "$d/host.psf"
 
 echo "== README and docs/fortran.md: the Fortran snippets and host"
 if ! command -v gfortran >/dev/null; then

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The Windows release archive of this build, taken as a user takes it: made
 # by scripts/dist.sh, checked against its SHA-256 list, unpacked into a
-# scratch folder; a C host is linked with the mingw toolchain against the
-# archive's Vornel.lib and vornel_units.lib alone, which proves them usable
-# import libraries, and run under wine beside the archive's DLLs. Its
-# property file must equal the Linux host's, byte for byte.
+# scratch folder; the C example host is linked with the mingw toolchain
+# against the archive's Vornel.lib and vornel_units.lib alone, which proves
+# them usable import libraries, and run under wine beside the archive's
+# DLLs. Its property file must equal the Linux host's, byte for byte. The
+# README's mingw lines for the three example hosts run as written.
 #
 #   windows.sh BUILD_WIN SCRATCH CC VERSION
 set -euo pipefail
@@ -30,7 +31,7 @@ for f in README.md LICENSE CHANGELOG.md bin/Vornel.dll bin/vornel_units.dll bin/
          lib/Vornel.lib lib/vornel_units.lib lib/libVornel.dll.a lib/libvornel_units.dll.a \
          lib/vornel.def lib/vornel_units.def include/vornel/vornel.h include/vornel/units.h include/vornel/psf_layout.h \
          examples/water.json examples/propane_butane.json examples/wet_stream.json \
-         examples/host.cpp examples/host.f90 \
+         examples/host.c examples/host.cpp examples/host.f90 \
          fortran/vornel.f90 docs/cli.md docs/cpp.md docs/fortran.md docs/python.md; do
   [ -f "$tree/$f" ] || { echo "not in the archive: $f"; exit 1; }
 done
@@ -38,7 +39,7 @@ done
 # Only the archive's headers and .lib files: no -L, so neither the build
 # tree nor the mingw .dll.a import libraries can stand in.
 "$cc" -std=c99 -Wall -Wextra -Werror -I"$tree/include" -o "$tree/bin/consumer.exe" \
-  "$here/consumer/consumer.c" "$tree/lib/Vornel.lib" "$tree/lib/vornel_units.lib"
+  "$tree/examples/host.c" "$tree/lib/Vornel.lib" "$tree/lib/vornel_units.lib"
 imports=$("$objdump" -p "$tree/bin/consumer.exe" | sed -n 's/^[[:space:]]*DLL Name: \(.*\)$/\1/p' |
   grep -i vornel | sort | tr '\n' ' ')
 [ "$imports" = "Vornel.dll vornel_units.dll " ] || { echo "consumer.exe imports '$imports'"; exit 1; }
@@ -47,6 +48,21 @@ imports=$("$objdump" -p "$tree/bin/consumer.exe" | sed -n 's/^[[:space:]]*DLL Na
 # writes into its own folder, and a run is bounded in time by wine-run.sh.
 (cd "$tree/bin" && timeout -k 10 200 bash "$wine_run" ./consumer.exe consumer.psf)
 cmp "$tree/bin/consumer.psf" "$here/consumer.psf"
+
+# The README's mingw lines, run as written in the unpacked zip: the C, C++
+# and Fortran example hosts start under wine beside the DLLs, with nothing
+# of mingw's runtimes there, and pass their own checks.
+/usr/bin/python3 "$here/snippets.py" "$tree/README.md" sh "x86_64-w64-mingw32-g++" >"$scratch/mingw.sh"
+(cd "$tree" && bash -eu "$scratch/mingw.sh")
+for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll libgfortran-5.dll; do
+  [ ! -e "$tree/bin/$dll" ] || { echo "$dll is in the unpacked bin/"; exit 1; }
+done
+for host in host host_cpp host_f90; do
+  [ -f "$tree/bin/$host.exe" ] || { echo "the README's mingw lines made no bin/$host.exe"; exit 1; }
+  (cd "$tree/bin" && timeout -k 10 200 bash "$wine_run" "./$host.exe" "$host.psf" >"$scratch/$host.out") ||
+    { echo "bin/$host.exe did not run as documented:"; cat "$scratch/$host.out"; exit 1; }
+done
+cmp "$tree/bin/host.psf" "$here/consumer.psf"
 
 got=$(cd "$tree/bin" && timeout -k 10 200 bash "$wine_run" ./vornel.exe --version | tr -d '\r')
 [ "$got" = "vornel $version" ] || { echo "vornel.exe --version gives '$got'"; exit 1; }

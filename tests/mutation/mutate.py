@@ -271,8 +271,10 @@ class Slot:
             return False, "timeout"
 
     def configure(self, areas):
+        # Warnings stay errors, as in the trees of `make test`: a change the
+        # compiler warns about counts as caught there too.
         flags = (["-DCMAKE_BUILD_TYPE=Debug", "-DVORNEL_SANITIZE=ON"] if self.args.sanitize
-                 else ["-DCMAKE_BUILD_TYPE=Release"])
+                 else ["-DCMAKE_BUILD_TYPE=Release"]) + ["-DVORNEL_WERROR=ON"]
         ok, log = self.run(["cmake", "-S", self.src, "-B", self.build, *flags], 600)
         if not ok:
             raise RuntimeError("configure failed:\n" + log)

@@ -588,6 +588,8 @@ const BadInput BAD_INPUTS[] = {
      "{\"blocks\": [{\"kind\": 3, \"n\": 1, \"values\": [1,2,3,4,5,6,7,8,9,10]}]}", 1,
      "/dev/full: 3 records could not be written"},
     {"DemoNoExamples", {"demo", "--examples", "/nonexistent"}, nullptr, 1, "--examples /nonexistent"},
+    {"DemoOutUnmakeable", {"demo", "--out", "/dev/null/out"}, nullptr, 1,
+     "/dev/null/out: cannot create the directory"},
     {"NoSubcommand", {}, nullptr, 2, "subcommand"},
     {"UnknownSubcommand", {"plot"}, nullptr, 2, "plot"},
 };

@@ -1,11 +1,14 @@
 /*
- * A host in plain C built against an unpacked release archive alone: it
- * chooses the pressure levels of a stream, refines a two-level flash table
- * and writes the results as a complete property file (both header kinds and
- * all four table kinds) to the file named on its command line.
+ * host.c -- a host in plain C: it chooses the pressure levels of a stream
+ * from 10 bar to 1 bar, refines a two-level flash table and writes the
+ * results as a complete property file (both header kinds and all four
+ * table kinds), checking what comes back (exit status 1 when a check
+ * fails).
  *
- * The same source is built on Linux and, with the mingw toolchain against
- * Vornel.lib, for Windows; both files must equal consumer.psf byte for byte.
+ *   host [file.psf]
+ *
+ * The release tests build it on Linux and, with mingw against Vornel.lib,
+ * for Windows; both files must be the same, byte for byte.
  */
 #include <stdio.h>
 #include <string.h>
@@ -19,7 +22,7 @@ static int failures;
 
 static void check(int ok, const char *what) {
   if (!ok) {
-    fprintf(stderr, "consumer: %s\n", what);
+    fprintf(stderr, "host: %s\n", what);
     ++failures;
   }
 }
@@ -119,16 +122,17 @@ static void write_file(void) {
 }
 
 int main(int argc, char **argv) {
-  if (argc != 2) {
-    fprintf(stderr, "usage: consumer OUT.psf\n");
+  if (argc > 2) {
+    fprintf(stderr, "usage: host [file.psf]\n");
     return 2;
   }
+  const char *path = argc > 1 ? argv[1] : "host.psf";
   choose_levels();
   refine();
-  check(vornel_unit_open(UNIT, argv[1], 0) == 0, "vornel_unit_open");
+  check(vornel_unit_open(UNIT, path, 0) == 0, "vornel_unit_open");
   write_file();
   check(vornel_unit_close(UNIT) == 0 && vornel_unit_failures(UNIT) == 0,
         "the property file is written in full");
-  if (failures == 0) printf("consumer: %s written\n", argv[1]);
+  if (failures == 0) printf("host: %s written\n", path);
   return failures == 0 ? 0 : 1;
 }
