@@ -74,9 +74,13 @@ grep -q "^## $version" "$tree/CHANGELOG.md" || { echo "CHANGELOG.md has no entry
 # unpacked tree as it says.
 python_dir=$(echo "$tree"/lib/python3.*/dist-packages)
 [ -f "$python_dir/vornel/__init__.py" ] || { echo "not in the archive: lib/python3.X/dist-packages/vornel"; exit 1; }
-(cd "$scratch" && env -u VORNEL_LIBRARY_PATH -u VORNEL_TOOL -u LD_LIBRARY_PATH PYTHONPATH="$python_dir" \
-  /usr/bin/python3 -c 'import vornel; assert len(vornel.pressure_levels(1e6, 1e5)) == 5') ||
-  { echo "the archive's Python package does not work from the unpacked tree"; exit 1; }
+# It loads the archive's own libraries, so only a Python of the archive's
+# processor can run it: the build machine's runs it for a native archive.
+if [ ${#emulator[@]} -eq 0 ]; then
+  (cd "$scratch" && env -u VORNEL_LIBRARY_PATH -u VORNEL_TOOL -u LD_LIBRARY_PATH PYTHONPATH="$python_dir" \
+    /usr/bin/python3 -c 'import vornel; assert len(vornel.pressure_levels(1e6, 1e5)) == 5') ||
+    { echo "the archive's Python package does not work from the unpacked tree"; exit 1; }
+fi
 
 # Each library: the file of the full version, the SONAME link to it and the
 # unversioned link that hosts load by name; the SONAME names the link.
