@@ -50,9 +50,7 @@ void reach_points(const LevelScan &L, const Reach &R, WorkingCurve &C, std::int6
 
 }  // namespace
 
-namespace literal {
-
-void build_working_curve(const CurveArgs &A, const LevelScan &L, Reach &R, WorkingCurve &C,
+void build_working_curve(Literal, const CurveArgs &A, const LevelScan &L, Reach &R, WorkingCurve &C,
                          std::int64_t k) {
   const std::int64_t n = A.NPTS(k);
 
@@ -96,8 +94,8 @@ void build_working_curve(const CurveArgs &A, const LevelScan &L, Reach &R, Worki
     C.WY(p, k) = A.YIN(g);
     C.WIDX(p, k) = g;
     std::int64_t cls = TWO_PHASE;
-    if (A.XIN(g) < 1.0e-6) cls = LIQUID;
-    if (A.XIN(g) > 0.999999) cls = VAPOUR;
+    if (A.XIN(g) < VAPOUR_LOW) cls = LIQUID;
+    if (A.XIN(g) > VAPOUR_HIGH) cls = VAPOUR;
     if (p == C.POSBUB(k)) cls = BUBBLE;
     if (p == C.POSDEW(k)) cls = DEW;
     C.WCLS(p, k) = cls;
@@ -106,13 +104,11 @@ void build_working_curve(const CurveArgs &A, const LevelScan &L, Reach &R, Worki
   reach_points(L, R, C, k);
 }
 
-}  // namespace literal
-
 // The same layout. The usable keys are the first NVAL of the sorted row,
 // so the last of them is found from the back; the bubble and dew classes,
 // which the rule gives as each point is placed, are given afterwards to the
 // one position each names, the dew point's last as in the rule.
-void build_working_curve(const CurveArgs &A, const LevelScan &L, Reach &R, WorkingCurve &C,
+void build_working_curve(Fast, const CurveArgs &A, const LevelScan &L, Reach &R, WorkingCurve &C,
                          std::int64_t k) {
   const std::int64_t n = A.NPTS(k);
 
@@ -144,9 +140,9 @@ void build_working_curve(const CurveArgs &A, const LevelScan &L, Reach &R, Worki
   const std::int64_t OFF = L.OFF(k);
   const double *TIN = A.TIN.p + OFF, *HIN = A.HIN.p + OFF;
   const double *XIN = A.XIN.p + OFF, *YIN = A.YIN.p + OFF;
-  // Every working row through one index into the storage, (k - 1) x 24 +
+  // Every working row through one index into the storage, (k - 1) x 25 +
   // p - 1, so that the rows share one base address.
-  const std::int64_t column = (k - 1) * MAXPTS - 1;
+  const std::int64_t column = (k - 1) * COLUMN - 1;
   for (std::int64_t j = 0; j < n; ++j) {
     const std::int64_t p = LOWEXT + RANK[j];  // 1-based working position
     const std::int64_t c = column + p;
@@ -166,8 +162,8 @@ void build_working_curve(const CurveArgs &A, const LevelScan &L, Reach &R, Worki
     C.WY.v[c] = YIN[j];
     C.WIDX.v[c] = OFF + j + 1;
     std::int64_t cls = TWO_PHASE;
-    if (X < 1.0e-6) cls = LIQUID;
-    if (X > 0.999999) cls = VAPOUR;
+    if (X < VAPOUR_LOW) cls = LIQUID;
+    if (X > VAPOUR_HIGH) cls = VAPOUR;
     C.WCLS.v[c] = cls;
   }
   std::int64_t *WCLS = C.WCLS.column(k);
