@@ -156,8 +156,8 @@ std::int64_t starting_step(std::int64_t hint, std::int64_t NIW) {
 // The rule reads NSAVE only as the allocation of LASTOK, so that is formed
 // again from the same expected numbers, straight into NADD, when the
 // fall-back needs it, rather than copied at every short step; NSAVE itself
-// is left alone. Bounded expected numbers take the
-// search of first_step_reaching; the rest climb the full ladder.
+// is left alone. Bounded expected numbers take the search of
+// first_step_reaching; the rest climb the full ladder.
 void allocate_points(Fast, const WorkingCurve &C, Intervals &I, Allocation &P, std::int64_t k) {
   P.NADD.fill(0);
   if (I.NIW <= 0) return;
