@@ -154,9 +154,9 @@ void weigh_intervals(Fast, const Window &Win, const LevelScan &L, WorkingCurve &
   std::int64_t *WCLS = C.WCLS.column(k);
   double *WTN = &I.WTN(1), *WHN = &I.WHN(1), *WC = &I.WC(1), *W = &I.W(1), *E = &I.E(1);
   // With NI odd the last pair of intervals reads one working position past
-  // NW(k), at most the spare slot that ends the level's column, not written
-  // yet. Its lane is never kept; it is given a value here so that nothing
-  // reads storage the call has not written.
+  // NW(k), not written yet: NW(k) + 1 <= NTARGET <= 24, as M >= 1 here, so
+  // it lies in the level's own column. Its lane is never kept; it is given
+  // a value here so that nothing reads storage the call has not written.
   if (NI % 2 == 1) {
     WT[NI + 1] = UNDEFINED;
     WH[NI + 1] = UNDEFINED;

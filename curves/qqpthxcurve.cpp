@@ -15,27 +15,25 @@ namespace vornel {
 
 // The form is selected here, in a unit of its own, so that a library
 // running the other form needs only this file compiled again.
-void refine_curves_selected(const CurveArgs &A, CurveStorage &S) {
 #if defined(VORNEL_CURVE_FORM_LITERAL)
-  refine_curves<Literal>(A, S);
+using SelectedForm = Literal;
 #else
-  refine_curves<Fast>(A, S);
+using SelectedForm = Fast;
 #endif
+
+void refine_curves_selected(const CurveArgs &A, CurveStorage &S) {
+  refine_curves(SelectedForm{}, A, S);
 }
 
 // The body of the exported routine (frame/entry_points.cpp).
-void qqpthxcurve(const std::int64_t *ICTL, const double *TWIN,
-                 const std::int64_t *NPTS, const std::int64_t *IBUB,
-                 const std::int64_t *IDEW, const void * /*UNUSED*/,
-                 const double *TIN, const double *HIN, const double *XIN,
-                 const double *YIN, double *TOUT, std::int64_t *NOUT,
-                 std::int64_t *IOUT, std::int64_t *KOUT, std::int64_t *ISTAT) {
+void qqpthxcurve(const std::int64_t *ICTL, const double *TWIN, const std::int64_t *NPTS,
+                 const std::int64_t *IBUB, const std::int64_t *IDEW, const void * /*UNUSED*/,
+                 const double *TIN, const double *HIN, const double *XIN, const double *YIN,
+                 double *TOUT, std::int64_t *NOUT, std::int64_t *IOUT, std::int64_t *KOUT,
+                 std::int64_t *ISTAT) {
   const CurveArgs A{{ICTL}, {TWIN}, {NPTS}, {IBUB}, {IDEW}, {TIN}, {HIN}, {XIN},
                     {YIN},  {TOUT}, {NOUT}, {IOUT}, {KOUT}, {ISTAT}};
-  // Left indeterminate: every slot a stage reads is written earlier in the
-  // call.
-  CurveStorage S;
-  refine_curves_selected(A, S);
+  refine_curves(SelectedForm{}, A);
 }
 
 }  // namespace vornel

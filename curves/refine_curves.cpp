@@ -11,8 +11,10 @@ namespace vornel {
 // driver's form, a stage with one form is the same call in both. The fast
 // reset leaves the storage's rows as they were, so in that form the rest
 // of the storage may hold anything at entry.
+namespace {
+
 template <class Form>
-[[gnu::flatten]] void refine_curves(const CurveArgs &A, CurveStorage &S) {
+void drive(const CurveArgs &A, CurveStorage &S) {
   screen_window(A, S.window);
   // Every output is initialised before a single point is read, whatever
   // the call goes on to do.
@@ -33,7 +35,27 @@ template <class Form>
   }
 }
 
-template void refine_curves<Literal>(const CurveArgs &A, CurveStorage &S);
-template void refine_curves<Fast>(const CurveArgs &A, CurveStorage &S);
+}  // namespace
+
+[[gnu::flatten]] void refine_curves(Literal, const CurveArgs &A, CurveStorage &S) {
+  drive<Literal>(A, S);
+}
+[[gnu::flatten]] void refine_curves(Fast, const CurveArgs &A, CurveStorage &S) {
+  drive<Fast>(A, S);
+}
+
+// The storage in the driver's own frame: the compiler then knows that no
+// output the stages write can change it.
+[[gnu::flatten]] void refine_curves(Literal, const CurveArgs &A) {
+  // Left indeterminate: the literal reset writes all of it.
+  CurveStorage S;
+  drive<Literal>(A, S);
+}
+[[gnu::flatten]] void refine_curves(Fast, const CurveArgs &A) {
+  // Left indeterminate: every slot a stage reads is written earlier in the
+  // call.
+  CurveStorage S;
+  drive<Fast>(A, S);
+}
 
 }  // namespace vornel

@@ -21,21 +21,21 @@ struct Row {
 };
 
 // MAXPTS working positions per level for every level, the position running
-// fastest: element (p, k) follows element (p - 1, k). Each level's column
-// keeps one slot past its last position, so that a stage working on pairs
-// of positions finishes the last pair of a full column inside that level's
-// own column; no stage keeps what it puts there.
-inline constexpr std::int64_t COLUMN = MAXPTS + 1;
+// fastest: element (p, k) follows element (p - 1, k). No padding: a stage
+// that works on pairs of positions reads and writes at most one position
+// past a level's last, NW(k) + 1, and only the weights do, for a level
+// they weigh, which has NW(k) < NTARGET <= 24; so that position lies in the
+// level's own column.
 template <class T>
 struct PointRows {
-  T v[MAXLEV * COLUMN];
-  T &operator()(std::int64_t p, std::int64_t k) { return v[(k - 1) * COLUMN + p - 1]; }
+  T v[MAXLEV * MAXPTS];
+  T &operator()(std::int64_t p, std::int64_t k) { return v[(k - 1) * MAXPTS + p - 1]; }
   const T &operator()(std::int64_t p, std::int64_t k) const {
-    return v[(k - 1) * COLUMN + p - 1];
+    return v[(k - 1) * MAXPTS + p - 1];
   }
-  T *column(std::int64_t k) { return v + (k - 1) * COLUMN; }
-  const T *column(std::int64_t k) const { return v + (k - 1) * COLUMN; }
-  void fill(T x) { std::fill_n(v, MAXLEV * COLUMN, x); }
+  T *column(std::int64_t k) { return v + (k - 1) * MAXPTS; }
+  const T *column(std::int64_t k) const { return v + (k - 1) * MAXPTS; }
+  void fill(T x) { std::fill_n(v, MAXLEV * MAXPTS, x); }
 };
 
 // A caller's array seen from element 1.
@@ -175,10 +175,11 @@ void write_level(const CurveArgs &A, const WorkingCurve &C, const Allocation &P,
                  std::int64_t &NPOS, std::int64_t k);
 
 // The whole call in the form given, on the storage given.
-template <class Form>
-void refine_curves(const CurveArgs &A, CurveStorage &S);
-extern template void refine_curves<Literal>(const CurveArgs &A, CurveStorage &S);
-extern template void refine_curves<Fast>(const CurveArgs &A, CurveStorage &S);
+void refine_curves(Literal, const CurveArgs &A, CurveStorage &S);
+void refine_curves(Fast, const CurveArgs &A, CurveStorage &S);
+// The same on storage in the call's own frame, as QQPTHXCURVE runs it.
+void refine_curves(Literal, const CurveArgs &A);
+void refine_curves(Fast, const CurveArgs &A);
 
 // The whole call in the form the build selected (VORNEL_CURVE_FORM);
 // QQPTHXCURVE runs it on storage in its own frame.

@@ -136,7 +136,7 @@ void reset_storage(Literal, CurveStorage &S) {
 // rows, RANK, NADD, NSAVE and the interval rows are not reset: every
 // position of them that a stage reads has been written earlier in the same
 // call (the key row 1..NPTS(k) by the screening, RANK 1..NPTS(k) by the
-// sort, the working rows 1..NW(k) by the working curve and the spare slot
+// sort, the working rows 1..NW(k) by the working curve and the one slot
 // past NW(k) by the weights, NADD(1..24) at the start of each level's
 // allocation, the interval rows and NSAVE by the weights and the
 // allocation of the level), so nothing the storage held before the call

@@ -140,9 +140,9 @@ void build_working_curve(Fast, const CurveArgs &A, const LevelScan &L, Reach &R,
   const std::int64_t OFF = L.OFF(k);
   const double *TIN = A.TIN.p + OFF, *HIN = A.HIN.p + OFF;
   const double *XIN = A.XIN.p + OFF, *YIN = A.YIN.p + OFF;
-  // Every working row through one index into the storage, (k - 1) x 25 +
+  // Every working row through one index into the storage, (k - 1) x 24 +
   // p - 1, so that the rows share one base address.
-  const std::int64_t column = (k - 1) * COLUMN - 1;
+  const std::int64_t column = (k - 1) * MAXPTS - 1;
   for (std::int64_t j = 0; j < n; ++j) {
     const std::int64_t p = LOWEXT + RANK[j];  // 1-based working position
     const std::int64_t c = column + p;

@@ -63,7 +63,7 @@ CURVETEST_TWO_FORMS(allocate_points)
 #undef CURVETEST_TWO_FORMS
 
 inline void refine_curves(const vornel::CurveArgs &A, vornel::CurveStorage &S) {
-  curvetest::in_form([&](auto form) { vornel::refine_curves<decltype(form)>(A, S); });
+  curvetest::in_form([&](auto form) { vornel::refine_curves(form, A, S); });
 }
 
 inline void RANKSORT(double *A, const std::int64_t &IFIRST, const std::int64_t &ISTART,

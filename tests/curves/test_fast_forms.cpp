@@ -145,6 +145,9 @@ Call random_call(Random &r) {
 // Working storage for each form, the tests' own.
 CurveStorage FAST, LIT;
 
+void literal_driver(const CurveArgs &A, CurveStorage &S) { vornel::refine_curves(vornel::Literal{}, A, S); }
+void fast_driver(const CurveArgs &A, CurveStorage &S) { vornel::refine_curves(vornel::Fast{}, A, S); }
+
 // The whole call through one form's driver, on the storage given.
 Result run_form(void (*form)(const CurveArgs &, CurveStorage &), const Call &c, CurveStorage &S) {
   Result out;
@@ -224,8 +227,8 @@ void expect_same_outputs(const Result &fast, const Result &lit) {
 }
 
 void expect_same_result(const Call &c) {
-  const Result lit = run_form(vornel::refine_curves<vornel::Literal>, c, LIT);
-  const Result fast = run_form(vornel::refine_curves<vornel::Fast>, c, FAST);
+  const Result lit = run_form(literal_driver, c, LIT);
+  const Result fast = run_form(fast_driver, c, FAST);
   {
     SCOPED_TRACE("fast form");
     expect_same_outputs(fast, lit);
@@ -357,17 +360,17 @@ TEST(FastForms, ResultsDoNotDependOnWhatTheStorageHeld) {
     SCOPED_TRACE(testing::Message() << "trial " << trial);
     const Call c = random_call(r);
     vornel::reset_storage(vornel::Literal{}, F);
-    const Result clean = run_form(vornel::refine_curves<vornel::Fast>, c, F);
+    const Result clean = run_form(fast_driver, c, F);
     const CurveStorage after_clean = F;
 
     const int poison = static_cast<int>(r.below(4));
     if (poison == 3) {
-      run_form(vornel::refine_curves<vornel::Fast>, random_call(r), F);
+      run_form(fast_driver, random_call(r), F);
     } else {
       static const unsigned char bytes[] = {0xff, 0x00, 0x5a};
       std::memset(static_cast<void *>(&F), bytes[poison], sizeof F);
     }
-    const Result dirty = run_form(vornel::refine_curves<vornel::Fast>, c, F);
+    const Result dirty = run_form(fast_driver, c, F);
     SCOPED_TRACE(testing::Message() << "poison " << poison);
     expect_same_outputs(dirty, clean);
     expect_same_working_values(c, F, after_clean);
