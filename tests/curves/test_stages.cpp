@@ -620,27 +620,31 @@ TEST_P(IntervalWeights, StraightLineHasNoBendShare) {
   EXPECT_EQ(S.intervals.NIW, 3);
 }
 
-// A full column has 23 intervals, an odd number: the weights of its last
-// interval must leave the next level's working rows as they are. The stage
-// is given a target above 24 here, which the driver's clamp never lets
-// through, so that a full column is weighed at all.
-TEST_P(IntervalWeights, FullColumnStaysInsideItsLevel) {
+// The largest odd number of intervals a level can be weighed with, 21 (a
+// point must be wanted, so NW(k) < NTARGET <= 24): the weights of its last
+// interval leave the rest of the level's column and the next level's
+// working rows as they are.
+TEST_P(IntervalWeights, OddLastIntervalStaysInsideItsLevel) {
   std::vector<double> wt, wh;
-  for (int p = 0; p < 24; ++p) {
+  for (int p = 0; p < 22; ++p) {
     wt.push_back(300.0 + 2.0 * p);
     wh.push_back(1000.0 + 50.0 * p + (p % 3) * 7.0);
   }
-  set_curve(wt, wh, std::vector<std::int64_t>(24, 1), 30);
-  S.curve.WT(1, 2) = 777.0;
-  S.curve.WH(1, 2) = 778.0;
-  S.curve.WY(1, 2) = 0.5;
-  S.curve.WCLS(1, 2) = 4;
+  set_curve(wt, wh, std::vector<std::int64_t>(22, 1), 24);
+  for (const auto &[p, k] : {std::pair{24, 1}, std::pair{1, 2}}) {
+    S.curve.WT(p, k) = 777.0;
+    S.curve.WH(p, k) = 778.0;
+    S.curve.WY(p, k) = 0.5;
+    S.curve.WCLS(p, k) = 4;
+  }
   stage::weigh_intervals(S.window, S.scan, S.curve, S.intervals, 1);
-  EXPECT_EQ(S.intervals.NIW, 23);
-  EXPECT_EQ(S.curve.WT(1, 2), 777.0);
-  EXPECT_EQ(S.curve.WH(1, 2), 778.0);
-  EXPECT_EQ(S.curve.WY(1, 2), 0.5);
-  EXPECT_EQ(S.curve.WCLS(1, 2), 4);
+  EXPECT_EQ(S.intervals.NIW, 21);
+  for (const auto &[p, k] : {std::pair{24, 1}, std::pair{1, 2}}) {
+    EXPECT_EQ(S.curve.WT(p, k), 777.0);
+    EXPECT_EQ(S.curve.WH(p, k), 778.0);
+    EXPECT_EQ(S.curve.WY(p, k), 0.5);
+    EXPECT_EQ(S.curve.WCLS(p, k), 4);
+  }
 }
 
 TEST_P(IntervalWeights, SmallBendsAreDampedQuadratically) {
