@@ -22,7 +22,10 @@ std::int64_t new_point_class(std::int64_t cls) {
 }  // namespace
 
 void write_level(const CurveArgs &A, const WorkingCurve &C, const Allocation &P,
-                 std::int64_t &NPOS, std::int64_t k) {
+                 std::int64_t &filled, std::int64_t k) {
+  // NPOS in a local: IOUT and KOUT hold 64-bit integers too, and the
+  // compiler would read it again after every store to them.
+  std::int64_t NPOS = filled;
   // A level without a working point writes nothing.
   if (C.NW(k) <= 0) return;
   const std::int64_t NI = C.NW(k) - 1;
@@ -54,6 +57,7 @@ void write_level(const CurveArgs &A, const WorkingCurve &C, const Allocation &P,
   A.KOUT(NPOS) = C.WIDX(NWK, k) != 0 ? C.WCLS(NWK, k) : KNEW;
 
   A.NOUT(k) = NPOS - NSTART;
+  filled = NPOS;
 }
 
 }  // namespace vornel
