@@ -21,10 +21,6 @@ using SelectedForm = Literal;
 using SelectedForm = Fast;
 #endif
 
-void refine_curves_selected(const CurveArgs &A, CurveStorage &S) {
-  refine_curves(SelectedForm{}, A, S);
-}
-
 // The body of the exported routine (frame/entry_points.cpp).
 void qqpthxcurve(const std::int64_t *ICTL, const double *TWIN, const std::int64_t *NPTS,
                  const std::int64_t *IBUB, const std::int64_t *IDEW, const void * /*UNUSED*/,

@@ -126,7 +126,7 @@ struct Allocation {
 struct Literal {};
 struct Fast {};
 
-// All of it, 8,416 bytes, in the frame of the call that uses it.
+// All of it, 8,176 bytes, in the frame of the call that uses it.
 struct CurveStorage {
   Window window;
   LevelScan scan;
@@ -180,9 +180,5 @@ void refine_curves(Fast, const CurveArgs &A, CurveStorage &S);
 // The same on storage in the call's own frame, as QQPTHXCURVE runs it.
 void refine_curves(Literal, const CurveArgs &A);
 void refine_curves(Fast, const CurveArgs &A);
-
-// The whole call in the form the build selected (VORNEL_CURVE_FORM);
-// QQPTHXCURVE runs it on storage in its own frame.
-void refine_curves_selected(const CurveArgs &A, CurveStorage &S);
 
 }  // namespace vornel
