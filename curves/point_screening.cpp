@@ -31,8 +31,7 @@ void screen_points(const CurveArgs &A, const LevelScan &L, WorkingCurve &C, std:
     // A NaN temperature or enthalpy passes every test above and would
     // break the ordering of the keys: it is no temperature either.
     if (std::isnan(T) || std::isnan(H)) screened = true;
-    if (one_phase &&
-        ((ICTL3 == LIQUID && X > VAPOUR_LOW) || (ICTL3 == VAPOUR && X < VAPOUR_HIGH)))
+    if (one_phase && ((ICTL3 == LIQUID && X > VAPOUR_LOW) || (ICTL3 == VAPOUR && X < VAPOUR_HIGH)))
       screened = true;
     if (narrow && VAPOUR_LOW < X && X < VAPOUR_HIGH) screened = true;
     // A point all but on top of the bubble or dew point only adds a

@@ -160,16 +160,15 @@ void screen_points(const CurveArgs &A, const LevelScan &L, WorkingCurve &C, std:
 void reach_rules(const Window &W, const LevelScan &L, Reach &R, std::int64_t k);
 void order_points(Literal, const CurveArgs &A, WorkingCurve &C, std::int64_t k);
 void order_points(Fast, const CurveArgs &A, WorkingCurve &C, std::int64_t k);
-void build_working_curve(Literal, const CurveArgs &A, const LevelScan &L, Reach &R,
-                         WorkingCurve &C, std::int64_t k);
-void build_working_curve(Fast, const CurveArgs &A, const LevelScan &L, Reach &R,
-                         WorkingCurve &C, std::int64_t k);
-void weigh_intervals(Literal, const Window &W, const LevelScan &L, WorkingCurve &C,
-                     Intervals &I, std::int64_t k);
+void build_working_curve(Literal, const CurveArgs &A, const LevelScan &L, Reach &R, WorkingCurve &C,
+                         std::int64_t k);
+void build_working_curve(Fast, const CurveArgs &A, const LevelScan &L, Reach &R, WorkingCurve &C,
+                         std::int64_t k);
+void weigh_intervals(Literal, const Window &W, const LevelScan &L, WorkingCurve &C, Intervals &I,
+                     std::int64_t k);
 void weigh_intervals(Fast, const Window &W, const LevelScan &L, WorkingCurve &C, Intervals &I,
                      std::int64_t k);
-void allocate_points(Literal, const WorkingCurve &C, Intervals &I, Allocation &P,
-                     std::int64_t k);
+void allocate_points(Literal, const WorkingCurve &C, Intervals &I, Allocation &P, std::int64_t k);
 void allocate_points(Fast, const WorkingCurve &C, Intervals &I, Allocation &P, std::int64_t k);
 void write_level(const CurveArgs &A, const WorkingCurve &C, const Allocation &P,
                  std::int64_t &NPOS, std::int64_t k);

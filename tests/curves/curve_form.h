@@ -38,19 +38,18 @@ decltype(auto) in_form(F &&f) {
 
 }  // namespace curvetest
 
-#define EACH_FORM(suite)                                                          \
-  class suite : public curvetest::EachForm {};                                    \
-  INSTANTIATE_TEST_SUITE_P(Forms, suite,                                          \
-                           ::testing::Values(curvetest::Form::literal,            \
-                                             curvetest::Form::fast),              \
+#define EACH_FORM(suite)                                                                       \
+  class suite : public curvetest::EachForm {};                                                 \
+  INSTANTIATE_TEST_SUITE_P(Forms, suite,                                                       \
+                           ::testing::Values(curvetest::Form::literal, curvetest::Form::fast), \
                            curvetest::form_name)
 
 // Every stage under one name: a stage with two forms in the case's form.
 namespace stage {
 
-#define CURVETEST_TWO_FORMS(name)                                                       \
-  template <class... Args>                                                              \
-  decltype(auto) name(Args &&...args) {                                                 \
+#define CURVETEST_TWO_FORMS(name)                                                      \
+  template <class... Args>                                                             \
+  decltype(auto) name(Args &&...args) {                                                \
     return curvetest::in_form([&](auto form) { return vornel::name(form, args...); }); \
   }
 CURVETEST_TWO_FORMS(initialise_outputs)

@@ -145,8 +145,12 @@ Call random_call(Random &r) {
 // Working storage for each form, the tests' own.
 CurveStorage FAST, LIT;
 
-void literal_driver(const CurveArgs &A, CurveStorage &S) { vornel::refine_curves(vornel::Literal{}, A, S); }
-void fast_driver(const CurveArgs &A, CurveStorage &S) { vornel::refine_curves(vornel::Fast{}, A, S); }
+void literal_driver(const CurveArgs &A, CurveStorage &S) {
+  vornel::refine_curves(vornel::Literal{}, A, S);
+}
+void fast_driver(const CurveArgs &A, CurveStorage &S) {
+  vornel::refine_curves(vornel::Fast{}, A, S);
+}
 
 // The whole call through one form's driver, on the storage given.
 Result run_form(void (*form)(const CurveArgs &, CurveStorage &), const Call &c, CurveStorage &S) {
@@ -187,9 +191,10 @@ void expect_same_working_values(const Call &c, const CurveStorage &fast,
     EXPECT_EQ(fast.curve.POSDEW(k), lit.curve.POSDEW(k));
     EXPECT_EQ(fast.curve.POSY(k), lit.curve.POSY(k));
     EXPECT_EQ(fast.scan.NARROW(k), lit.scan.NARROW(k));
-    for (const auto row : {&vornel::LevelScan::TBUB, &vornel::LevelScan::TDEW, &vornel::LevelScan::HBUB,
-                           &vornel::LevelScan::HDEW, &vornel::LevelScan::TMINW, &vornel::LevelScan::TMAXW,
-                           &vornel::LevelScan::HMINW, &vornel::LevelScan::HMAXW})
+    for (const auto row :
+         {&vornel::LevelScan::TBUB, &vornel::LevelScan::TDEW, &vornel::LevelScan::HBUB,
+          &vornel::LevelScan::HDEW, &vornel::LevelScan::TMINW, &vornel::LevelScan::TMAXW,
+          &vornel::LevelScan::HMINW, &vornel::LevelScan::HMAXW})
       EXPECT_TRUE(same_value((fast.scan.*row)(k), (lit.scan.*row)(k)));
     for (std::int64_t p = 1; p <= lit.curve.NW(k); ++p) {
       SCOPED_TRACE(testing::Message() << "working position " << p);
@@ -212,8 +217,10 @@ void expect_same_working_values(const Call &c, const CurveStorage &fast,
     EXPECT_TRUE(same_value(fast.intervals.W(i), lit.intervals.W(i)));
     EXPECT_TRUE(same_value(fast.intervals.E(i), lit.intervals.E(i)));
   }
-  for (std::int64_t i = 1; i <= MAXPTS; ++i) EXPECT_EQ(fast.allocation.NADD(i), lit.allocation.NADD(i)) << i;
-  for (std::int64_t q = 1; q <= c.NPTS[NLEV - 1]; ++q) EXPECT_EQ(fast.curve.RANK(q), lit.curve.RANK(q));
+  for (std::int64_t i = 1; i <= MAXPTS; ++i)
+    EXPECT_EQ(fast.allocation.NADD(i), lit.allocation.NADD(i)) << i;
+  for (std::int64_t q = 1; q <= c.NPTS[NLEV - 1]; ++q)
+    EXPECT_EQ(fast.curve.RANK(q), lit.curve.RANK(q));
 }
 
 void expect_same_outputs(const Result &fast, const Result &lit) {
@@ -500,13 +507,15 @@ TEST(FastForms, AllocationAgreesWithTheFullLadder) {
     const bool odd = r.one_in(4);
     for (std::int64_t i = 1; i <= F.intervals.NIW; ++i)
       F.intervals.E(i) = odd ? random_expected(r, 1.0)
-                   : r.uniform(0.0, 2.0 * static_cast<double>(F.intervals.M + 1) / static_cast<double>(F.intervals.NIW));
+                             : r.uniform(0.0, 2.0 * static_cast<double>(F.intervals.M + 1) /
+                                                  static_cast<double>(F.intervals.NIW));
     L = F;
     vornel::allocate_points(vornel::Fast{}, F.curve, F.intervals, F.allocation, k);
     vornel::allocate_points(vornel::Literal{}, L.curve, L.intervals, L.allocation, k);
-    SCOPED_TRACE(testing::Message() << "trial " << trial << " NIW " << F.intervals.NIW << " M " << F.intervals.M
-                                    << " NW " << F.curve.NW(k));
-    for (std::int64_t i = 1; i <= MAXPTS; ++i) ASSERT_EQ(F.allocation.NADD(i), L.allocation.NADD(i)) << "NADD " << i;
+    SCOPED_TRACE(testing::Message() << "trial " << trial << " NIW " << F.intervals.NIW << " M "
+                                    << F.intervals.M << " NW " << F.curve.NW(k));
+    for (std::int64_t i = 1; i <= MAXPTS; ++i)
+      ASSERT_EQ(F.allocation.NADD(i), L.allocation.NADD(i)) << "NADD " << i;
   }
 }
 

@@ -226,7 +226,8 @@ TEST_P(Routine, NaNWeightsAddNoPoint) {
     ASSERT_EQ(out.NOUT[0], static_cast<std::int64_t>(c.tout.size()));
     for (std::size_t i = 0; i < c.tout.size(); ++i) EXPECT_EQ(out.TOUT[i], c.tout[i]) << i;
     EXPECT_GT(S.intervals.NIW, 0);
-    for (std::int64_t i = 1; i <= S.intervals.NIW; ++i) EXPECT_FALSE(S.intervals.E(i) == S.intervals.E(i)) << "E finite " << i;
+    for (std::int64_t i = 1; i <= S.intervals.NIW; ++i)
+      EXPECT_FALSE(S.intervals.E(i) == S.intervals.E(i)) << "E finite " << i;
   }
 }
 

@@ -845,7 +845,8 @@ TEST_P(IntervalWeights, SecondFractionFallsBelow1e6) {
   for (const Case &c : cases) {
     set_curve({300.0, 310.0, 320.0, 340.0, 350.0}, {1000.0, 1100.0, 1300.0, 1350.0, 1500.0},
               {1, 1, 1, 1, 1}, 10);
-    for (std::size_t p = 0; p < c.wy.size(); ++p) S.curve.WY(static_cast<std::int64_t>(p) + 1, 1) = c.wy[p];
+    for (std::size_t p = 0; p < c.wy.size(); ++p)
+      S.curve.WY(static_cast<std::int64_t>(p) + 1, 1) = c.wy[p];
     stage::weigh_intervals(S.window, S.scan, S.curve, S.intervals, 1);
     EXPECT_EQ(S.curve.POSY(1), c.posy);
   }
@@ -909,8 +910,10 @@ TEST_P(PointAllocation, Table) {
     for (std::size_t i = 0; i < c.E.size(); ++i) S.intervals.E(i + 1) = c.E[i];
     S.allocation.NADD.fill(-1);
     stage::allocate_points(S.curve, S.intervals, S.allocation, 1);
-    for (std::size_t i = 0; i < c.nadd.size(); ++i) EXPECT_EQ(S.allocation.NADD(i + 1), c.nadd[i]) << i;
-    for (std::int64_t i = S.intervals.NIW + 1; i <= 24; ++i) EXPECT_EQ(S.allocation.NADD(i), 0) << i;
+    for (std::size_t i = 0; i < c.nadd.size(); ++i)
+      EXPECT_EQ(S.allocation.NADD(i + 1), c.nadd[i]) << i;
+    for (std::int64_t i = S.intervals.NIW + 1; i <= 24; ++i)
+      EXPECT_EQ(S.allocation.NADD(i), 0) << i;
   }
 }
 
@@ -968,7 +971,8 @@ TEST_P(PointAllocation, AgreesWithTheLadderOneOffsetAtATime) {
     for (std::int64_t i = 1; i <= niw; ++i) S.intervals.E(i) = E[i - 1];
     stage::allocate_points(S.curve, S.intervals, S.allocation, 1);
     const std::vector<std::int64_t> want = ladder(E, M, nw);
-    for (std::int64_t i = 1; i <= niw; ++i) ASSERT_EQ(S.allocation.NADD(i), want[i - 1]) << trial << " " << i;
+    for (std::int64_t i = 1; i <= niw; ++i)
+      ASSERT_EQ(S.allocation.NADD(i), want[i - 1]) << trial << " " << i;
   }
 }
 
