@@ -104,7 +104,9 @@ struct WorkingCurve {
   const double &HKEY(std::int64_t j, std::int64_t k) const { return WH(j, k); }
 };
 
-// The interval weights of the level being processed.
+// The interval weights of the level being processed. The stages that work
+// on pairs of intervals write at most the slot past NIW, inside the rows:
+// a weighed level has NIW = NW(k) - 1 <= 22.
 struct Intervals {
   Row<double, MAXPTS> WTN, WHN, WC, W, E;
   std::int64_t NI, M, NIW;
