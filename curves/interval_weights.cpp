@@ -16,9 +16,7 @@
 
 namespace vornel {
 
-namespace literal {
-
-void weigh_intervals(const Window &W, const LevelScan &L, WorkingCurve &C, Intervals &I,
+void weigh_intervals(Literal, const Window &W, const LevelScan &L, WorkingCurve &C, Intervals &I,
                      std::int64_t k) {
   I.NI = C.NW(k) - 1;
   I.M = L.NTARGET - C.NW(k);
@@ -31,7 +29,9 @@ void weigh_intervals(const Window &W, const LevelScan &L, WorkingCurve &C, Inter
   // Temperature per unit enthalpy.
   auto s = [&](std::int64_t i) { return dT(i) / dH(i); };
   // The second fraction falls away between p and p + 1.
-  auto y_falls = [&](std::int64_t p) { return C.WY(p, k) > 1.0e-6 && C.WY(p + 1, k) < 1.0e-6; };
+  auto y_falls = [&](std::int64_t p) {
+    return C.WY(p, k) > SECOND_PRESENT && C.WY(p + 1, k) < SECOND_PRESENT;
+  };
 
   I.WC(1) = 0.0;
   I.WTN(1) = dT(1) / L.TSPAN;
@@ -79,7 +79,8 @@ void weigh_intervals(const Window &W, const LevelScan &L, WorkingCurve &C, Inter
 
   for (std::int64_t i = 1; i <= I.NIW; ++i) {
     // Outside the main window the host needs the curve only roughly.
-    if (C.WT(i, k) < W.TLO - 0.001 || C.WT(i, k) > W.THI + 0.001) I.W(i) = 0.2 * I.W(i);
+    if (C.WT(i, k) < W.TLO - WINDOW_SLACK || C.WT(i, k) > W.THI + WINDOW_SLACK)
+      I.W(i) = 0.2 * I.W(i);
     // Properties change fastest through the two-phase region; across a
     // narrow phase change there is nothing to resolve.
     if (C.WCLS(i, k) == TWO_PHASE || C.WCLS(i + 1, k) == TWO_PHASE ||
@@ -96,8 +97,6 @@ void weigh_intervals(const Window &W, const LevelScan &L, WorkingCurve &C, Inter
   const double wanted = static_cast<double>(I.M + 1);
   for (std::int64_t i = 1; i <= I.NIW; ++i) I.E(i) = I.W(i) * wanted;
 }
-
-}  // namespace literal
 
 // ---- the fast form
 //
@@ -144,7 +143,7 @@ Pair bend_shares(Pair first, Pair second, Pair cl, Pair ab) {
 
 }  // namespace
 
-void weigh_intervals(const Window &Win, const LevelScan &L, WorkingCurve &C, Intervals &I,
+void weigh_intervals(Fast, const Window &Win, const LevelScan &L, WorkingCurve &C, Intervals &I,
                      std::int64_t k) {
   I.NI = C.NW(k) - 1;
   I.M = L.NTARGET - C.NW(k);
@@ -155,9 +154,9 @@ void weigh_intervals(const Window &Win, const LevelScan &L, WorkingCurve &C, Int
   std::int64_t *WCLS = C.WCLS.column(k);
   double *WTN = &I.WTN(1), *WHN = &I.WHN(1), *WC = &I.WC(1), *W = &I.W(1), *E = &I.E(1);
   // With NI odd the last pair of intervals reads one working position past
-  // NW(k): the next level's first or a spare slot past the last column,
-  // neither written yet. Its lane is never kept; it is given a value here
-  // so that nothing reads storage the call has not written.
+  // NW(k), not written yet: NW(k) + 1 <= NTARGET <= 24, as M >= 1 here, so
+  // it lies in the level's own column. Its lane is never kept; it is given
+  // a value here so that nothing reads storage the call has not written.
   if (NI % 2 == 1) {
     WT[NI + 1] = UNDEFINED;
     WH[NI + 1] = UNDEFINED;
@@ -167,8 +166,8 @@ void weigh_intervals(const Window &Win, const LevelScan &L, WorkingCurve &C, Int
 
   const Pair one = pairs::both(1.0), hundredth = pairs::both(0.01);
   const Pair TSPAN = pairs::both(L.TSPAN), HSCALE = pairs::both(L.HSCALE);
-  const Pair wlo = pairs::both(Win.TLO - 0.001), whi = pairs::both(Win.THI + 0.001);
-  const Pair ylimit = pairs::both(1.0e-6);
+  const Pair wlo = pairs::both(Win.TLO - WINDOW_SLACK), whi = pairs::both(Win.THI + WINDOW_SLACK);
+  const Pair ylimit = pairs::both(SECOND_PRESENT);
   // The curve may kink at a bubble or dew point or where the second
   // fraction vanishes; such a kink is real, not a sign of missing points.
   // Working positions are small whole numbers, exact as doubles.
@@ -217,8 +216,8 @@ void weigh_intervals(const Window &Win, const LevelScan &L, WorkingCurve &C, Int
 
     // A bend is measured at an interior point that is no break point. The
     // pass's POSY is the last point where the second fraction falls; at
-    // entry it holds its reset value 1000, which matches no point, so the
-    // break points are the bubble and dew positions and these.
+    // entry it holds its reset value NO_POSITION, which matches no point, so
+    // the break points are the bubble and dew positions and these.
     const Pair falls = pairs::greater(pairs::load(WY + i), ylimit) &
                        pairs::less(pairs::load(WY + i + 1), ylimit);
     y_falls |= pairs::bits(falls) << i;

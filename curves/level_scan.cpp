@@ -41,11 +41,9 @@ void finish_scan(const CurveArgs &A, const Window &W, LevelScan &L) {
 
 }  // namespace
 
-namespace literal {
-
 namespace {
 
-void scan_level(const CurveArgs &A, const Window &W, LevelScan &L, std::int64_t k) {
+void scan_level_literal(const CurveArgs &A, const Window &W, LevelScan &L, std::int64_t k) {
   const std::int64_t n = A.NPTS(k);
   L.KBUB(k) = local_position(A.IBUB(k), n);
   L.KDEW(k) = local_position(A.IDEW(k), n);
@@ -58,16 +56,16 @@ void scan_level(const CurveArgs &A, const Window &W, LevelScan &L, std::int64_t 
     if (j == L.KBUB(k)) {
       L.TBUB(k) = T;
       L.HBUB(k) = H;
-      if (W.TLO2 - 0.001 <= T && T <= W.THI2 + 0.001) PHASEIN = 1;
+      if (W.TLO2 - WINDOW_SLACK <= T && T <= W.THI2 + WINDOW_SLACK) PHASEIN = 1;
     }
     if (j == L.KDEW(k)) {
       L.TDEW(k) = T;
       L.HDEW(k) = H;
       // TBUB(k) is what has been recorded so far: 0.0 when the bubble
       // point comes later in the list or the level has none.
-      if (T >= W.TLO2 - 0.001 && L.TBUB(k) <= W.THI2 + 0.001) PHASEIN = 1;
+      if (T >= W.TLO2 - WINDOW_SLACK && L.TBUB(k) <= W.THI2 + WINDOW_SLACK) PHASEIN = 1;
     }
-    if (W.TLO - 0.001 < T && T < W.THI + 0.001) {
+    if (W.TLO - WINDOW_SLACK < T && T < W.THI + WINDOW_SLACK) {
       L.TMINW(k) = MIN(L.TMINW(k), T);
       L.TMAXW(k) = MAX(L.TMAXW(k), T);
       L.HMINW(k) = MIN(L.HMINW(k), H);
@@ -75,8 +73,8 @@ void scan_level(const CurveArgs &A, const Window &W, LevelScan &L, std::int64_t 
       L.HMING = MIN(L.HMING, H);
       L.HMAXG = MAX(L.HMAXG, H);
     }
-    if (1.0e-6 < A.XIN(g) && A.XIN(g) < 0.999999) PHASEIN = 1;
-    if (A.YIN(g) > 1.0e-6) {
+    if (VAPOUR_LOW < A.XIN(g) && A.XIN(g) < VAPOUR_HIGH) PHASEIN = 1;
+    if (A.YIN(g) > SECOND_PRESENT) {
       HASY = 1;
       L.YMAX = MAX(L.YMAX, A.YIN(g));
     }
@@ -87,14 +85,12 @@ void scan_level(const CurveArgs &A, const Window &W, LevelScan &L, std::int64_t 
 
 }  // namespace
 
-void scan_levels(const CurveArgs &A, const Window &W, LevelScan &L) {
+void scan_levels(Literal, const CurveArgs &A, const Window &W, LevelScan &L) {
   A.ISTAT(1) = 0;
   A.ISTAT(3) = 0;
-  for (std::int64_t k = 1; k <= L.NLEV; ++k) scan_level(A, W, L, k);
+  for (std::int64_t k = 1; k <= L.NLEV; ++k) scan_level_literal(A, W, L, k);
   finish_scan(A, W, L);
 }
-
-}  // namespace literal
 
 namespace {
 
@@ -106,7 +102,7 @@ namespace {
 // The extents are kept in locals, as the pass runs, in the same order of
 // MIN and MAX, so a NaN enthalpy travels through them as it does point by
 // point.
-void scan_level(const CurveArgs &A, const Window &W, LevelScan &L, std::int64_t k) {
+void scan_level_fast(const CurveArgs &A, const Window &W, LevelScan &L, std::int64_t k) {
   const std::int64_t n = A.NPTS(k);
   const std::int64_t KBUB = local_position(A.IBUB(k), n);
   const std::int64_t KDEW = local_position(A.IDEW(k), n);
@@ -121,17 +117,17 @@ void scan_level(const CurveArgs &A, const Window &W, LevelScan &L, std::int64_t 
     const double T = TIN[KBUB - 1];
     L.TBUB(k) = T;
     L.HBUB(k) = HIN[KBUB - 1];
-    if (W.TLO2 - 0.001 <= T && T <= W.THI2 + 0.001) PHASEIN = true;
+    if (W.TLO2 - WINDOW_SLACK <= T && T <= W.THI2 + WINDOW_SLACK) PHASEIN = true;
   }
   if (KDEW != 0) {
     const double T = TIN[KDEW - 1];
     L.TDEW(k) = T;
     L.HDEW(k) = HIN[KDEW - 1];
     const double TBUB = KBUB != 0 && KBUB <= KDEW ? L.TBUB(k) : 0.0;
-    if (T >= W.TLO2 - 0.001 && TBUB <= W.THI2 + 0.001) PHASEIN = true;
+    if (T >= W.TLO2 - WINDOW_SLACK && TBUB <= W.THI2 + WINDOW_SLACK) PHASEIN = true;
   }
 
-  const double wlo = W.TLO - 0.001, whi = W.THI + 0.001;
+  const double wlo = W.TLO - WINDOW_SLACK, whi = W.THI + WINDOW_SLACK;
   double TMINW = L.TMINW(k), TMAXW = L.TMAXW(k), HMINW = L.HMINW(k), HMAXW = L.HMAXW(k);
   double HMING = L.HMING, HMAXG = L.HMAXG, YMAX = L.YMAX;
   for (std::int64_t j = 0; j < n; ++j) {
@@ -148,8 +144,8 @@ void scan_level(const CurveArgs &A, const Window &W, LevelScan &L, std::int64_t 
     const double X = XIN[j], Y = YIN[j];
     // Once the level shows a phase change, another two-phase point adds
     // nothing to it.
-    if (!PHASEIN) PHASEIN = 1.0e-6 < X && X < 0.999999;
-    if (Y > 1.0e-6) {
+    if (!PHASEIN) PHASEIN = VAPOUR_LOW < X && X < VAPOUR_HIGH;
+    if (Y > SECOND_PRESENT) {
       HASY = true;
       YMAX = MAX(YMAX, Y);
     }
@@ -167,11 +163,11 @@ void scan_level(const CurveArgs &A, const Window &W, LevelScan &L, std::int64_t 
 
 }  // namespace
 
-void scan_levels(const CurveArgs &A, const Window &W, LevelScan &L) {
+void scan_levels(Fast, const CurveArgs &A, const Window &W, LevelScan &L) {
   const std::int64_t NLEV = L.NLEV;
   A.ISTAT(1) = 0;
   A.ISTAT(3) = 0;
-  for (std::int64_t k = 1; k <= NLEV; ++k) scan_level(A, W, L, k);
+  for (std::int64_t k = 1; k <= NLEV; ++k) scan_level_fast(A, W, L, k);
   finish_scan(A, W, L);
 }
 

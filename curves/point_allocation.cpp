@@ -5,7 +5,8 @@
 //
 // Reads NW(k), NIW, M and the expected numbers E(1..NIW); writes
 // NADD(1..24), and the literal form NSAVE, the fast form the search's
-// starting hint KKHINT and the padding slot E(NIW + 1).
+// starting hint KKHINT and the padding slot E(NIW + 1), inside the row
+// (NIW <= 23).
 #include <cstdint>
 #include <limits>
 
@@ -49,14 +50,12 @@ std::int64_t add_counts(std::int64_t a, std::int64_t b) {
 
 }  // namespace
 
-namespace literal {
-
 // The ladder of 31 offsets, tried in order, each short allocation kept in
 // NSAVE.
-void allocate_points(const WorkingCurve &C, Intervals &I, Allocation &P, std::int64_t k) {
+void allocate_points(Literal, const WorkingCurve &C, Intervals &I, Allocation &P, std::int64_t k) {
   P.NADD.fill(0);
   if (I.NIW <= 0) return;
-  std::int64_t LASTOK = -100;
+  std::int64_t LASTOK = NO_STEP;
   std::int64_t SUM = 0;
   for (std::int64_t kk = -10; kk <= 20; ++kk) {
     const double o = static_cast<double>(kk) * 0.05;
@@ -70,14 +69,12 @@ void allocate_points(const WorkingCurve &C, Intervals &I, Allocation &P, std::in
     LASTOK = kk;
   }
   if (SUM > MAXPTS - C.NW(k)) {
-    if (LASTOK == -100)
+    if (LASTOK == NO_STEP)
       for (std::int64_t i = 1; i <= I.NIW; ++i) P.NADD(i) = 0;
     else
       for (std::int64_t i = 1; i <= I.NIW; ++i) P.NADD(i) = P.NSAVE(i);
   }
 }
-
-}  // namespace literal
 
 // ---- the fast form: the same allocation, fewer steps and no copies
 
@@ -159,18 +156,18 @@ std::int64_t starting_step(std::int64_t hint, std::int64_t NIW) {
 // The rule reads NSAVE only as the allocation of LASTOK, so that is formed
 // again from the same expected numbers, straight into NADD, when the
 // fall-back needs it, rather than copied at every short step; NSAVE itself
-// is left alone. Bounded expected numbers take the
-// search of first_step_reaching; the rest climb the full ladder.
-void allocate_points(const WorkingCurve &C, Intervals &I, Allocation &P, std::int64_t k) {
+// is left alone. Bounded expected numbers take the search of
+// first_step_reaching; the rest climb the full ladder.
+void allocate_points(Fast, const WorkingCurve &C, Intervals &I, Allocation &P, std::int64_t k) {
   P.NADD.fill(0);
   if (I.NIW <= 0) return;
   const std::int64_t NIW = I.NIW;
   const double *E = &I.E(1);
   std::int64_t *NADD = &P.NADD(1);
 
-  // LASTOK is the step before the one whose sum reaches M (-100 when that
-  // is the first step), or the last step when every step falls short.
-  std::int64_t LASTOK = -100;  // no allocation has fallen short yet
+  // LASTOK is the step before the one whose sum reaches M (NO_STEP when
+  // that is the first step), or the last step when every step falls short.
+  std::int64_t LASTOK = NO_STEP;
   const std::int64_t even = (NIW + 1) / 2 * 2;
   if (NIW % 2 == 1) I.E(NIW + 1) = NO_POINT;
   if (pairs::all_within(E, even, -SMALL_BOUND, SMALL_BOUND)) {
@@ -184,7 +181,7 @@ void allocate_points(const WorkingCurve &C, Intervals &I, Allocation &P, std::in
     // written: the kept one, NSAVE's, or none (NADD is all 0). A padding
     // interval of an odd row gets 0, which NADD(NIW + 1) holds already.
     if (kept_sum > MAXPTS - C.NW(k)) {
-      if (LASTOK != -100) pairs::counts(E, NIW, OFFSET(LASTOK), NADD);
+      if (LASTOK != NO_STEP) pairs::counts(E, NIW, OFFSET(LASTOK), NADD);
     } else {
       pairs::counts(E, NIW, OFFSET(kept), NADD);
     }
@@ -194,7 +191,7 @@ void allocate_points(const WorkingCurve &C, Intervals &I, Allocation &P, std::in
   const std::int64_t SUM = climb_the_ladder(I, P, LASTOK);
   // S + NW(k) > 24, written so that neither side can overflow.
   if (SUM > MAXPTS - C.NW(k)) {
-    if (LASTOK == -100) {
+    if (LASTOK == NO_STEP) {
       for (std::int64_t i = 1; i <= NIW; ++i) P.NADD(i) = 0;
     } else {
       allocation_at(I, P, LASTOK);

@@ -3,7 +3,6 @@
 // rules for the ends of the working curve, and the sort of the keys.
 #include <cmath>
 
-#include "curves/pairs.h"
 #include "curves/ranksort.h"
 #include "curves/state.h"
 
@@ -11,8 +10,6 @@ namespace vornel {
 
 // ---- screening. Reads ICTL(3), ICTL(4), ISTAT(1), the level's points and
 // what the level scan found; writes the key row HKEY(1..NPTS(k), k).
-
-namespace literal {
 
 void screen_points(const CurveArgs &A, const LevelScan &L, WorkingCurve &C, std::int64_t k) {
   const std::int64_t ICTL3 = A.ICTL(3), ICTL4 = A.ICTL(4);
@@ -29,14 +26,14 @@ void screen_points(const CurveArgs &A, const LevelScan &L, WorkingCurve &C, std:
     C.HKEY(j, k) = H;
 
     bool screened = false;
-    if (T < 0.1) screened = true;     // no temperature
-    if (T > ABSENT) screened = true;  // temperature not supplied
+    if (T < LEAST_TEMPERATURE) screened = true;  // no temperature
+    if (T > ABSENT) screened = true;             // temperature not supplied
     // A NaN temperature or enthalpy passes every test above and would
     // break the ordering of the keys: it is no temperature either.
     if (std::isnan(T) || std::isnan(H)) screened = true;
-    if (one_phase && ((ICTL3 == 1 && X > 1.0e-6) || (ICTL3 == 5 && X < 0.999999)))
+    if (one_phase && ((ICTL3 == LIQUID && X > VAPOUR_LOW) || (ICTL3 == VAPOUR && X < VAPOUR_HIGH)))
       screened = true;
-    if (narrow && 1.0e-6 < X && X < 0.999999) screened = true;
+    if (narrow && VAPOUR_LOW < X && X < VAPOUR_HIGH) screened = true;
     // A point all but on top of the bubble or dew point only adds a
     // vanishing interval next to it. Without a bubble (dew) point the
     // reset values 0.0 and 1e20 match no usable point.
@@ -48,53 +45,17 @@ void screen_points(const CurveArgs &A, const LevelScan &L, WorkingCurve &C, std:
   }
 }
 
-}  // namespace literal
-
-// The same tests: the two phase rules behind one test that most levels
-// fail, and the two nearness tests on temperature in the two lanes of one
-// pair, the enthalpy tests only for a lane that holds. && and || have no
-// side effects here, so which of them run first changes no answer.
-void screen_points(const CurveArgs &A, const LevelScan &L, WorkingCurve &C, std::int64_t k) {
-  const std::int64_t ICTL3 = A.ICTL(3), ICTL4 = A.ICTL(4);
-  const bool one_phase = ICTL3 == ICTL4 && A.ISTAT(1) == 0;
-  const bool narrow = L.NARROW(k) == 1 && L.KBUB(k) > 0 && L.KDEW(k) > 0;
-  const pairs::Pair T_BUB_DEW = pairs::low_lanes(pairs::both(L.TBUB(k)), pairs::both(L.TDEW(k)));
-  const pairs::Pair DTCLOSE = pairs::both(L.DTCLOSE);
-
-  for (std::int64_t j = 1; j <= A.NPTS(k); ++j) {
-    const std::int64_t g = L.OFF(k) + j;
-    const double T = A.TIN(g), H = A.HIN(g), X = A.XIN(g);
-    C.HKEY(j, k) = H;
-
-    bool screened = false;
-    if (T < 0.1) screened = true;
-    if (T > ABSENT) screened = true;
-    if (std::isnan(T) || std::isnan(H)) screened = true;
-    if (one_phase || narrow) {
-      if (one_phase && ((ICTL3 == 1 && X > 1.0e-6) || (ICTL3 == 5 && X < 0.999999)))
-        screened = true;
-      if (narrow && 1.0e-6 < X && X < 0.999999) screened = true;
-    }
-    const unsigned near_T = pairs::bits(pairs::less(pairs::abs(pairs::both(T) - T_BUB_DEW), DTCLOSE));
-    if (near_T != 0 && j != L.KBUB(k) && j != L.KDEW(k) &&
-        (((near_T & 1u) != 0 && std::fabs(H - L.HBUB(k)) < L.DHCLOSE) ||
-         ((near_T & 2u) != 0 && std::fabs(H - L.HDEW(k)) < L.DHCLOSE)))
-      screened = true;
-    if (screened) C.HKEY(j, k) = SCREENED;
-  }
-}
-
 // Reads the window and the level's in-window extents; writes the reach
 // values.
 void reach_rules(const Window &W, const LevelScan &L, Reach &R, std::int64_t k) {
-  R.DTLOW = -10.0;
-  R.DTHIGH = 10.0;
+  R.DTLOW = -REACH_STEP;
+  R.DTHIGH = REACH_STEP;
   R.LOWEXT = 0;
   R.HIGHEXT = 0;
-  // The secondary window reaches more than 10.0 beyond the level's
-  // in-window temperatures.
-  if (W.TLO2 < L.TMINW(k) - 10.0) R.LOWEXT = 1;
-  if (L.TMAXW(k) + 10.0 < W.THI2) R.HIGHEXT = 1;
+  // The secondary window reaches more than a reach step beyond the
+  // level's in-window temperatures.
+  if (W.TLO2 < L.TMINW(k) - REACH_STEP) R.LOWEXT = 1;
+  if (L.TMAXW(k) + REACH_STEP < W.THI2) R.HIGHEXT = 1;
 
   // The reach target is measured from the level's in-window extents; a
   // level without an in-window point has none (TMINW still 1e20 above
@@ -103,7 +64,7 @@ void reach_rules(const Window &W, const LevelScan &L, Reach &R, std::int64_t k) 
   // so TMINW <= TMAXW exactly when the level has one.
   const bool has_window_point = L.TMINW(k) <= L.TMAXW(k);
   if (!has_window_point) return;
-  if (W.TREACH > 0.1 && L.TMINW(k) - 2.0 > W.TREACH) {
+  if (W.TREACH > LEAST_TEMPERATURE && L.TMINW(k) - 2.0 > W.TREACH) {
     R.LOWEXT = 1;
     R.DTLOW = W.TREACH - L.TMINW(k);
   } else if (W.TREACH > L.TMAXW(k) + 2.0) {
@@ -115,18 +76,14 @@ void reach_rules(const Window &W, const LevelScan &L, Reach &R, std::int64_t k) 
 // ---- ordering. Reads and writes the key row HKEY(1..NPTS(k), k), sorted
 // in place; writes RANK(1..NPTS(k)), every point's place.
 
-namespace literal {
-
-void order_points(const CurveArgs &A, WorkingCurve &C, std::int64_t k) {
+void order_points(Literal, const CurveArgs &A, WorkingCurve &C, std::int64_t k) {
   const std::int64_t first = 1;
   std::int64_t MOVED = 0;
   literal::RANKSORT(C.WH.column(k), first, first, A.NPTS(k), &C.RANK(1), MOVED);
 }
 
-}  // namespace literal
-
 // The same sort in its fast form (curves/ranksort.cpp).
-void order_points(const CurveArgs &A, WorkingCurve &C, std::int64_t k) {
+void order_points(Fast, const CurveArgs &A, WorkingCurve &C, std::int64_t k) {
   const std::int64_t first = 1;
   std::int64_t MOVED = 0;
   RANKSORT(C.WH.column(k), first, first, A.NPTS(k), &C.RANK(1), MOVED);

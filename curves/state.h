@@ -21,19 +21,21 @@ struct Row {
 };
 
 // MAXPTS working positions per level for every level, the position running
-// fastest: element (p, k) follows element (p - 1, k). Two slots past the
-// last column let a stage read a pair of positions at the end of any
-// column without leaving the row.
+// fastest: element (p, k) follows element (p - 1, k). No padding: a stage
+// that works on pairs of positions reads and writes at most one position
+// past a level's last, NW(k) + 1, and only the weights do, for a level
+// they weigh, which has NW(k) < NTARGET <= 24; so that position lies in the
+// level's own column.
 template <class T>
 struct PointRows {
-  T v[MAXLEV * MAXPTS + 2];
+  T v[MAXLEV * MAXPTS];
   T &operator()(std::int64_t p, std::int64_t k) { return v[(k - 1) * MAXPTS + p - 1]; }
   const T &operator()(std::int64_t p, std::int64_t k) const {
     return v[(k - 1) * MAXPTS + p - 1];
   }
   T *column(std::int64_t k) { return v + (k - 1) * MAXPTS; }
   const T *column(std::int64_t k) const { return v + (k - 1) * MAXPTS; }
-  void fill(T x) { std::fill_n(v, MAXLEV * MAXPTS + 2, x); }
+  void fill(T x) { std::fill_n(v, MAXLEV * MAXPTS, x); }
 };
 
 // A caller's array seen from element 1.
@@ -102,7 +104,9 @@ struct WorkingCurve {
   const double &HKEY(std::int64_t j, std::int64_t k) const { return WH(j, k); }
 };
 
-// The interval weights of the level being processed.
+// The interval weights of the level being processed. The stages that work
+// on pairs of intervals write at most the slot past NIW, inside the rows:
+// a weighed level has NIW = NW(k) - 1 <= 22.
 struct Intervals {
   Row<double, MAXPTS> WTN, WHN, WC, W, E;
   std::int64_t NI, M, NIW;
@@ -116,62 +120,66 @@ struct Allocation {
   std::int64_t KKHINT;
 };
 
-// All of it, about 8 KB, in the frame of the call that uses it.
-struct CurveStorage : Window, LevelScan, Reach, WorkingCurve, Intervals, Allocation {
+// The forms a stage may have: the rule as it states it, and the same
+// values by fewer steps where that saves a measured share of the call
+// (bench/README.md). A stage with two forms takes the form as its first
+// argument; a stage with one form, the literal one, takes none and serves
+// both drivers.
+struct Literal {};
+struct Fast {};
+
+// All of it, 8,176 bytes, in the frame of the call that uses it.
+struct CurveStorage {
+  Window window;
+  LevelScan scan;
+  Reach reach;
+  WorkingCurve curve;
+  Intervals intervals;
+  Allocation allocation;
   // Output positions filled so far in this call.
   std::int64_t NPOS;
 };
 
-// ---- the stages, in the order a call runs them
-//
-// Each rule's plain statement is in namespace literal, in the stage's own
-// file before the fast form that the library runs by default; a stage
-// without a fast form has one copy, here in vornel.
+// ---- the stages, in the order a call runs them. Each says in its own
+// file what it reads and what it writes.
 
 void screen_window(const CurveArgs &A, Window &W);
-bool refused_counts(const CurveArgs &A);
+void initialise_outputs(Literal, const CurveArgs &A);
+void initialise_outputs(Fast, const CurveArgs &A);
+// The literal reset writes every value of the storage but the window; the
+// fast one only those that a stage reads before it writes them.
+void reset_storage(Literal, CurveStorage &S);
+void reset_storage(Fast, CurveStorage &S);
+// NLEV and NTARGET from ICTL, or false, with the status of the refusal in
+// ISTAT, for counts the working rows cannot hold.
+bool take_counts(const CurveArgs &A, LevelScan &L);
 void compute_offsets(const CurveArgs &A, LevelScan &L);
+void scan_levels(Literal, const CurveArgs &A, const Window &W, LevelScan &L);
+void scan_levels(Fast, const CurveArgs &A, const Window &W, LevelScan &L);
+
+// Per level k.
+void screen_points(const CurveArgs &A, const LevelScan &L, WorkingCurve &C, std::int64_t k);
 void reach_rules(const Window &W, const LevelScan &L, Reach &R, std::int64_t k);
-
-void initialise_outputs(const CurveArgs &A);
-void reset_for_call(CurveStorage &S);
-void scan_levels(const CurveArgs &A, const Window &W, LevelScan &L);
-void screen_points(const CurveArgs &A, const LevelScan &L, WorkingCurve &C, std::int64_t k);
-void order_points(const CurveArgs &A, WorkingCurve &C, std::int64_t k);
-void build_working_curve(const CurveArgs &A, const LevelScan &L, Reach &R, WorkingCurve &C,
+void order_points(Literal, const CurveArgs &A, WorkingCurve &C, std::int64_t k);
+void order_points(Fast, const CurveArgs &A, WorkingCurve &C, std::int64_t k);
+void build_working_curve(Literal, const CurveArgs &A, const LevelScan &L, Reach &R, WorkingCurve &C,
                          std::int64_t k);
-void weigh_intervals(const Window &W, const LevelScan &L, WorkingCurve &C, Intervals &I,
+void build_working_curve(Fast, const CurveArgs &A, const LevelScan &L, Reach &R, WorkingCurve &C,
+                         std::int64_t k);
+void weigh_intervals(Literal, const Window &W, const LevelScan &L, WorkingCurve &C, Intervals &I,
                      std::int64_t k);
-void allocate_points(const WorkingCurve &C, Intervals &I, Allocation &P, std::int64_t k);
+void weigh_intervals(Fast, const Window &W, const LevelScan &L, WorkingCurve &C, Intervals &I,
+                     std::int64_t k);
+void allocate_points(Literal, const WorkingCurve &C, Intervals &I, Allocation &P, std::int64_t k);
+void allocate_points(Fast, const WorkingCurve &C, Intervals &I, Allocation &P, std::int64_t k);
 void write_level(const CurveArgs &A, const WorkingCurve &C, const Allocation &P,
                  std::int64_t &NPOS, std::int64_t k);
-// The whole call on the storage given, in the fast form.
-void refine_curves(const CurveArgs &A, CurveStorage &S);
 
-namespace literal {
-void initialise_outputs(const CurveArgs &A);
-void reset_storage(CurveStorage &S);
-void scan_levels(const CurveArgs &A, const Window &W, LevelScan &L);
-void screen_points(const CurveArgs &A, const LevelScan &L, WorkingCurve &C, std::int64_t k);
-void order_points(const CurveArgs &A, WorkingCurve &C, std::int64_t k);
-void build_working_curve(const CurveArgs &A, const LevelScan &L, Reach &R, WorkingCurve &C,
-                         std::int64_t k);
-void weigh_intervals(const Window &W, const LevelScan &L, WorkingCurve &C, Intervals &I,
-                     std::int64_t k);
-void allocate_points(const WorkingCurve &C, Intervals &I, Allocation &P, std::int64_t k);
-void write_level(const CurveArgs &A, const WorkingCurve &C, const Allocation &P,
-                 std::int64_t &NPOS, std::int64_t k);
-// The whole call on the storage given, in the literal form.
-void refine_curves(const CurveArgs &A, CurveStorage &S);
-// The stages with one form, so that this namespace names every stage.
-using vornel::compute_offsets;
-using vornel::reach_rules;
-using vornel::refused_counts;
-using vornel::screen_window;
-}  // namespace literal
-
-// The whole call in the form the build selected (VORNEL_CURVE_FORM), on
-// the storage given; QQPTHXCURVE runs it on storage in its own frame.
-void refine_curves_selected(const CurveArgs &A, CurveStorage &S);
+// The whole call in the form given, on the storage given.
+void refine_curves(Literal, const CurveArgs &A, CurveStorage &S);
+void refine_curves(Fast, const CurveArgs &A, CurveStorage &S);
+// The same on storage in the call's own frame, as QQPTHXCURVE runs it.
+void refine_curves(Literal, const CurveArgs &A);
+void refine_curves(Fast, const CurveArgs &A);
 
 }  // namespace vornel

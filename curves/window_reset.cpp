@@ -27,21 +27,19 @@ void screen_window(const CurveArgs &A, Window &W) {
   // A secondary window that is not supplied is the main window.
   W.TLO2 = UNDEFINED;
   W.THI2 = UNDEFINED;
-  if (t5 > 0.1 && t3 > 0.1) {
+  if (t5 > LEAST_TEMPERATURE && t3 > LEAST_TEMPERATURE) {
     W.TLO2 = MIN(t3, t5);
     W.THI2 = MAX(t3, t5);
   }
-  if (W.TLO2 < 0.1) W.TLO2 = W.TLO;
-  if (W.THI2 < 0.1) W.THI2 = W.THI;
+  if (W.TLO2 < LEAST_TEMPERATURE) W.TLO2 = W.TLO;
+  if (W.THI2 < LEAST_TEMPERATURE) W.THI2 = W.THI;
 
   W.TREACH = t3;
 }
 
 // ---- output initialisation. Writes every output of the call.
 
-namespace literal {
-
-void initialise_outputs(const CurveArgs &A) {
+void initialise_outputs(Literal, const CurveArgs &A) {
   std::fill_n(A.TOUT.p, MAXOUT, UNDEFINED);
   std::fill_n(A.NOUT.p, MAXLEV, std::int64_t{0});
   std::fill_n(A.IOUT.p, MAXOUT, std::int64_t{0});
@@ -51,11 +49,9 @@ void initialise_outputs(const CurveArgs &A) {
   std::fill_n(A.ISTAT.p, 10, std::int64_t{0});
 }
 
-}  // namespace literal
-
 // The same stores, the point slots eight a round and two a store: 120 is a
 // multiple of 8.
-void initialise_outputs(const CurveArgs &A) {
+void initialise_outputs(Fast, const CurveArgs &A) {
   std::fill_n(A.NOUT.p, MAXLEV, std::int64_t{0});
   std::fill_n(A.ISTAT.p, 10, std::int64_t{0});
   double *TOUT = A.TOUT.p;
@@ -76,86 +72,99 @@ namespace {
 // Everything but the point rows and the interval and allocation rows, to
 // the values every call starts from.
 void reset_level_values(CurveStorage &S) {
-  S.OFF.fill(0);
-  S.TBUB.fill(0.0);
-  S.TDEW.fill(0.0);
-  S.HBUB.fill(SCREENED);
-  S.HDEW.fill(SCREENED);
-  S.TMINW.fill(1.0e20);
-  S.TMAXW.fill(0.0);
-  S.HMINW.fill(1.0e20);
-  S.HMAXW.fill(-1.0e20);
-  S.NARROW.fill(0);
-  S.KBUB.fill(0);
-  S.KDEW.fill(0);
-  S.NVAL.fill(0);
-  S.NW.fill(0);
-  S.POSBUB.fill(0);
-  S.POSDEW.fill(0);
-  S.POSY.fill(1000);  // matches no working position
+  LevelScan &L = S.scan;
+  L.OFF.fill(0);
+  L.TBUB.fill(0.0);
+  L.TDEW.fill(0.0);
+  L.HBUB.fill(SCREENED);
+  L.HDEW.fill(SCREENED);
+  L.TMINW.fill(1.0e20);
+  L.TMAXW.fill(0.0);
+  L.HMINW.fill(1.0e20);
+  L.HMAXW.fill(-1.0e20);
+  L.NARROW.fill(0);
+  L.KBUB.fill(0);
+  L.KDEW.fill(0);
+  L.HMING = 1.0e20;
+  L.HMAXG = -1.0e20;
+  L.YMAX = 0.0;
+  L.NPH = 0;
+  L.NY = 0;
+  L.TSPAN = L.HSCALE = L.DTCLOSE = L.DHCLOSE = 0.0;
+  L.NLEV = 0;
+  L.NTARGET = 0;
 
-  S.HMING = 1.0e20;
-  S.HMAXG = -1.0e20;
-  S.YMAX = 0.0;
-  S.NPH = 0;
-  S.NY = 0;
-  S.TSPAN = S.HSCALE = S.DTCLOSE = S.DHCLOSE = 0.0;
-  S.LOWEXT = S.HIGHEXT = 0;
-  S.DTLOW = -10.0;
-  S.DTHIGH = 10.0;
-  S.NI = S.M = S.NIW = 0;
+  WorkingCurve &C = S.curve;
+  C.NVAL.fill(0);
+  C.NW.fill(0);
+  C.POSBUB.fill(0);
+  C.POSDEW.fill(0);
+  C.POSY.fill(NO_POSITION);
+
+  S.reach.LOWEXT = S.reach.HIGHEXT = 0;
+  S.reach.DTLOW = -REACH_STEP;
+  S.reach.DTHIGH = REACH_STEP;
+  S.intervals.NI = S.intervals.M = S.intervals.NIW = 0;
+  S.allocation.KKHINT = NO_HINT;
   S.NPOS = 0;
-  S.KKHINT = -100;  // no level allocated yet
-  S.NLEV = 0;
-  S.NTARGET = 0;
 }
 
 }  // namespace
 
-namespace literal {
-
 // Every value of the storage, the window's excepted, which is set already.
-void reset_storage(CurveStorage &S) {
+void reset_storage(Literal, CurveStorage &S) {
   reset_level_values(S);
-  S.WH.fill(UNDEFINED);
-  S.WT.fill(UNDEFINED);
-  S.WX.fill(UNDEFINED);
-  S.WY.fill(UNDEFINED);
-  S.WIDX.fill(0);
-  S.WCLS.fill(0);
-  S.RANK.fill(0);
-  S.NADD.fill(0);
-  S.NSAVE.fill(0);
-  S.WTN.fill(0.0);
-  S.WHN.fill(0.0);
-  S.WC.fill(0.0);
-  S.W.fill(0.0);
-  S.E.fill(0.0);
+  WorkingCurve &C = S.curve;
+  C.WH.fill(UNDEFINED);
+  C.WT.fill(UNDEFINED);
+  C.WX.fill(UNDEFINED);
+  C.WY.fill(UNDEFINED);
+  C.WIDX.fill(0);
+  C.WCLS.fill(0);
+  C.RANK.fill(0);
+  Intervals &I = S.intervals;
+  I.WTN.fill(0.0);
+  I.WHN.fill(0.0);
+  I.WC.fill(0.0);
+  I.W.fill(0.0);
+  I.E.fill(0.0);
+  S.allocation.NADD.fill(0);
+  S.allocation.NSAVE.fill(0);
 }
-
-}  // namespace literal
 
 // Only the values that a stage reads before it writes them. The point
 // rows, RANK, NADD, NSAVE and the interval rows are not reset: every
 // position of them that a stage reads has been written earlier in the same
 // call (the key row 1..NPTS(k) by the screening, RANK 1..NPTS(k) by the
-// sort, the working rows 1..NW(k) by the working curve and the one pair
-// slot past NW(k) by the weights, NADD(1..24) at the start of each level's
+// sort, the working rows 1..NW(k) by the working curve and the one slot
+// past NW(k) by the weights, NADD(1..24) at the start of each level's
 // allocation, the interval rows and NSAVE by the weights and the
 // allocation of the level), so nothing the storage held before the call
 // can reach a result. The curve tests fill the storage with rubbish before
 // calls to show it.
-void reset_for_call(CurveStorage &S) { reset_level_values(S); }
+void reset_storage(Fast, CurveStorage &S) { reset_level_values(S); }
 
-// Reads ICTL(1) and NPTS. The working rows hold 5 levels of 24 points; a
-// call beyond that is refused before any point is read. NPTS is read only
-// for a level count the storage can hold.
-bool refused_counts(const CurveArgs &A) {
+// Reads ICTL(1), ICTL(2) and NPTS; writes NLEV and NTARGET, or ISTAT(1)
+// and ISTAT(3) when it refuses the call. The working rows hold 5 levels of
+// 24 points; a call beyond that is refused, the way a negative level count
+// is, before any point is read. NPTS is read only for a level count the
+// storage can hold.
+bool take_counts(const CurveArgs &A, LevelScan &L) {
   const std::int64_t NLEV = A.ICTL(1);
-  if (NLEV < 0 || NLEV > MAXLEV) return true;
-  for (std::int64_t k = 1; k <= NLEV; ++k)
-    if (A.NPTS(k) < 0 || A.NPTS(k) > MAXPTS) return true;
-  return false;
+  bool refused = NLEV < 0 || NLEV > MAXLEV;
+  for (std::int64_t k = 1; !refused && k <= NLEV; ++k)
+    refused = A.NPTS(k) < 0 || A.NPTS(k) > MAXPTS;
+  if (refused) {
+    A.ISTAT(1) = 0;
+    A.ISTAT(3) = 2;
+    return false;
+  }
+  L.NLEV = NLEV;
+  // More than 24 points cannot be placed in a level; a target below 0 asks
+  // for no more than 0 does.
+  const std::int64_t NTARGET = A.ICTL(2);
+  L.NTARGET = NTARGET > MAXPTS ? MAXPTS : NTARGET < 0 ? 0 : NTARGET;
+  return true;
 }
 
 // Reads NLEV and NPTS; writes OFF, where each level starts in the input.

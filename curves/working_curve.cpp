@@ -50,9 +50,7 @@ void reach_points(const LevelScan &L, const Reach &R, WorkingCurve &C, std::int6
 
 }  // namespace
 
-namespace literal {
-
-void build_working_curve(const CurveArgs &A, const LevelScan &L, Reach &R, WorkingCurve &C,
+void build_working_curve(Literal, const CurveArgs &A, const LevelScan &L, Reach &R, WorkingCurve &C,
                          std::int64_t k) {
   const std::int64_t n = A.NPTS(k);
 
@@ -96,8 +94,8 @@ void build_working_curve(const CurveArgs &A, const LevelScan &L, Reach &R, Worki
     C.WY(p, k) = A.YIN(g);
     C.WIDX(p, k) = g;
     std::int64_t cls = TWO_PHASE;
-    if (A.XIN(g) < 1.0e-6) cls = LIQUID;
-    if (A.XIN(g) > 0.999999) cls = VAPOUR;
+    if (A.XIN(g) < VAPOUR_LOW) cls = LIQUID;
+    if (A.XIN(g) > VAPOUR_HIGH) cls = VAPOUR;
     if (p == C.POSBUB(k)) cls = BUBBLE;
     if (p == C.POSDEW(k)) cls = DEW;
     C.WCLS(p, k) = cls;
@@ -106,13 +104,11 @@ void build_working_curve(const CurveArgs &A, const LevelScan &L, Reach &R, Worki
   reach_points(L, R, C, k);
 }
 
-}  // namespace literal
-
 // The same layout. The usable keys are the first NVAL of the sorted row,
 // so the last of them is found from the back; the bubble and dew classes,
 // which the rule gives as each point is placed, are given afterwards to the
 // one position each names, the dew point's last as in the rule.
-void build_working_curve(const CurveArgs &A, const LevelScan &L, Reach &R, WorkingCurve &C,
+void build_working_curve(Fast, const CurveArgs &A, const LevelScan &L, Reach &R, WorkingCurve &C,
                          std::int64_t k) {
   const std::int64_t n = A.NPTS(k);
 
@@ -166,8 +162,8 @@ void build_working_curve(const CurveArgs &A, const LevelScan &L, Reach &R, Worki
     C.WY.v[c] = YIN[j];
     C.WIDX.v[c] = OFF + j + 1;
     std::int64_t cls = TWO_PHASE;
-    if (X < 1.0e-6) cls = LIQUID;
-    if (X > 0.999999) cls = VAPOUR;
+    if (X < VAPOUR_LOW) cls = LIQUID;
+    if (X > VAPOUR_HIGH) cls = VAPOUR;
     C.WCLS.v[c] = cls;
   }
   std::int64_t *WCLS = C.WCLS.column(k);

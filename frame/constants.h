@@ -22,6 +22,33 @@ inline constexpr double DEF_HIGH = 1.0e15;
 inline constexpr double DEF_BAND_LOW = 1.0e-21;
 inline constexpr double DEF_BAND_HIGH = 1.0e-19;
 
+// A vapour fraction below VAPOUR_LOW is all liquid, one above VAPOUR_HIGH
+// all vapour; between them the point is two-phase.
+inline constexpr double VAPOUR_LOW = 1.0e-6;
+inline constexpr double VAPOUR_HIGH = 0.999999;
+// A second fraction above this is present.
+inline constexpr double SECOND_PRESENT = 1.0e-6;
+
+// A temperature below this is none: 0.0 marks a point or window value
+// without one.
+inline constexpr double LEAST_TEMPERATURE = 0.1;
+
+// Temperatures within this of a window's edge count as inside it, so that
+// a point on the edge, as rounded by the host, is not lost.
+inline constexpr double WINDOW_SLACK = 0.001;
+
+// How far a reach point lies beyond a level's last in-window point when
+// the reach target does not say.
+inline constexpr double REACH_STEP = 10.0;
+
+// Sentinels of the curve stages, each matching no value it stands beside:
+// no offset step of the allocation ladder has fallen short yet; no level
+// of the call has been allocated yet, so the ladder search has no hint;
+// no working position (the fall of the second fraction not yet found).
+inline constexpr std::int64_t NO_STEP = -100;
+inline constexpr std::int64_t NO_HINT = -100;
+inline constexpr std::int64_t NO_POSITION = 1000;
+
 // Storage limits.
 inline constexpr std::int64_t MAXLEV = 5;    // pressure levels
 inline constexpr std::int64_t MAXPTS = 24;   // points per level

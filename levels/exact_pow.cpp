@@ -361,7 +361,7 @@ double rounded_if_clear(const Estimate &x, double margin) {
 }
 
 // The nearest double z to c + delta, delta = p - q, and the side of z on
-// which the value lies (up: at or above z), for the slow decisions.
+// which the value lies (up: at or above z), for the decided answers.
 struct Candidate {
   double z;
   bool up;
@@ -390,7 +390,7 @@ Candidate candidate_of(const Estimate &x) {
 //    roundings) and c z within a further 2^-77.8 of m^(1/4) / c - 1.
 // With the roundings of the rounding test (2^-77.8 c) the bound is
 // 2^-74.8 c < 2^-73.8 (c < 2); the test allows 2^-73.
-Estimate fourth_root_estimate(const Reduced &q) {
+Estimate fourth_root_parts(const Reduced &q) {
   const int i = static_cast<int>((q.s.a & FRACTION) >> (52 - NODE_BITS));
   const Quadratic &fq = FOURTH_QUADRATICS[128 * q.r + i];
   const double inv_m = 1.0 / q.m;
@@ -445,7 +445,7 @@ FourthRoot fourth_root_start(double R) {
 //    2^-99 and 2^-53 c, z (c - c u) at 2^-77.7 c: 2^-76.7 together.
 // With the roundings of the rounding test (2^-77.6 c) the bound is
 // 2^-74.5 c < 2^-73.5 (c < 2); the test allows 2^-73.
-Estimate third_power_estimate(const Reduced &q) {
+Estimate cube_root_parts(const Reduced &q) {
   const int i = static_cast<int>((q.s.a & FRACTION) >> (52 - NODE_BITS));
   const Node &node = NODES[i];
   const Quadratic &cq = CUBE_QUADRATICS[128 * q.r + i];
@@ -494,20 +494,21 @@ Midpoint midpoint_of(double z, int k, bool up) {
   return {2 * h.q - 1, h.f - 1};
 }
 
-// The fast paths, inline in exact_pow: the result in a register, or 0
-// when the rounding test hands over to the exact decision.
-[[gnu::always_inline]] inline double fourth_root_quick(double R) {
+// The answers when the rounding test decides them, inline in exact_pow:
+// the result in a register, or 0 when the test hands over to the decided
+// answer.
+[[gnu::always_inline]] inline double fourth_root_or_zero(double R) {
   const Reduced q = reduced(R, 4);
-  return rounded_if_clear(fourth_root_estimate(q), 0x1p-73) * two_to(q.k);
+  return rounded_if_clear(fourth_root_parts(q), 0x1p-73) * two_to(q.k);
 }
 
-[[gnu::always_inline]] inline double third_power_quick(double R) {
+[[gnu::always_inline]] inline double cube_root_or_zero(double R) {
   const Reduced q = reduced(R, 3);
-  return rounded_if_clear(third_power_estimate(q), 0x1p-73) * two_to(q.k);
+  return rounded_if_clear(cube_root_parts(q), 0x1p-73) * two_to(q.k);
 }
 
 // (R^y / 2^k)^3 = m exp(-v), v = L / 2^54, in fixed point with F
-// fractional bits (see third_power_side for its error).
+// fractional bits (see cube_root_side for its error).
 Wide cubed_value(const Reduced &p, int F) {
   int e = p.s.e;
   std::uint64_t n_num = p.s.a, n_den = HIDDEN;  // n = a 2^-52 in [sqrt(1/2), sqrt(2))
@@ -536,18 +537,18 @@ Wide cubed_value(const Reduced &p, int F) {
 
 namespace exact_pow_paths {
 
-double fourth_root_first(double R) {
+double fourth_root_estimate(double R) {
   const Reduced q = reduced(R, 4);
-  return fourth_root_estimate(q).c * two_to(q.k);
+  return fourth_root_parts(q).c * two_to(q.k);
 }
 
-double third_power_first(double R) {
+double cube_root_estimate(double R) {
   const Reduced q = reduced(R, 3);
-  return third_power_estimate(q).c * two_to(q.k);
+  return cube_root_parts(q).c * two_to(q.k);
 }
 
-bool fourth_root_fast(double R, double &result) {
-  result = fourth_root_quick(R);
+bool fourth_root_if_clear(double R, double &result) {
+  result = fourth_root_or_zero(R);
   return result != 0.0;
 }
 
@@ -557,7 +558,7 @@ bool fourth_root_fast(double R, double &result) {
 // w^4 = 1 mod 16 while T = 0 mod 2^160, so w^4 - T = 1 mod 16: never 0
 // (no ties) and never -1, so the sign of the difference is a strict
 // comparison either way round.
-double fourth_root_exact(double R) {
+double fourth_root_decided(double R) {
   const FourthRoot f = fourth_root_start(R);
   std::uint64_t z = static_cast<std::uint64_t>(f.c * 0x1p52);
   const Wide target = shifted(wide(f.a), 160 + f.r);
@@ -566,8 +567,8 @@ double fourth_root_exact(double R) {
   return static_cast<double>(z) * 0x1p-52 * two_to(f.k);
 }
 
-bool third_power_fast(double R, double &result) {
-  result = third_power_quick(R);
+bool cube_root_if_clear(double R, double &result) {
+  result = cube_root_or_zero(R);
   return result != 0.0;
 }
 
@@ -575,7 +576,7 @@ bool third_power_fast(double R, double &result) {
 // lies: +1 above, -1 below. With x = R^y / 2^k and M scaled alike, x > M
 // exactly when m exp(-v) > M^3, v = L / 2^54 (cube both sides of
 // x = cbrt(m) exp(-v / 3)): D = m exp(-v) - M^3 in fixed point with F
-// fractional bits (the slow path takes 256). ln 2 = 2 atanh(1/3) and
+// fractional bits (cube_root_decided takes 256). ln 2 = 2 atanh(1/3) and
 // ln n = 2 atanh((n - 1) / (n + 1)) come from their series, exp(-v) from
 // its own, each summed until its terms vanish. Every step truncates by at
 // most a unit of 2^-F: ln 2 is within 2 units (500 units of 2^-288, cut to
@@ -593,14 +594,14 @@ bool third_power_fast(double R, double &result) {
 // enough to need more: there are fewer than 2^63 finite R > 0, and for
 // each the value falls at a place within its unit that nothing correlates
 // with the midpoint, so the chance that it lies within 2^-73 of one (where
-// the fast path hands over) is 2^-20 per R, about one call in a million,
+// the rounding test hands over) is 2^-20 per R, about one call in a million,
 // and within 2^-245 (where this would give up) about 2^-192 per R and
 // 2^-129 over all R.
 // If |D| is still within its bound, `certain` comes back false and the
 // answer is the side of the fixed-point D itself (above when D = 0): the
 // nearer of the two candidates by the best estimate there is, a defined
 // result rather than a guess.
-int third_power_side(double R, double z, bool up, int F, bool &certain) {
+int cube_root_side(double R, double z, bool up, int F, bool &certain) {
   const Reduced p = reduced(R, 3);
   const Midpoint M = midpoint_of(z, p.k, up);
   const Wide cube = mul(mul(wide(M.mu), wide(M.mu)), wide(M.mu));
@@ -610,30 +611,30 @@ int third_power_side(double R, double z, bool up, int F, bool &certain) {
   return is_negative(D) ? -1 : 1;
 }
 
-void third_power_cubed(double R, int F, std::uint32_t (&limbs)[10]) {
+void cube_root_cubed(double R, int F, std::uint32_t (&limbs)[10]) {
   const Wide X = cubed_value(reduced(R, 3), F);
   for (int i = 0; i < LIMBS; ++i) limbs[i] = X.limb[i];
 }
 
-double third_power_step(double R, double z, bool up) {
+double cube_root_step(double R, double z, bool up) {
   bool certain;
-  const int side = third_power_side(R, z, up, 256, certain);
+  const int side = cube_root_side(R, z, up, 256, certain);
   if (up && side > 0) return from_bits(bits_of(z) + 1);
   if (!up && side < 0) return from_bits(bits_of(z) - 1);
   return z;
 }
 
-double third_power_candidate(double R, bool &up) {
+double cube_root_candidate(double R, bool &up) {
   const Reduced q = reduced(R, 3);
-  const Candidate x = candidate_of(third_power_estimate(q));
+  const Candidate x = candidate_of(cube_root_parts(q));
   up = x.up;
   return x.z * two_to(q.k);
 }
 
-double third_power_slow(double R) {
+double cube_root_decided(double R) {
   bool up;
-  const double z = third_power_candidate(R, up);
-  return third_power_step(R, z, up);
+  const double z = cube_root_candidate(R, up);
+  return cube_root_step(R, z, up);
 }
 
 }  // namespace exact_pow_paths
@@ -644,12 +645,12 @@ double exact_pow(double R, double y) {
   // out as 1 from every path, its value being exact).
   if (bits_of(R) - 1 < 0x7fefffffffffffff) {
     if (y == THIRD) {
-      const double quick = third_power_quick(R);
-      return quick != 0.0 ? quick : third_power_slow(R);
+      const double clear = cube_root_or_zero(R);
+      return clear != 0.0 ? clear : cube_root_decided(R);
     }
     if (y == QUARTER) {
-      const double quick = fourth_root_quick(R);
-      return quick != 0.0 ? quick : fourth_root_exact(R);
+      const double clear = fourth_root_or_zero(R);
+      return clear != 0.0 ? clear : fourth_root_decided(R);
     }
     if (y == HALF) return std::sqrt(R);
   }

@@ -22,37 +22,40 @@ inline constexpr double QUARTER = 0.25;
 // the default NaN; the levels never ask for one.
 double exact_pow(double R, double y);
 
-// The two ways of deciding a result, open to tests so that each can be
-// checked against the other on the same inputs: the fast path answers
-// with its rounding test (false: undecided), the exact decision always
-// answers. Both take finite R > 0.
+// Each root by the same three steps, open to tests so that each can be
+// checked against the others on the same inputs. Here the cube root is
+// R^THIRD, a hair below cbrt(R). All take finite R > 0.
+//  - *_estimate: the first approximation, 26 bits, within 1.14 2^-25 of
+//    the root, from which both other steps work;
+//  - *_if_clear: the answer when a rounding test on the refined estimate
+//    decides it (true), or false, the answer left undecided;
+//  - *_decided: the answer decided for every input, by exact arithmetic.
 namespace exact_pow_paths {
-// The first approximations of R^(1/4) and of cbrt(R), 26 bits each,
-// within 1.14 2^-25 of the root, from which the fast paths work.
-double fourth_root_first(double R);
-double third_power_first(double R);
-bool fourth_root_fast(double R, double &result);
-double fourth_root_exact(double R);
-bool third_power_fast(double R, double &result);
-double third_power_slow(double R);
+double fourth_root_estimate(double R);
+bool fourth_root_if_clear(double R, double &result);
+double fourth_root_decided(double R);
+double cube_root_estimate(double R);
+bool cube_root_if_clear(double R, double &result);
+double cube_root_decided(double R);
+// The steps of cube_root_decided.
 // Which side of the midpoint between z and its neighbour above (up) or
 // below R^THIRD lies: +1 above, -1 below, decided in fixed point with F
-// fractional bits (F <= 288, the slow path takes 256; below 162 the
-// midpoint's cube is cut too). certain
-// comes back false if even that is too close to tell, and the answer is
-// then the side of the fixed-point estimate.
-int third_power_side(double R, double z, bool up, int F, bool &certain);
+// fractional bits (F <= 288, cube_root_decided takes 256; below 162 the
+// midpoint's cube is cut too). certain comes back false if even that is
+// too close to tell, and the answer is then the side of the fixed-point
+// estimate.
+int cube_root_side(double R, double z, bool up, int F, bool &certain);
 // The value that decision compares with the midpoint's cube: the cube of
 // R^THIRD scaled into [1, 8), times 2^F, as 10 32-bit limbs, least
 // significant first; within 2^8 of its exact value.
-void third_power_cubed(double R, int F, std::uint32_t (&limbs)[10]);
+void cube_root_cubed(double R, int F, std::uint32_t (&limbs)[10]);
 // From the candidate z and the side of it on which R^THIRD lies (up: at or
 // above z), z or the neighbour on that side, whichever is nearer.
-double third_power_step(double R, double z, bool up);
-// The slow path's candidate, the double nearest the fast estimate, and
+double cube_root_step(double R, double z, bool up);
+// The decision's candidate, the double nearest the refined estimate, and
 // the side of it on which the estimate lies (up: at or above it), which
 // is the side of the value unless the two are within the estimate's error.
-double third_power_candidate(double R, bool &up);
+double cube_root_candidate(double R, bool &up);
 }  // namespace exact_pow_paths
 
 }  // namespace vornel

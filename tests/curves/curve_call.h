@@ -93,20 +93,22 @@ struct Guarded {
   }
 };
 
-// Calls QQPTHXCURVE on the input's arrays; null pointers stand for arrays
-// that are empty, so any read of them would fault. The outputs start as
-// garbage and are checked for writes outside their extents. The same call
-// is made again through the routine's body on STORAGE, which must give the
-// same bits and leaves the working values for the test to look at.
-inline Output run(const Input &in) {
+// The outputs of one call through `call`, given the input's arrays and
+// the five output arrays. Null pointers stand for input arrays that are
+// empty, so any read of them would fault. The outputs start as garbage and
+// are checked for writes outside their extents.
+template <class Call>
+Output guarded_call(const Input &in, Call call) {
   Guarded<double, 120> TOUT(-777.0);
   Guarded<std::int64_t, 5> NOUT(-777);
   Guarded<std::int64_t, 120> IOUT(-777), KOUT(-777);
   Guarded<std::int64_t, 10> ISTAT(-777);
   auto ptr = [](const auto &v) { return v.empty() ? nullptr : v.data(); };
-  QQPTHXCURVE(in.ICTL.data(), in.TWIN.data(), ptr(in.NPTS), ptr(in.IBUB), ptr(in.IDEW),
-              nullptr, ptr(in.TIN), ptr(in.HIN), ptr(in.XIN), ptr(in.YIN), TOUT.data(),
-              NOUT.data(), IOUT.data(), KOUT.data(), ISTAT.data());
+  const vornel::CurveArgs A{{in.ICTL.data()}, {in.TWIN.data()}, {ptr(in.NPTS)}, {ptr(in.IBUB)},
+                            {ptr(in.IDEW)},   {ptr(in.TIN)},    {ptr(in.HIN)},  {ptr(in.XIN)},
+                            {ptr(in.YIN)},    {TOUT.data()},    {NOUT.data()},  {IOUT.data()},
+                            {KOUT.data()},    {ISTAT.data()}};
+  call(A);
   EXPECT_TRUE(TOUT.guards_intact());
   EXPECT_TRUE(NOUT.guards_intact());
   EXPECT_TRUE(IOUT.guards_intact());
@@ -118,15 +120,19 @@ inline Output run(const Input &in) {
   IOUT.copy_to(out.IOUT);
   KOUT.copy_to(out.KOUT);
   ISTAT.copy_to(out.ISTAT);
+  return out;
+}
 
-  Output again;
-  std::memset(static_cast<void *>(&again), 0x5a, sizeof again);
-  const vornel::CurveArgs A{{in.ICTL.data()},  {in.TWIN.data()},   {ptr(in.NPTS)},
-                            {ptr(in.IBUB)},    {ptr(in.IDEW)},     {ptr(in.TIN)},
-                            {ptr(in.HIN)},     {ptr(in.XIN)},      {ptr(in.YIN)},
-                            {again.TOUT.data()}, {again.NOUT.data()}, {again.IOUT.data()},
-                            {again.KOUT.data()}, {again.ISTAT.data()}};
-  vornel::refine_curves_selected(A, STORAGE);
+// Calls QQPTHXCURVE on the input, and the driver of the case's form on
+// STORAGE, which must give the same bits and leaves the working values
+// for the test to look at.
+inline Output run(const Input &in) {
+  const Output out = guarded_call(in, [](const vornel::CurveArgs &A) {
+    QQPTHXCURVE(A.ICTL.p, A.TWIN.p, A.NPTS.p, A.IBUB.p, A.IDEW.p, nullptr, A.TIN.p, A.HIN.p,
+                A.XIN.p, A.YIN.p, A.TOUT.p, A.NOUT.p, A.IOUT.p, A.KOUT.p, A.ISTAT.p);
+  });
+  const Output again =
+      guarded_call(in, [](const vornel::CurveArgs &A) { stage::refine_curves(A, STORAGE); });
   EXPECT_TRUE(same_bits(again, out));
   return out;
 }
@@ -158,20 +164,20 @@ inline Input worked_six(std::int64_t target) {
 // does, so that a test can drive the later stages one by one.
 inline void run_until_scan(const vornel::CurveArgs &A) {
   vornel::CurveStorage &S = STORAGE;
-  stage::screen_window(A, S);
+  stage::screen_window(A, S.window);
   stage::initialise_outputs(A);
-  vornel::literal::reset_storage(S);
-  S.NLEV = A.ICTL(1);
-  S.NTARGET = A.ICTL(2);
-  stage::compute_offsets(A, S);
-  stage::scan_levels(A, S, S);
+  vornel::reset_storage(vornel::Literal{}, S);
+  S.scan.NLEV = A.ICTL(1);
+  S.scan.NTARGET = A.ICTL(2);
+  stage::compute_offsets(A, S.scan);
+  stage::scan_levels(A, S.window, S.scan);
 }
 
 // The state of level k's working curve after a call.
 inline std::vector<double> working_T(std::int64_t k) {
   const auto &S = STORAGE;
   std::vector<double> v;
-  for (std::int64_t p = 1; p <= S.NW(k); ++p) v.push_back(S.WT(p, k));
+  for (std::int64_t p = 1; p <= S.curve.NW(k); ++p) v.push_back(S.curve.WT(p, k));
   return v;
 }
 

@@ -145,6 +145,13 @@ Call random_call(Random &r) {
 // Working storage for each form, the tests' own.
 CurveStorage FAST, LIT;
 
+void literal_driver(const CurveArgs &A, CurveStorage &S) {
+  vornel::refine_curves(vornel::Literal{}, A, S);
+}
+void fast_driver(const CurveArgs &A, CurveStorage &S) {
+  vornel::refine_curves(vornel::Fast{}, A, S);
+}
+
 // The whole call through one form's driver, on the storage given.
 Result run_form(void (*form)(const CurveArgs &, CurveStorage &), const Call &c, CurveStorage &S) {
   Result out;
@@ -178,39 +185,42 @@ void expect_same_working_values(const Call &c, const CurveStorage &fast,
   }
   for (std::int64_t k = 1; k <= NLEV; ++k) {
     SCOPED_TRACE(testing::Message() << "level " << k);
-    EXPECT_EQ(fast.NW(k), lit.NW(k));
-    EXPECT_EQ(fast.NVAL(k), lit.NVAL(k));
-    EXPECT_EQ(fast.POSBUB(k), lit.POSBUB(k));
-    EXPECT_EQ(fast.POSDEW(k), lit.POSDEW(k));
-    EXPECT_EQ(fast.POSY(k), lit.POSY(k));
-    EXPECT_EQ(fast.NARROW(k), lit.NARROW(k));
-    for (const auto row : {&CurveStorage::TBUB, &CurveStorage::TDEW, &CurveStorage::HBUB,
-                           &CurveStorage::HDEW, &CurveStorage::TMINW, &CurveStorage::TMAXW,
-                           &CurveStorage::HMINW, &CurveStorage::HMAXW})
-      EXPECT_TRUE(same_value((fast.*row)(k), (lit.*row)(k)));
-    for (std::int64_t p = 1; p <= lit.NW(k); ++p) {
+    EXPECT_EQ(fast.curve.NW(k), lit.curve.NW(k));
+    EXPECT_EQ(fast.curve.NVAL(k), lit.curve.NVAL(k));
+    EXPECT_EQ(fast.curve.POSBUB(k), lit.curve.POSBUB(k));
+    EXPECT_EQ(fast.curve.POSDEW(k), lit.curve.POSDEW(k));
+    EXPECT_EQ(fast.curve.POSY(k), lit.curve.POSY(k));
+    EXPECT_EQ(fast.scan.NARROW(k), lit.scan.NARROW(k));
+    for (const auto row :
+         {&vornel::LevelScan::TBUB, &vornel::LevelScan::TDEW, &vornel::LevelScan::HBUB,
+          &vornel::LevelScan::HDEW, &vornel::LevelScan::TMINW, &vornel::LevelScan::TMAXW,
+          &vornel::LevelScan::HMINW, &vornel::LevelScan::HMAXW})
+      EXPECT_TRUE(same_value((fast.scan.*row)(k), (lit.scan.*row)(k)));
+    for (std::int64_t p = 1; p <= lit.curve.NW(k); ++p) {
       SCOPED_TRACE(testing::Message() << "working position " << p);
-      EXPECT_TRUE(same_value(fast.WT(p, k), lit.WT(p, k)));
-      EXPECT_TRUE(same_value(fast.WH(p, k), lit.WH(p, k)));
-      EXPECT_TRUE(same_value(fast.WX(p, k), lit.WX(p, k)));
-      EXPECT_TRUE(same_value(fast.WY(p, k), lit.WY(p, k)));
-      EXPECT_EQ(fast.WIDX(p, k), lit.WIDX(p, k));
-      EXPECT_EQ(fast.WCLS(p, k), lit.WCLS(p, k));
+      EXPECT_TRUE(same_value(fast.curve.WT(p, k), lit.curve.WT(p, k)));
+      EXPECT_TRUE(same_value(fast.curve.WH(p, k), lit.curve.WH(p, k)));
+      EXPECT_TRUE(same_value(fast.curve.WX(p, k), lit.curve.WX(p, k)));
+      EXPECT_TRUE(same_value(fast.curve.WY(p, k), lit.curve.WY(p, k)));
+      EXPECT_EQ(fast.curve.WIDX(p, k), lit.curve.WIDX(p, k));
+      EXPECT_EQ(fast.curve.WCLS(p, k), lit.curve.WCLS(p, k));
     }
   }
   // The interval rows hold the last level's values.
-  EXPECT_EQ(fast.NIW, lit.NIW);
-  EXPECT_EQ(fast.M, lit.M);
-  for (std::int64_t i = 1; i <= lit.NIW; ++i) {
+  EXPECT_EQ(fast.intervals.NIW, lit.intervals.NIW);
+  EXPECT_EQ(fast.intervals.M, lit.intervals.M);
+  for (std::int64_t i = 1; i <= lit.intervals.NIW; ++i) {
     SCOPED_TRACE(testing::Message() << "interval " << i);
-    EXPECT_TRUE(same_value(fast.WTN(i), lit.WTN(i)));
-    EXPECT_TRUE(same_value(fast.WHN(i), lit.WHN(i)));
-    EXPECT_TRUE(same_value(fast.WC(i), lit.WC(i)));
-    EXPECT_TRUE(same_value(fast.W(i), lit.W(i)));
-    EXPECT_TRUE(same_value(fast.E(i), lit.E(i)));
+    EXPECT_TRUE(same_value(fast.intervals.WTN(i), lit.intervals.WTN(i)));
+    EXPECT_TRUE(same_value(fast.intervals.WHN(i), lit.intervals.WHN(i)));
+    EXPECT_TRUE(same_value(fast.intervals.WC(i), lit.intervals.WC(i)));
+    EXPECT_TRUE(same_value(fast.intervals.W(i), lit.intervals.W(i)));
+    EXPECT_TRUE(same_value(fast.intervals.E(i), lit.intervals.E(i)));
   }
-  for (std::int64_t i = 1; i <= MAXPTS; ++i) EXPECT_EQ(fast.NADD(i), lit.NADD(i)) << i;
-  for (std::int64_t q = 1; q <= c.NPTS[NLEV - 1]; ++q) EXPECT_EQ(fast.RANK(q), lit.RANK(q));
+  for (std::int64_t i = 1; i <= MAXPTS; ++i)
+    EXPECT_EQ(fast.allocation.NADD(i), lit.allocation.NADD(i)) << i;
+  for (std::int64_t q = 1; q <= c.NPTS[NLEV - 1]; ++q)
+    EXPECT_EQ(fast.curve.RANK(q), lit.curve.RANK(q));
 }
 
 void expect_same_outputs(const Result &fast, const Result &lit) {
@@ -224,8 +234,8 @@ void expect_same_outputs(const Result &fast, const Result &lit) {
 }
 
 void expect_same_result(const Call &c) {
-  const Result lit = run_form(vornel::literal::refine_curves, c, LIT);
-  const Result fast = run_form(vornel::refine_curves, c, FAST);
+  const Result lit = run_form(literal_driver, c, LIT);
+  const Result fast = run_form(fast_driver, c, FAST);
   {
     SCOPED_TRACE("fast form");
     expect_same_outputs(fast, lit);
@@ -356,18 +366,18 @@ TEST(FastForms, ResultsDoNotDependOnWhatTheStorageHeld) {
   for (int trial = 0; trial < 4000; ++trial) {
     SCOPED_TRACE(testing::Message() << "trial " << trial);
     const Call c = random_call(r);
-    vornel::literal::reset_storage(F);
-    const Result clean = run_form(vornel::refine_curves, c, F);
+    vornel::reset_storage(vornel::Literal{}, F);
+    const Result clean = run_form(fast_driver, c, F);
     const CurveStorage after_clean = F;
 
     const int poison = static_cast<int>(r.below(4));
     if (poison == 3) {
-      run_form(vornel::refine_curves, random_call(r), F);
+      run_form(fast_driver, random_call(r), F);
     } else {
       static const unsigned char bytes[] = {0xff, 0x00, 0x5a};
       std::memset(static_cast<void *>(&F), bytes[poison], sizeof F);
     }
-    const Result dirty = run_form(vornel::refine_curves, c, F);
+    const Result dirty = run_form(fast_driver, c, F);
     SCOPED_TRACE(testing::Message() << "poison " << poison);
     expect_same_outputs(dirty, clean);
     expect_same_working_values(c, F, after_clean);
@@ -423,43 +433,43 @@ TEST(FastForms, IntervalWeightsAgreeOnRandomWorkingCurves) {
   CurveStorage &F = FAST;
   CurveStorage &L = LIT;
   for (int trial = 0; trial < 20000; ++trial) {
-    vornel::literal::reset_storage(F);
+    vornel::reset_storage(vornel::Literal{}, F);
     const std::int64_t k = 1 + r.below(MAXLEV);
     const std::int64_t nw = r.below(MAXPTS + 1);
-    F.NW(k) = nw;
-    F.NTARGET = r.below(MAXPTS + 1);
-    F.TLO = r.uniform(250.0, 350.0);
-    F.THI = F.TLO + (r.one_in(5) ? 2.0 : r.uniform(2.0, 150.0));
-    F.TSPAN = F.THI - F.TLO;
-    F.HSCALE = r.one_in(10) ? r.special() : r.uniform(100.0, 1.0e5);
-    F.NARROW(k) = r.one_in(6) ? 1 : 0;
-    F.POSBUB(k) = r.below(nw + 2);
-    F.POSDEW(k) = r.one_in(3) ? F.POSBUB(k) : r.below(nw + 2);
-    double T = F.TLO - r.uniform(0.0, 30.0), H = r.uniform(0.0, 1.0e4);
+    F.curve.NW(k) = nw;
+    F.scan.NTARGET = r.below(MAXPTS + 1);
+    F.window.TLO = r.uniform(250.0, 350.0);
+    F.window.THI = F.window.TLO + (r.one_in(5) ? 2.0 : r.uniform(2.0, 150.0));
+    F.scan.TSPAN = F.window.THI - F.window.TLO;
+    F.scan.HSCALE = r.one_in(10) ? r.special() : r.uniform(100.0, 1.0e5);
+    F.scan.NARROW(k) = r.one_in(6) ? 1 : 0;
+    F.curve.POSBUB(k) = r.below(nw + 2);
+    F.curve.POSDEW(k) = r.one_in(3) ? F.curve.POSBUB(k) : r.below(nw + 2);
+    double T = F.window.TLO - r.uniform(0.0, 30.0), H = r.uniform(0.0, 1.0e4);
     for (std::int64_t p = 1; p <= nw; ++p) {
       // Equal temperatures, equal enthalpies, steps below and above 1.
       T += r.one_in(6) ? 0.0 : r.one_in(4) ? r.uniform(0.0, 1.0) : r.uniform(-3.0, 15.0);
       H += r.one_in(6) ? 0.0 : r.uniform(-100.0, 3000.0);
-      F.WT(p, k) = r.one_in(40) ? r.special() : T;
-      F.WH(p, k) = r.one_in(40) ? r.special() : H;
-      F.WY(p, k) = r.one_in(3) ? r.uniform(0.0, 2.0e-6) : 0.0;
-      F.WCLS(p, k) = 1 + r.below(5);
+      F.curve.WT(p, k) = r.one_in(40) ? r.special() : T;
+      F.curve.WH(p, k) = r.one_in(40) ? r.special() : H;
+      F.curve.WY(p, k) = r.one_in(3) ? r.uniform(0.0, 2.0e-6) : 0.0;
+      F.curve.WCLS(p, k) = 1 + r.below(5);
     }
     L = F;
-    vornel::weigh_intervals(F, F, F, F, k);
-    vornel::literal::weigh_intervals(L, L, L, L, k);
+    vornel::weigh_intervals(vornel::Fast{}, F.window, F.scan, F.curve, F.intervals, k);
+    vornel::weigh_intervals(vornel::Literal{}, L.window, L.scan, L.curve, L.intervals, k);
     SCOPED_TRACE(testing::Message() << "trial " << trial << " NW " << nw);
-    ASSERT_EQ(F.NI, L.NI);
-    ASSERT_EQ(F.M, L.M);
-    ASSERT_EQ(F.NIW, L.NIW);
-    ASSERT_EQ(F.POSY(k), L.POSY(k));
-    for (std::int64_t i = 1; i <= L.NIW; ++i) {
+    ASSERT_EQ(F.intervals.NI, L.intervals.NI);
+    ASSERT_EQ(F.intervals.M, L.intervals.M);
+    ASSERT_EQ(F.intervals.NIW, L.intervals.NIW);
+    ASSERT_EQ(F.curve.POSY(k), L.curve.POSY(k));
+    for (std::int64_t i = 1; i <= L.intervals.NIW; ++i) {
       SCOPED_TRACE(testing::Message() << "interval " << i);
-      ASSERT_TRUE(same_value(F.WTN(i), L.WTN(i)));
-      ASSERT_TRUE(same_value(F.WHN(i), L.WHN(i)));
-      ASSERT_TRUE(same_value(F.WC(i), L.WC(i)));
-      ASSERT_TRUE(same_value(F.W(i), L.W(i)));
-      ASSERT_TRUE(same_value(F.E(i), L.E(i)));
+      ASSERT_TRUE(same_value(F.intervals.WTN(i), L.intervals.WTN(i)));
+      ASSERT_TRUE(same_value(F.intervals.WHN(i), L.intervals.WHN(i)));
+      ASSERT_TRUE(same_value(F.intervals.WC(i), L.intervals.WC(i)));
+      ASSERT_TRUE(same_value(F.intervals.W(i), L.intervals.W(i)));
+      ASSERT_TRUE(same_value(F.intervals.E(i), L.intervals.E(i)));
     }
   }
 }
@@ -489,21 +499,23 @@ TEST(FastForms, AllocationAgreesWithTheFullLadder) {
   CurveStorage &F = FAST;
   CurveStorage &L = LIT;
   for (int trial = 0; trial < 50000; ++trial) {
-    vornel::literal::reset_storage(F);
+    vornel::reset_storage(vornel::Literal{}, F);
     const std::int64_t k = 1 + r.below(MAXLEV);
-    F.NW(k) = r.below(MAXPTS + 1);
-    F.NIW = r.one_in(20) ? r.below(3) - 1 : r.below(MAXPTS);
-    F.M = r.one_in(10) ? r.below(30) - 3 : 1 + r.below(MAXPTS);
+    F.curve.NW(k) = r.below(MAXPTS + 1);
+    F.intervals.NIW = r.one_in(20) ? r.below(3) - 1 : r.below(MAXPTS);
+    F.intervals.M = r.one_in(10) ? r.below(30) - 3 : 1 + r.below(MAXPTS);
     const bool odd = r.one_in(4);
-    for (std::int64_t i = 1; i <= F.NIW; ++i)
-      F.E(i) = odd ? random_expected(r, 1.0)
-                   : r.uniform(0.0, 2.0 * static_cast<double>(F.M + 1) / static_cast<double>(F.NIW));
+    for (std::int64_t i = 1; i <= F.intervals.NIW; ++i)
+      F.intervals.E(i) = odd ? random_expected(r, 1.0)
+                             : r.uniform(0.0, 2.0 * static_cast<double>(F.intervals.M + 1) /
+                                                  static_cast<double>(F.intervals.NIW));
     L = F;
-    vornel::allocate_points(F, F, F, k);
-    vornel::literal::allocate_points(L, L, L, k);
-    SCOPED_TRACE(testing::Message() << "trial " << trial << " NIW " << F.NIW << " M " << F.M
-                                    << " NW " << F.NW(k));
-    for (std::int64_t i = 1; i <= MAXPTS; ++i) ASSERT_EQ(F.NADD(i), L.NADD(i)) << "NADD " << i;
+    vornel::allocate_points(vornel::Fast{}, F.curve, F.intervals, F.allocation, k);
+    vornel::allocate_points(vornel::Literal{}, L.curve, L.intervals, L.allocation, k);
+    SCOPED_TRACE(testing::Message() << "trial " << trial << " NIW " << F.intervals.NIW << " M "
+                                    << F.intervals.M << " NW " << F.curve.NW(k));
+    for (std::int64_t i = 1; i <= MAXPTS; ++i)
+      ASSERT_EQ(F.allocation.NADD(i), L.allocation.NADD(i)) << "NADD " << i;
   }
 }
 

@@ -20,6 +20,8 @@ vornel::CurveStorage &S = curvetest::STORAGE;
 constexpr std::int64_t I64MAX = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t I64MIN = std::numeric_limits<std::int64_t>::min();
 
+EACH_FORM(Limits);
+
 void expect_refused(const Output &out) {
   for (int i = 0; i < 120; ++i) {
     EXPECT_EQ(out.TOUT[i], U);
@@ -30,7 +32,7 @@ void expect_refused(const Output &out) {
   EXPECT_EQ(out.ISTAT, (std::array<std::int64_t, 10>{0, 0, 2, 0, 0, 0, 0, 0, 0, 0}));
 }
 
-TEST(Limits, LevelCountsBeyondTheStorageAreRefused) {
+TEST_P(Limits, LevelCountsBeyondTheStorageAreRefused) {
   // No other array is read: all are null.
   for (std::int64_t nlev : {std::int64_t{-1}, std::int64_t{6}, I64MAX, I64MIN}) {
     SCOPED_TRACE(nlev);
@@ -40,7 +42,7 @@ TEST(Limits, LevelCountsBeyondTheStorageAreRefused) {
   }
 }
 
-TEST(Limits, PointCountsBeyondTheStorageAreRefused) {
+TEST_P(Limits, PointCountsBeyondTheStorageAreRefused) {
   // NPTS is read, no point is: TIN, HIN, XIN, YIN, IBUB, IDEW are null.
   const std::vector<std::vector<std::int64_t>> counts = {
       {25}, {-1}, {3, 25}, {24, 24, 24, 24, 25}, {0, -5}, {I64MAX}, {I64MIN, 3}};
@@ -61,7 +63,7 @@ Level phase_level(std::int64_t bub, std::int64_t dew) {
                bub, dew};
 }
 
-TEST(Limits, TargetsAreTakenInto0To24) {
+TEST_P(Limits, TargetsAreTakenInto0To24) {
   const Output at24 = run(make_input(24, {300, 400, 0, 0}, {phase_level(2, 4), phase_level(2, 4)}));
   EXPECT_GE(at24.NOUT[0], 20);
   EXPECT_LE(at24.NOUT[0], 24);
@@ -78,14 +80,14 @@ TEST(Limits, TargetsAreTakenInto0To24) {
   }
 }
 
-TEST(Limits, BubbleAndDewPositionsOutsideTheLevelNameNoPoint) {
+TEST_P(Limits, BubbleAndDewPositionsOutsideTheLevelNameNoPoint) {
   const Output none = run(make_input(12, {300, 400, 0, 0}, {phase_level(0, 0), phase_level(2, 4)}));
   for (std::int64_t pos : {std::int64_t{-1}, std::int64_t{6}, std::int64_t{7}, I64MAX, I64MIN}) {
     SCOPED_TRACE(pos);
     const Output out = run(make_input(12, {300, 400, 0, 0}, {phase_level(pos, pos), phase_level(2, 4)}));
     EXPECT_TRUE(same_bits(out, none));
-    EXPECT_EQ(S.POSBUB(1), 0);
-    EXPECT_EQ(S.POSDEW(1), 0);
+    EXPECT_EQ(S.curve.POSBUB(1), 0);
+    EXPECT_EQ(S.curve.POSDEW(1), 0);
   }
 }
 
@@ -101,7 +103,7 @@ Level full_level(int n, int screened) {
   return l;
 }
 
-TEST(Limits, ReachPointsNeverTakeALevelPast24) {
+TEST_P(Limits, ReachPointsNeverTakeALevelPast24) {
   struct Case {
     const char *what;
     Level level;
@@ -119,21 +121,21 @@ TEST(Limits, ReachPointsNeverTakeALevelPast24) {
     SCOPED_TRACE(c.what);
     // A call leaves the columns of levels it does not have as it found
     // them: start from reset rows, so that a spill would show.
-    vornel::literal::reset_storage(S);
+    vornel::reset_storage(vornel::Literal{}, S);
     const Output out = run(make_input(24, c.win, {c.level}));
-    EXPECT_EQ(S.NW(1), c.nw);
-    EXPECT_EQ(S.LOWEXT, c.lowext);
-    EXPECT_EQ(S.HIGHEXT, c.highext);
+    EXPECT_EQ(S.curve.NW(1), c.nw);
+    EXPECT_EQ(S.reach.LOWEXT, c.lowext);
+    EXPECT_EQ(S.reach.HIGHEXT, c.highext);
     EXPECT_EQ(out.NOUT[0], c.nw);
     EXPECT_EQ(out.IOUT[0] == 0, c.lowext == 1);
     EXPECT_EQ(out.IOUT[c.nw - 1] == 0, c.highext == 1);
     // Nothing spilled into the next level's column.
-    EXPECT_EQ(S.WH(1, 2), U);
-    EXPECT_EQ(S.WT(1, 2), U);
+    EXPECT_EQ(S.curve.WH(1, 2), U);
+    EXPECT_EQ(S.curve.WT(1, 2), U);
   }
 }
 
-TEST(Limits, ScreenedPlacesPast24OfTheLastLevelAreNotWritten) {
+TEST_P(Limits, ScreenedPlacesPast24OfTheLastLevelAreNotWritten) {
   // Level 5 has 24 points, one screened, and a low reach point: the
   // screened point's place would be position 25 of column 5, past the
   // end of the rows.
@@ -141,30 +143,30 @@ TEST(Limits, ScreenedPlacesPast24OfTheLastLevelAreNotWritten) {
       4, {300, 400, 200, 500},
       {full_level(3, 0), full_level(3, 0), full_level(3, 0), full_level(3, 0), full_level(24, 1)}));
   EXPECT_EQ(out.NOUT[4], 24);
-  EXPECT_EQ(S.WT(1, 1), 200.0);  // the low reach point at the reach target
-  EXPECT_EQ(S.WX(1, 1), 0.0);
-  EXPECT_EQ(S.WT(24, 5), 395.0);
+  EXPECT_EQ(S.curve.WT(1, 1), 200.0);  // the low reach point at the reach target
+  EXPECT_EQ(S.curve.WX(1, 1), 0.0);
+  EXPECT_EQ(S.curve.WT(24, 5), 395.0);
 }
 
-TEST(Limits, LevelWithoutUsablePointsReturnsNothing) {
+TEST_P(Limits, LevelWithoutUsablePointsReturnsNothing) {
   // Level 2 has only points without temperature although the secondary
   // window asks for reach points; level 3 follows level 1 directly.
   const Output out = run(make_input(
       4, {300, 400, 200, 500},
       {full_level(3, 0), Level{{{0.0, 1000.0, 0.0}, {0.05, 1100.0, 0.0}}}, full_level(3, 0)}));
   EXPECT_EQ(out.NOUT, (std::array<std::int64_t, 5>{5, 0, 5, 0, 0}));
-  EXPECT_EQ(S.NW(2), 0);
+  EXPECT_EQ(S.curve.NW(2), 0);
   EXPECT_EQ(out.IOUT[6], 6);  // level 3's first input point, global position 6
   EXPECT_EQ(out.TOUT[10], U);
 }
 
-TEST(Limits, EmptyLevelWithBubbleAndDewPositions) {
+TEST_P(Limits, EmptyLevelWithBubbleAndDewPositions) {
   Level empty;
   empty.bub = 2;
   empty.dew = 3;
   const Output out = run(make_input(3, {300, 400, 0, 0}, {empty, full_level(3, 0)}));
-  EXPECT_EQ(S.POSBUB(1), 0);
-  EXPECT_EQ(S.POSDEW(1), 0);
+  EXPECT_EQ(S.curve.POSBUB(1), 0);
+  EXPECT_EQ(S.curve.POSDEW(1), 0);
   EXPECT_EQ(out.NOUT[0], 0);
   EXPECT_EQ(out.NOUT[1], 3);
   EXPECT_EQ(out.IOUT[0], 1);
@@ -173,7 +175,7 @@ TEST(Limits, EmptyLevelWithBubbleAndDewPositions) {
 
 // Random tables at the limits, with bad values mixed in: outputs stay in
 // their extents and describe themselves consistently.
-TEST(Limits, RandomTablesStayInBounds) {
+TEST_P(Limits, RandomTablesStayInBounds) {
   std::mt19937_64 rng(7);
   auto pick = [&](std::vector<double> v) { return v[rng() % v.size()]; };
   for (int trial = 0; trial < 300; ++trial) {

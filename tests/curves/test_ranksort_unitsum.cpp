@@ -15,6 +15,8 @@ namespace {
 
 const double NaN = std::nan("");
 
+EACH_FORM(Ranksort);
+
 struct SortCase {
   const char *what;
   std::vector<double> keys;
@@ -39,7 +41,7 @@ const SortCase kSortCases[] = {
     {"NaN in the part before ISTART", {3.0, NaN, 2.0}, 1, 3, 3, {2.0, 3.0, NaN}, {2, 3, 1}, 1},
 };
 
-TEST(Ranksort, Table) {
+TEST_P(Ranksort, Table) {
   for (const SortCase &c : kSortCases) {
     SCOPED_TRACE(c.what);
     std::vector<double> a = c.keys;
@@ -56,7 +58,7 @@ TEST(Ranksort, Table) {
 
 // An independent oracle: std::stable_sort of the positions by key gives the
 // same order, and IPOS is the inverse of that permutation.
-TEST(Ranksort, AgreesWithStableSortOnRandomKeys) {
+TEST_P(Ranksort, AgreesWithStableSortOnRandomKeys) {
   std::mt19937_64 rng(20261220);
   for (int trial = 0; trial < 500; ++trial) {
     const std::int64_t n = 1 + static_cast<std::int64_t>(rng() % 24);
@@ -80,7 +82,7 @@ TEST(Ranksort, AgreesWithStableSortOnRandomKeys) {
   }
 }
 
-TEST(Ranksort, TwentyFourDescendingKeys) {
+TEST_P(Ranksort, TwentyFourDescendingKeys) {
   std::vector<double> a(24);
   for (int i = 0; i < 24; ++i) a[i] = 24.0 - i;
   std::vector<std::int64_t> ipos(24);

@@ -18,13 +18,15 @@ using namespace curvetest;
 vornel::CurveStorage &S = curvetest::STORAGE;
 const double NaN = std::nan("");
 
+EACH_FORM(Routine);
+
 // The working curve WT = (300, 310, 330), WH = (1000, 1100, 1150), all
 // liquid; main window 290 to 340 (TSPAN 50, HSCALE 5000), NTARGET 6.
 Level worked_three() {
   return Level{{{300.0, 1000.0, 0.0}, {310.0, 1100.0, 0.0}, {330.0, 1150.0, 0.0}}};
 }
 
-TEST(Routine, WorkedExampleOfWeightsAllocationAndOutput) {
+TEST_P(Routine, WorkedExampleOfWeightsAllocationAndOutput) {
   const Output out = run(make_input(6, {290, 340, 0, 0}, {worked_three(), worked_three()}));
   const double h1 = (310.0 - 300.0) / 3.0, h2 = (330.0 - 310.0) / 3.0;
   const double want[7] = {300.0, 1.0 * h1 + 300.0, 2.0 * h1 + 300.0, 310.0,
@@ -43,11 +45,11 @@ TEST(Routine, WorkedExampleOfWeightsAllocationAndOutput) {
   EXPECT_NEAR(out.TOUT[5], 310.0 + 40.0 / 3.0, 1e-12);
   EXPECT_EQ(out.TOUT[14], U);
   EXPECT_EQ(out.NOUT[2], 0);
-  EXPECT_EQ(S.NADD(1), 2);
-  EXPECT_EQ(S.NADD(2), 2);
+  EXPECT_EQ(S.allocation.NADD(1), 2);
+  EXPECT_EQ(S.allocation.NADD(2), 2);
 }
 
-TEST(Routine, TemperatureStepsThatCancelKeepTheirShares) {
+TEST_P(Routine, TemperatureStepsThatCancelKeepTheirShares) {
   // Steps of +10 and -10 in temperature (TSPAN 30): shares 1/3 and -1/3
   // whose sum is exactly 0, so they are not scaled. With the enthalpy and
   // bend shares (1/2 each) the weights are 4/3 and 2/3 of SW = 2, and
@@ -67,7 +69,7 @@ TEST(Routine, TemperatureStepsThatCancelKeepTheirShares) {
   }
 }
 
-TEST(Routine, WorkedExampleOfScreeningEndToEnd) {
+TEST_P(Routine, WorkedExampleOfScreeningEndToEnd) {
   // Six points: a near-duplicate of the bubble point and a point without
   // temperature are screened; the dew point (360, 3000) sorts after the
   // point (380, 2000); a high reach point follows the dew point.
@@ -75,16 +77,16 @@ TEST(Routine, WorkedExampleOfScreeningEndToEnd) {
   EXPECT_EQ(out.ISTAT[0], 1);
   EXPECT_EQ(out.ISTAT[1], 0);
   EXPECT_EQ(out.ISTAT[2], 2);
-  ASSERT_EQ(S.NW(1), 5);
+  ASSERT_EQ(S.curve.NW(1), 5);
   EXPECT_EQ(working_T(1), (std::vector<double>{310.0, 330.0, 380.0, 360.0, 370.0}));
-  EXPECT_EQ(S.POSBUB(1), 2);
-  EXPECT_EQ(S.POSDEW(1), 4);
-  EXPECT_EQ(S.WH(5, 1), 10.0 * (2000.0 / 70.0) + 3000.0);
+  EXPECT_EQ(S.curve.POSBUB(1), 2);
+  EXPECT_EQ(S.curve.POSDEW(1), 4);
+  EXPECT_EQ(S.curve.WH(5, 1), 10.0 * (2000.0 / 70.0) + 3000.0);
   // M = 7 new points: NADD = (0, 5, 2, 0), 12 points in all.
-  EXPECT_EQ(S.NADD(1), 0);
-  EXPECT_EQ(S.NADD(2), 5);
-  EXPECT_EQ(S.NADD(3), 2);
-  EXPECT_EQ(S.NADD(4), 0);
+  EXPECT_EQ(S.allocation.NADD(1), 0);
+  EXPECT_EQ(S.allocation.NADD(2), 5);
+  EXPECT_EQ(S.allocation.NADD(3), 2);
+  EXPECT_EQ(S.allocation.NADD(4), 0);
   ASSERT_EQ(out.NOUT[0], 12);
   const double h2 = (380.0 - 330.0) / 6.0, h3 = (360.0 - 380.0) / 3.0;
   const std::vector<double> T(out.TOUT.begin(), out.TOUT.begin() + 12);
@@ -108,7 +110,7 @@ Level straight(int n, bool reversed) {
   return l;
 }
 
-TEST(Routine, ThreeLevelsPackedOneAfterAnother) {
+TEST_P(Routine, ThreeLevelsPackedOneAfterAnother) {
   // NTARGET 5: each level returns its working curve of 7, 5 and 9 points.
   const Output out = run(make_input(5, {300, 400, 0, 0},
                                     {straight(7, true), straight(5, false), straight(9, true)}));
@@ -128,7 +130,7 @@ TEST(Routine, ThreeLevelsPackedOneAfterAnother) {
   }
 }
 
-TEST(Routine, PhaseClassesAtBubbleDewAndReachPoints) {
+TEST_P(Routine, PhaseClassesAtBubbleDewAndReachPoints) {
   // Liquid, bubble, two-phase, dew, vapour, with a reach point at each end
   // and five new points.
   const Output out = run(make_input(12, {300, 400, 0, 0},
@@ -182,7 +184,7 @@ TEST(Routine, PhaseClassesAtBubbleDewAndReachPoints) {
 // temperature and its bubble point's enthalpy lie within 0.1 of each
 // other: numbers of different kinds, which the narrow test must never
 // compare. Level 1 keeps its bubble point at row 2.
-TEST(Routine, FiveLevelsKeepTheirOwnBubblePoints) {
+TEST_P(Routine, FiveLevelsKeepTheirOwnBubblePoints) {
   std::vector<Level> levels = {Level{{{330.0, 100.0, 0.0}, {340.0, 350.05, 0.0}, {350.0, 2000.0, 1.0}}, 2, 3}};
   for (int k = 0; k < 4; ++k) levels.push_back(Level{{{320.0, 1000.0, 0.0}, {340.0, 1400.0, 0.0}}});
   const Output out = run(make_input(2, {300, 400, 0, 0}, levels));
@@ -200,7 +202,7 @@ struct NoPointCase {
   std::vector<double> tout;  // the whole output: working points only
 };
 
-TEST(Routine, NaNWeightsAddNoPoint) {
+TEST_P(Routine, NaNWeightsAddNoPoint) {
   const NoPointCase cases[] = {
       {"three equal temperatures: a 0 / 0 bend",
        make_input(12, {290, 350, 0, 0},
@@ -223,12 +225,13 @@ TEST(Routine, NaNWeightsAddNoPoint) {
     const Output out = run(c.in);
     ASSERT_EQ(out.NOUT[0], static_cast<std::int64_t>(c.tout.size()));
     for (std::size_t i = 0; i < c.tout.size(); ++i) EXPECT_EQ(out.TOUT[i], c.tout[i]) << i;
-    EXPECT_GT(S.NIW, 0);
-    for (std::int64_t i = 1; i <= S.NIW; ++i) EXPECT_FALSE(S.E(i) == S.E(i)) << "E finite " << i;
+    EXPECT_GT(S.intervals.NIW, 0);
+    for (std::int64_t i = 1; i <= S.intervals.NIW; ++i)
+      EXPECT_FALSE(S.intervals.E(i) == S.intervals.E(i)) << "E finite " << i;
   }
 }
 
-TEST(Routine, NaNTemperatureIsNoTemperature) {
+TEST_P(Routine, NaNTemperatureIsNoTemperature) {
   auto level = [](double t) {
     return Level{{{320.0, 1000.0, 0.0}, {t, 1200.0, 0.0}, {360.0, 1400.0, 0.0}}};
   };
@@ -244,30 +247,30 @@ TEST(Routine, NaNTemperatureIsNoTemperature) {
   const Output h = run(make_input(
       12, {300, 400, 0, 0},
       {Level{{{380.0, 1800.0, 0.0}, {330.0, NaN, 0.0}, {320.0, 1000.0, 0.0}, {360.0, 1400.0, 0.0}}}}));
-  EXPECT_EQ(S.NVAL(1), 3);
+  EXPECT_EQ(S.curve.NVAL(1), 3);
   EXPECT_EQ(working_T(1)[1], 320.0);
   EXPECT_EQ(working_T(1)[2], 360.0);
   EXPECT_EQ(working_T(1)[3], 380.0);
   for (std::int64_t i = 0; i < h.NOUT[0]; ++i) EXPECT_NE(h.IOUT[i], 2) << i;
 }
 
-TEST(Routine, ReachTargetNeedsAnInWindowPoint) {
+TEST_P(Routine, ReachTargetNeedsAnInWindowPoint) {
   // Both points above the main window; reach target 350. The default
   // offsets of 10.0 stand instead of 350 - 1e20.
   const Output out = run(make_input(4, {300, 400, 350, 0},
                                     {Level{{{500.0, 1000.0, 0.0}, {520.0, 1100.0, 0.0}}}}));
-  EXPECT_EQ(S.DTLOW, -10.0);
-  EXPECT_EQ(S.DTHIGH, 10.0);
+  EXPECT_EQ(S.reach.DTLOW, -10.0);
+  EXPECT_EQ(S.reach.DTHIGH, 10.0);
   ASSERT_EQ(out.NOUT[0], 4);
   EXPECT_EQ(out.TOUT[0], 490.0);
   EXPECT_EQ(out.TOUT[3], 530.0);
   // With an in-window point the reach target applies as before.
   run(make_input(4, {300, 400, 305, 395}, {Level{{{320.0, 1000.0, 0.0}, {380.0, 1100.0, 0.0}}}}));
-  EXPECT_EQ(S.DTLOW, -15.0);
-  EXPECT_EQ(S.WT(1, 1), 305.0);
+  EXPECT_EQ(S.reach.DTLOW, -15.0);
+  EXPECT_EQ(S.curve.WT(1, 1), 305.0);
 }
 
-TEST(Routine, LiquidStreamDropsVapourPoints) {
+TEST_P(Routine, LiquidStreamDropsVapourPoints) {
   const Output out = run(make_input(2, {300, 400, 0, 0},
                                     {Level{{{310.0, 1000.0, 0.0}, {350.0, 3000.0, 1.0}, {390.0, 1400.0, 0.0}}}},
                                     1, 1));
@@ -277,7 +280,7 @@ TEST(Routine, LiquidStreamDropsVapourPoints) {
   EXPECT_EQ(out.IOUT[1], 3);
 }
 
-TEST(Routine, SingleWorkingPoint) {
+TEST_P(Routine, SingleWorkingPoint) {
   // One point in a window that asks for no reach: NOUT = 1.
   const Output out = run(make_input(12, {345, 355, 0, 0}, {Level{{{350.0, 1000.0, 0.0}}}}));
   EXPECT_EQ(out.NOUT[0], 1);
@@ -287,7 +290,7 @@ TEST(Routine, SingleWorkingPoint) {
   EXPECT_EQ(out.TOUT[1], U);
 }
 
-TEST(Routine, NoNewPointsWhenTheTargetIsMet) {
+TEST_P(Routine, NoNewPointsWhenTheTargetIsMet) {
   for (std::int64_t target : {3, 1, 0}) {
     const Output out = run(make_input(target, {290, 340, 0, 0}, {worked_three()}));
     EXPECT_EQ(out.NOUT[0], 3);
@@ -295,7 +298,7 @@ TEST(Routine, NoNewPointsWhenTheTargetIsMet) {
   }
 }
 
-TEST(Routine, CallsAreIndependent) {
+TEST_P(Routine, CallsAreIndependent) {
   const Input a = make_input(12, {300, 400, 0, 0},
                              {Level{{{320.0, 1000.0, 0.0}, {340.0, 1200.0, 0.0}, {350.0, 1600.0, 0.5},
                                      {360.0, 2000.0, 1.0}, {380.0, 2100.0, 1.0, 0.02}},
@@ -327,7 +330,7 @@ void *full_call_on_this_thread(void *result) {
   return nullptr;
 }
 
-TEST(Routine, ACallFitsInA64KBThreadStack) {
+TEST_P(Routine, ACallFitsInA64KBThreadStack) {
   Output small{};
   pthread_attr_t attr;
   ASSERT_EQ(pthread_attr_init(&attr), 0);

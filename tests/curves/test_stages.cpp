@@ -16,6 +16,12 @@ namespace {
 using namespace curvetest;
 const double NaN = std::nan("");
 
+EACH_FORM(LevelScan);
+EACH_FORM(PointScreening);
+EACH_FORM(WorkingCurve);
+EACH_FORM(IntervalWeights);
+EACH_FORM(PointAllocation);
+
 vornel::CurveStorage &S = curvetest::STORAGE;
 const double ABOVE_TENTH = std::nextafter(0.1, 1.0);
 
@@ -48,12 +54,12 @@ TEST(WindowScreening, Table) {
     SCOPED_TRACE(c.what);
     Input in = make_input(12, {c.t1, c.t2, c.t3, c.t5}, {});
     Output out;
-    stage::screen_window(args_of(in, out), S);
-    EXPECT_EQ(S.TLO, c.TLO);
-    EXPECT_EQ(S.THI, c.THI);
-    EXPECT_EQ(S.TLO2, c.TLO2);
-    EXPECT_EQ(S.THI2, c.THI2);
-    EXPECT_EQ(S.TREACH, c.TREACH);
+    stage::screen_window(args_of(in, out), S.window);
+    EXPECT_EQ(S.window.TLO, c.TLO);
+    EXPECT_EQ(S.window.THI, c.THI);
+    EXPECT_EQ(S.window.TLO2, c.TLO2);
+    EXPECT_EQ(S.window.THI2, c.THI2);
+    EXPECT_EQ(S.window.TREACH, c.TREACH);
   }
 }
 
@@ -135,7 +141,7 @@ const StatusCase kStatusCases[] = {
      {Level{{{-2.0, 900.0, 1.0}, {-1.0, 1000.0, 1.0}}, 0, 2}}, {-3.0, -0.0015, 0, 0}, 0, 0, 2},
 };
 
-TEST(LevelScan, StatusCodes) {
+TEST_P(LevelScan, StatusCodes) {
   for (const StatusCase &c : kStatusCases) {
     SCOPED_TRACE(c.what);
     const Output out = run(make_input(12, c.win, c.levels));
@@ -151,7 +157,7 @@ struct NarrowCase {
   std::int64_t narrow;
 };
 
-TEST(LevelScan, NarrowPhaseChange) {
+TEST_P(LevelScan, NarrowPhaseChange) {
   const double above_one = std::nextafter(1.0, 2.0);
   const NarrowCase cases[] = {{350.0, 350.05, 1},           {350.0, 350.1, 0},  {0.9, 0.9, 0},
                               {350.05, 350.0, 1},           {350.0, 350.09995, 1},
@@ -160,25 +166,25 @@ TEST(LevelScan, NarrowPhaseChange) {
     SCOPED_TRACE(c.tdew);
     run(make_input(12, {300, 400, 0, 0},
                    {Level{{{c.tbub, 1000.0, 0.0}, {c.tdew, 3000.0, 1.0}}, 1, 2}}));
-    EXPECT_EQ(S.NARROW(1), c.narrow);
+    EXPECT_EQ(S.scan.NARROW(1), c.narrow);
   }
 }
 
-TEST(LevelScan, ExtentsAndScales) {
+TEST_P(LevelScan, ExtentsAndScales) {
   // A point exactly at TLO - 0.001 lies outside the extents.
   run(make_input(12, {300, 400, 0, 0},
                  {Level{{{300.0 - 0.001, 500.0, 0.0}, {310.0, 1000.0, 0.0}, {390.0, 21000.0, 0.0}}}}));
-  EXPECT_EQ(S.TMINW(1), 310.0);
-  EXPECT_EQ(S.TMAXW(1), 390.0);
-  EXPECT_EQ(S.HMINW(1), 1000.0);
-  EXPECT_EQ(S.HMAXW(1), 21000.0);
-  EXPECT_EQ(S.TSPAN, 100.0);
-  EXPECT_EQ(S.HSCALE, 20000.0);
-  EXPECT_EQ(S.DTCLOSE, 1.0);
-  EXPECT_EQ(S.DHCLOSE, 200.0);
+  EXPECT_EQ(S.scan.TMINW(1), 310.0);
+  EXPECT_EQ(S.scan.TMAXW(1), 390.0);
+  EXPECT_EQ(S.scan.HMINW(1), 1000.0);
+  EXPECT_EQ(S.scan.HMAXW(1), 21000.0);
+  EXPECT_EQ(S.scan.TSPAN, 100.0);
+  EXPECT_EQ(S.scan.HSCALE, 20000.0);
+  EXPECT_EQ(S.scan.DTCLOSE, 1.0);
+  EXPECT_EQ(S.scan.DHCLOSE, 200.0);
 
   run(make_input(12, {300, 305, 0, 0}, {liquid(301)}));
-  EXPECT_EQ(S.DTCLOSE, 0.1);
+  EXPECT_EQ(S.scan.DTCLOSE, 0.1);
 
   // The main window widened by 0.001, strict on both sides.
   struct EdgeCase {
@@ -189,7 +195,7 @@ TEST(LevelScan, ExtentsAndScales) {
                             EdgeCase{std::nextafter(300.0 - 0.001, 400.0), true}}) {
     SCOPED_TRACE(c.T);
     run(make_input(12, {300, 400, 0, 0}, {Level{{{350.0, 1000.0, 0.0}, {c.T, 2000.0, 0.0}}}}));
-    EXPECT_EQ(c.T > 350.0 ? S.TMAXW(1) : S.TMINW(1), c.inside ? c.T : 350.0);
+    EXPECT_EQ(c.T > 350.0 ? S.scan.TMAXW(1) : S.scan.TMINW(1), c.inside ? c.T : 350.0);
   }
 
   // The reset extents 1e20 and -1e20 take part in the enthalpy extent of
@@ -203,48 +209,48 @@ TEST(LevelScan, ExtentsAndScales) {
                              ResetCase{-9.995e19, 10000.0}, ResetCase{-1.0005e20, -1.0e20 + 1.0005e20}}) {
     SCOPED_TRACE(c.H);
     run(make_input(12, {300, 400, 0, 0}, {Level{{{350.0, c.H, 0.0}}}}));
-    EXPECT_EQ(S.HSCALE, c.HSCALE);
+    EXPECT_EQ(S.scan.HSCALE, c.HSCALE);
   }
 
   // No point inside the main window.
   run(make_input(12, {300, 400, 0, 0}, {liquid(500)}));
-  EXPECT_EQ(S.HSCALE, 100.0 * 100.0);
-  EXPECT_EQ(S.TMINW(1), 1.0e20);
-  EXPECT_EQ(S.HMINW(1), 1.0e20);
-  EXPECT_EQ(S.TMAXW(1), 0.0);
-  EXPECT_EQ(S.HMAXW(1), -1.0e20);
+  EXPECT_EQ(S.scan.HSCALE, 100.0 * 100.0);
+  EXPECT_EQ(S.scan.TMINW(1), 1.0e20);
+  EXPECT_EQ(S.scan.HMINW(1), 1.0e20);
+  EXPECT_EQ(S.scan.TMAXW(1), 0.0);
+  EXPECT_EQ(S.scan.HMAXW(1), -1.0e20);
 }
 
 // -------------------------------------------------------------- screening
 
 std::vector<double> keys(std::int64_t k, std::int64_t n) {
   std::vector<double> v;
-  for (std::int64_t j = 1; j <= n; ++j) v.push_back(S.HKEY(j, k));
+  for (std::int64_t j = 1; j <= n; ++j) v.push_back(S.curve.HKEY(j, k));
   return v;
 }
 
-TEST(PointScreening, WorkedExample) {
+TEST_P(PointScreening, WorkedExample) {
   const Input in = worked_six(12);
   Output out;
   const vornel::CurveArgs A = args_of(in, out);
   run_until_scan(A);
   EXPECT_EQ(out.ISTAT[0], 1);
-  EXPECT_EQ(S.DTCLOSE, 1.0);
-  EXPECT_EQ(S.DHCLOSE, 100.0);
+  EXPECT_EQ(S.scan.DTCLOSE, 1.0);
+  EXPECT_EQ(S.scan.DHCLOSE, 100.0);
 
-  stage::screen_points(A, S, S, 1);
+  stage::screen_points(A, S.scan, S.curve, 1);
   EXPECT_EQ(keys(1, 6), (std::vector<double>{1000.0, 1400.0, 1.0e20, 1.0e20, 3000.0, 2000.0}));
 
-  stage::reach_rules(S, S, S, 1);
-  EXPECT_EQ(S.LOWEXT, 0);
-  EXPECT_EQ(S.HIGHEXT, 1);
-  EXPECT_EQ(S.DTLOW, -10.0);
-  EXPECT_EQ(S.DTHIGH, 10.0);
+  stage::reach_rules(S.window, S.scan, S.reach, 1);
+  EXPECT_EQ(S.reach.LOWEXT, 0);
+  EXPECT_EQ(S.reach.HIGHEXT, 1);
+  EXPECT_EQ(S.reach.DTLOW, -10.0);
+  EXPECT_EQ(S.reach.DTHIGH, 10.0);
 
-  stage::order_points(A, S, 1);
+  stage::order_points(A, S.curve, 1);
   EXPECT_EQ(keys(1, 6), (std::vector<double>{1000.0, 1400.0, 2000.0, 3000.0, 1.0e20, 1.0e20}));
   for (std::int64_t j = 1; j <= 6; ++j)
-    EXPECT_EQ(S.RANK(j), (std::array<std::int64_t, 6>{1, 2, 5, 6, 4, 3}[j - 1]));
+    EXPECT_EQ(S.curve.RANK(j), (std::array<std::int64_t, 6>{1, 2, 5, 6, 4, 3}[j - 1]));
 }
 
 struct KeyCase {
@@ -279,7 +285,7 @@ const KeyCase kKeyCases[] = {
     {"a phase change anywhere screens nothing", 1, 1, {340.0, 1200.0, 2.0e-6}, false},
 };
 
-TEST(PointScreening, Rules) {
+TEST_P(PointScreening, Rules) {
   for (const KeyCase &c : kKeyCases) {
     SCOPED_TRACE(c.what);
     const double x = c.c3 == 5 ? 1.0 : 0.0;
@@ -291,14 +297,14 @@ TEST(PointScreening, Rules) {
     // These fractions are two-phase points, which make ISTAT(1) nonzero
     // through the routine; the rule itself is checked at ISTAT(1) = 0.
     if (c.force_one_phase) out.ISTAT[0] = 0;
-    stage::screen_points(A, S, S, 1);
-    EXPECT_EQ(S.HKEY(1, 1), 1000.0);
-    EXPECT_EQ(S.HKEY(2, 1), 1100.0);
-    EXPECT_EQ(S.HKEY(3, 1), c.screened ? 1.0e20 : c.probe.H);
+    stage::screen_points(A, S.scan, S.curve, 1);
+    EXPECT_EQ(S.curve.HKEY(1, 1), 1000.0);
+    EXPECT_EQ(S.curve.HKEY(2, 1), 1100.0);
+    EXPECT_EQ(S.curve.HKEY(3, 1), c.screened ? 1.0e20 : c.probe.H);
   }
 }
 
-TEST(PointScreening, NarrowPhaseChangeDropsTwoPhasePoints) {
+TEST_P(PointScreening, NarrowPhaseChangeDropsTwoPhasePoints) {
   // Bubble point 3 and dew point 7 of a pure component 0.05 apart.
   std::vector<Pt> pts = {{300.0, 800.0, 0.0}, {320.0, 900.0, 0.0}, {350.0, 1000.0, 0.0},
                          {350.02, 1500.0, 0.5}, {350.03, 1600.0, 0.6}, {350.04, 1700.0, 0.7},
@@ -309,17 +315,17 @@ TEST(PointScreening, NarrowPhaseChangeDropsTwoPhasePoints) {
     Output out;
     const vornel::CurveArgs A = args_of(in, out);
     run_until_scan(A);
-    if (bub == 0) S.NARROW(1) = 1;  // the rule needs both positions
-    stage::screen_points(A, S, S, 1);
+    if (bub == 0) S.scan.NARROW(1) = 1;  // the rule needs both positions
+    stage::screen_points(A, S.scan, S.curve, 1);
     // The two-phase points all lie far from the bubble and dew points in
     // enthalpy, so only the narrow rule can screen them.
-    EXPECT_EQ(S.HKEY(4, 1), bub == 3 ? 1.0e20 : 1500.0);
-    EXPECT_EQ(S.HKEY(3, 1), 1000.0);
-    EXPECT_EQ(S.HKEY(7, 1), 3000.0);
+    EXPECT_EQ(S.curve.HKEY(4, 1), bub == 3 ? 1.0e20 : 1500.0);
+    EXPECT_EQ(S.curve.HKEY(3, 1), 1000.0);
+    EXPECT_EQ(S.curve.HKEY(7, 1), 3000.0);
   }
 }
 
-TEST(PointScreening, NarrowPhaseChangeFractionsAndPositions) {
+TEST_P(PointScreening, NarrowPhaseChangeFractionsAndPositions) {
   // Bubble point 350.0 and dew point 350.05, one of them in row 1; the
   // probe between them is dropped when its vapour fraction is two-phase.
   struct Case {
@@ -337,13 +343,13 @@ TEST(PointScreening, NarrowPhaseChangeFractionsAndPositions) {
     Output out;
     const vornel::CurveArgs A = args_of(in, out);
     run_until_scan(A);
-    ASSERT_EQ(S.NARROW(1), 1);
-    stage::screen_points(A, S, S, 1);
-    EXPECT_EQ(S.HKEY(2, 1), c.screened ? 1.0e20 : 1500.0);
+    ASSERT_EQ(S.scan.NARROW(1), 1);
+    stage::screen_points(A, S.scan, S.curve, 1);
+    EXPECT_EQ(S.curve.HKEY(2, 1), c.screened ? 1.0e20 : 1500.0);
   }
 }
 
-TEST(PointScreening, NearDuplicatesOfBubbleAndDewPoints) {
+TEST_P(PointScreening, NearDuplicatesOfBubbleAndDewPoints) {
   // Window 325 to 375: DTCLOSE = 0.5, DHCLOSE = 50.0.
   const Input in = make_input(12, {325, 375, 0, 0},
                               {Level{{{350.0, 1000.0, 0.0},
@@ -362,9 +368,9 @@ TEST(PointScreening, NearDuplicatesOfBubbleAndDewPoints) {
   Output out;
   const vornel::CurveArgs A = args_of(in, out);
   run_until_scan(A);
-  ASSERT_EQ(S.DTCLOSE, 0.5);
-  ASSERT_EQ(S.DHCLOSE, 50.0);
-  stage::screen_points(A, S, S, 1);
+  ASSERT_EQ(S.scan.DTCLOSE, 0.5);
+  ASSERT_EQ(S.scan.DHCLOSE, 50.0);
+  stage::screen_points(A, S.scan, S.curve, 1);
   EXPECT_EQ(keys(1, 11), (std::vector<double>{1000.0, 1.0e20, 1060.0, 1000.0, 3000.0, 1.0e20, 1.0e20,
                                                1000.0, 1050.0, 3000.0, 2950.0}));
 }
@@ -373,7 +379,7 @@ TEST(PointScreening, NearDuplicatesOfBubbleAndDewPoints) {
 // 1e20 in the near-duplicate test. With in-window enthalpies down to -2e22,
 // DHCLOSE (2e20) exceeds 1e20, so the temperature alone decides: a probe
 // point within DTCLOSE = 1.0 of 0.0 is screened.
-TEST(PointScreening, ResetBubbleAndDewValuesInTheNearDuplicateTest) {
+TEST_P(PointScreening, ResetBubbleAndDewValuesInTheNearDuplicateTest) {
   struct Case {
     const char *what;
     std::int64_t bub, dew;
@@ -395,10 +401,10 @@ TEST(PointScreening, ResetBubbleAndDewValuesInTheNearDuplicateTest) {
     Output out;
     const vornel::CurveArgs A = args_of(in, out);
     run_until_scan(A);
-    ASSERT_EQ(S.DTCLOSE, 1.0);
-    ASSERT_GT(S.DHCLOSE, 1.0e20);
-    stage::screen_points(A, S, S, 1);
-    EXPECT_EQ(S.HKEY(3, 1), c.screened ? 1.0e20 : 0.0);
+    ASSERT_EQ(S.scan.DTCLOSE, 1.0);
+    ASSERT_GT(S.scan.DHCLOSE, 1.0e20);
+    stage::screen_points(A, S.scan, S.curve, 1);
+    EXPECT_EQ(S.curve.HKEY(3, 1), c.screened ? 1.0e20 : 0.0);
   }
 }
 
@@ -436,34 +442,34 @@ const ReachCase kReachCases[] = {
 TEST(ReachRules, Table) {
   for (const ReachCase &c : kReachCases) {
     SCOPED_TRACE(c.what);
-    vornel::literal::reset_storage(S);
-    S.TLO2 = c.TLO2;
-    S.THI2 = c.THI2;
-    S.TREACH = c.TREACH;
-    S.TMINW(2) = c.TMINW;
-    S.TMAXW(2) = c.TMAXW;
-    stage::reach_rules(S, S, S, 2);
-    EXPECT_EQ(S.LOWEXT, c.low);
-    EXPECT_EQ(S.HIGHEXT, c.high);
-    EXPECT_EQ(S.DTLOW, c.dtlow);
-    EXPECT_EQ(S.DTHIGH, c.dthigh);
+    vornel::reset_storage(vornel::Literal{}, S);
+    S.window.TLO2 = c.TLO2;
+    S.window.THI2 = c.THI2;
+    S.window.TREACH = c.TREACH;
+    S.scan.TMINW(2) = c.TMINW;
+    S.scan.TMAXW(2) = c.TMAXW;
+    stage::reach_rules(S.window, S.scan, S.reach, 2);
+    EXPECT_EQ(S.reach.LOWEXT, c.low);
+    EXPECT_EQ(S.reach.HIGHEXT, c.high);
+    EXPECT_EQ(S.reach.DTLOW, c.dtlow);
+    EXPECT_EQ(S.reach.DTHIGH, c.dthigh);
   }
 }
 
 // ---------------------------------------------------------- working curve
 
-TEST(WorkingCurve, ScreenedPositionsHoldTheMarker) {
+TEST_P(WorkingCurve, ScreenedPositionsHoldTheMarker) {
   // Sorted keys (310, 420, 1e20, 1e20); no reach point.
   const Output out = run(make_input(2, {305, 325, 0, 0},
                                     {Level{{{0.05, 500.0, 0.0}, {320.0, 420.0, 0.0},
                                             {2.0e30, 100.0, 0.0}, {310.0, 310.0, 0.0}}}}));
-  EXPECT_EQ(S.NVAL(1), 2);
-  EXPECT_EQ(S.NW(1), 2);
+  EXPECT_EQ(S.curve.NVAL(1), 2);
+  EXPECT_EQ(S.curve.NW(1), 2);
   for (std::int64_t p : {3, 4}) {
-    EXPECT_EQ(S.WT(p, 1), U);
-    EXPECT_EQ(S.WH(p, 1), U);
-    EXPECT_EQ(S.WX(p, 1), U);
-    EXPECT_EQ(S.WY(p, 1), U);
+    EXPECT_EQ(S.curve.WT(p, 1), U);
+    EXPECT_EQ(S.curve.WH(p, 1), U);
+    EXPECT_EQ(S.curve.WX(p, 1), U);
+    EXPECT_EQ(S.curve.WY(p, 1), U);
   }
   EXPECT_EQ(out.NOUT[0], 2);
   EXPECT_EQ(out.TOUT[0], 310.0);
@@ -472,19 +478,19 @@ TEST(WorkingCurve, ScreenedPositionsHoldTheMarker) {
   EXPECT_EQ(out.IOUT[1], 2);
 }
 
-TEST(WorkingCurve, LowReachPointAlongTheSlope) {
+TEST_P(WorkingCurve, LowReachPointAlongTheSlope) {
   // In-window slope (1080 - 1000) / (370 - 350) = 4.0; the first usable
   // point is the bubble point.
   const Output out = run(make_input(4, {300, 400, 0, 0},
                                     {Level{{{350.0, 1000.0, 0.0}, {370.0, 1080.0, 0.0}}, 1, 0}}));
-  ASSERT_EQ(S.NW(1), 4);
-  EXPECT_EQ(S.WT(1, 1), 340.0);
-  EXPECT_EQ(S.WH(1, 1), 960.0);
-  EXPECT_EQ(S.WCLS(1, 1), 1);
-  EXPECT_EQ(S.WIDX(1, 1), 0);
-  EXPECT_EQ(S.WCLS(2, 1), 2);
-  EXPECT_EQ(S.WT(4, 1), 380.0);
-  EXPECT_EQ(S.WH(4, 1), 10.0 * 4.0 + 1080.0);
+  ASSERT_EQ(S.curve.NW(1), 4);
+  EXPECT_EQ(S.curve.WT(1, 1), 340.0);
+  EXPECT_EQ(S.curve.WH(1, 1), 960.0);
+  EXPECT_EQ(S.curve.WCLS(1, 1), 1);
+  EXPECT_EQ(S.curve.WIDX(1, 1), 0);
+  EXPECT_EQ(S.curve.WCLS(2, 1), 2);
+  EXPECT_EQ(S.curve.WT(4, 1), 380.0);
+  EXPECT_EQ(S.curve.WH(4, 1), 10.0 * 4.0 + 1080.0);
   EXPECT_EQ(out.TOUT[0], 340.0);
   EXPECT_EQ(out.IOUT[0], 0);
   EXPECT_EQ(out.KOUT[0], 1);
@@ -496,7 +502,7 @@ struct SlopeCase {
   double slope;
 };
 
-TEST(WorkingCurve, SlopeOfTheReachPoints) {
+TEST_P(WorkingCurve, SlopeOfTheReachPoints) {
   const SlopeCase cases[] = {
       {"ratio 3500 capped", {{350.0, 1000.0, 0.0}, {352.0, 8000.0, 0.0}}, 2000.0},
       {"infinite ratio capped", {{350.0, 1000.0, 0.0}, {350.0, 8000.0, 0.0}}, 2000.0},
@@ -508,24 +514,24 @@ TEST(WorkingCurve, SlopeOfTheReachPoints) {
   for (const SlopeCase &c : cases) {
     SCOPED_TRACE(c.what);
     run(make_input(4, {300, 400, 0, 0}, {Level{c.pts}}));
-    ASSERT_EQ(S.LOWEXT, 1);
-    EXPECT_EQ(S.WH(1, 1), -10.0 * c.slope + S.WH(2, 1));
+    ASSERT_EQ(S.reach.LOWEXT, 1);
+    EXPECT_EQ(S.curve.WH(1, 1), -10.0 * c.slope + S.curve.WH(2, 1));
   }
   // A single in-window temperature with a single enthalpy: 0 / 0.
   run(make_input(4, {300, 400, 0, 0}, {Level{{{350.0, 1000.0, 0.0}}}}));
-  EXPECT_TRUE(std::isnan(S.WH(1, 1)));
-  EXPECT_EQ(S.WT(1, 1), 340.0);
+  EXPECT_TRUE(std::isnan(S.curve.WH(1, 1)));
+  EXPECT_EQ(S.curve.WT(1, 1), 340.0);
 }
 
-TEST(WorkingCurve, KeysBelow1e19AreUsable) {
+TEST_P(WorkingCurve, KeysBelow1e19AreUsable) {
   for (const double H : {1.0e19, std::nextafter(1.0e19, 0.0)}) {
     SCOPED_TRACE(H);
     run(make_input(3, {300, 400, 0, 0}, {Level{{{310.0, 1000.0, 0.0}, {320.0, H, 0.0}, {330.0, 2000.0, 0.0}}}}));
-    EXPECT_EQ(S.NVAL(1), H < 1.0e19 ? 3 : 2);
+    EXPECT_EQ(S.curve.NVAL(1), H < 1.0e19 ? 3 : 2);
   }
 }
 
-TEST(WorkingCurve, ClassesFromTheVapourFraction) {
+TEST_P(WorkingCurve, ClassesFromTheVapourFraction) {
   struct Case {
     double X;
     std::int64_t cls;
@@ -534,25 +540,25 @@ TEST(WorkingCurve, ClassesFromTheVapourFraction) {
                         Case{std::nextafter(0.999999, 1.0), 5}}) {
     SCOPED_TRACE(c.X);
     run(make_input(2, {300, 400, 0, 0}, {Level{{{320.0, 1000.0, c.X}, {340.0, 1400.0, 0.0}}}}));
-    ASSERT_EQ(S.LOWEXT, 1);
-    EXPECT_EQ(S.WCLS(2, 1), c.cls);
+    ASSERT_EQ(S.reach.LOWEXT, 1);
+    EXPECT_EQ(S.curve.WCLS(2, 1), c.cls);
     // The high reach point above the liquid point stays liquid.
-    ASSERT_EQ(S.NW(1), 4);
-    EXPECT_EQ(S.WCLS(4, 1), 1);
+    ASSERT_EQ(S.curve.NW(1), 4);
+    EXPECT_EQ(S.curve.WCLS(4, 1), 1);
   }
 }
 
-TEST(WorkingCurve, BubbleAndDewClasses) {
+TEST_P(WorkingCurve, BubbleAndDewClasses) {
   // Liquid at the bubble position is the bubble point; a point that is
   // both the bubble and the dew point is the dew point.
   run(make_input(2, {345, 365, 0, 0},
                  {Level{{{350.0, 1000.0, 0.0}, {355.0, 3000.0, 1.0}, {360.0, 3100.0, 1.0}}, 1, 2}}));
-  EXPECT_EQ(S.WCLS(1, 1), 2);
-  EXPECT_EQ(S.WCLS(2, 1), 4);
-  EXPECT_EQ(S.WCLS(3, 1), 5);
+  EXPECT_EQ(S.curve.WCLS(1, 1), 2);
+  EXPECT_EQ(S.curve.WCLS(2, 1), 4);
+  EXPECT_EQ(S.curve.WCLS(3, 1), 5);
   run(make_input(2, {345, 365, 0, 0}, {Level{{{350.0, 1000.0, 0.0}, {355.0, 3000.0, 1.0}}, 2, 2}}));
-  EXPECT_EQ(S.WCLS(1, 1), 1);
-  EXPECT_EQ(S.WCLS(2, 1), 4);
+  EXPECT_EQ(S.curve.WCLS(1, 1), 1);
+  EXPECT_EQ(S.curve.WCLS(2, 1), 4);
 }
 
 // -------------------------------------------------------- interval weights
@@ -562,71 +568,98 @@ TEST(WorkingCurve, BubbleAndDewClasses) {
 void set_curve(const std::vector<double> &wt, const std::vector<double> &wh,
                const std::vector<std::int64_t> &cls, std::int64_t target,
                double TLO = 0.0, double THI = 1000.0, double HSCALE = 1.0) {
-  vornel::literal::reset_storage(S);
-  S.TLO = TLO;
-  S.THI = THI;
-  S.TSPAN = THI - TLO;
-  S.HSCALE = HSCALE;
-  S.NTARGET = target;
-  S.NW(1) = static_cast<std::int64_t>(wt.size());
+  vornel::reset_storage(vornel::Literal{}, S);
+  S.window.TLO = TLO;
+  S.window.THI = THI;
+  S.scan.TSPAN = THI - TLO;
+  S.scan.HSCALE = HSCALE;
+  S.scan.NTARGET = target;
+  S.curve.NW(1) = static_cast<std::int64_t>(wt.size());
   for (std::size_t p = 0; p < wt.size(); ++p) {
-    S.WT(p + 1, 1) = wt[p];
-    S.WH(p + 1, 1) = wh[p];
-    S.WY(p + 1, 1) = 0.0;
-    S.WCLS(p + 1, 1) = cls[p];
-    S.WIDX(p + 1, 1) = static_cast<std::int64_t>(p + 1);
+    S.curve.WT(p + 1, 1) = wt[p];
+    S.curve.WH(p + 1, 1) = wh[p];
+    S.curve.WY(p + 1, 1) = 0.0;
+    S.curve.WCLS(p + 1, 1) = cls[p];
+    S.curve.WIDX(p + 1, 1) = static_cast<std::int64_t>(p + 1);
   }
 }
 
-TEST(IntervalWeights, WorkedExampleThroughTheRoutine) {
+TEST_P(IntervalWeights, WorkedExampleThroughTheRoutine) {
   // TWIN (290, 340): TLO 290, THI 340, TSPAN 50; in-window enthalpies span
   // 150, so HSCALE = 100 x TSPAN = 5000.
   const Output out = run(make_input(
       6, {290, 340, 0, 0}, {Level{{{300.0, 1000.0, 0.0}, {310.0, 1100.0, 0.0}, {330.0, 1150.0, 0.0}}}}));
-  ASSERT_EQ(S.NW(1), 3);
-  EXPECT_EQ(S.TSPAN, 50.0);
-  EXPECT_EQ(S.HSCALE, 5000.0);
-  EXPECT_EQ(S.M, 3);
-  EXPECT_EQ(S.NIW, 2);
+  ASSERT_EQ(S.curve.NW(1), 3);
+  EXPECT_EQ(S.scan.TSPAN, 50.0);
+  EXPECT_EQ(S.scan.HSCALE, 5000.0);
+  EXPECT_EQ(S.intervals.M, 3);
+  EXPECT_EQ(S.intervals.NIW, 2);
   // The shares after scaling, each the quotient of the steps as written.
   const double t1 = 10.0 / 50.0, t2 = 20.0 / 50.0;
   const double h1 = 100.0 / 5000.0, h2 = 50.0 / 5000.0;
-  EXPECT_EQ(S.WTN(1), t1 / (t1 + t2));
-  EXPECT_EQ(S.WTN(2), t2 / (t1 + t2));
-  EXPECT_EQ(S.WHN(1), h1 / (h1 + h2));
-  EXPECT_EQ(S.WHN(2), h2 / (h1 + h2));
-  EXPECT_NEAR(S.WTN(1), 1.0 / 3.0, 1e-15);
-  EXPECT_NEAR(S.WHN(1), 2.0 / 3.0, 1e-15);
-  EXPECT_EQ(S.WC(1), 0.5);
-  EXPECT_EQ(S.WC(2), 0.5);
-  EXPECT_EQ(S.W(1), 0.5);  // 1.5 / SW with SW = 3.0
-  EXPECT_EQ(S.W(2), 0.5);
-  EXPECT_EQ(S.E(1), 2.0);
-  EXPECT_EQ(S.E(2), 2.0);
-  EXPECT_EQ(S.POSY(1), 1000);
+  EXPECT_EQ(S.intervals.WTN(1), t1 / (t1 + t2));
+  EXPECT_EQ(S.intervals.WTN(2), t2 / (t1 + t2));
+  EXPECT_EQ(S.intervals.WHN(1), h1 / (h1 + h2));
+  EXPECT_EQ(S.intervals.WHN(2), h2 / (h1 + h2));
+  EXPECT_NEAR(S.intervals.WTN(1), 1.0 / 3.0, 1e-15);
+  EXPECT_NEAR(S.intervals.WHN(1), 2.0 / 3.0, 1e-15);
+  EXPECT_EQ(S.intervals.WC(1), 0.5);
+  EXPECT_EQ(S.intervals.WC(2), 0.5);
+  EXPECT_EQ(S.intervals.W(1), 0.5);  // 1.5 / SW with SW = 3.0
+  EXPECT_EQ(S.intervals.W(2), 0.5);
+  EXPECT_EQ(S.intervals.E(1), 2.0);
+  EXPECT_EQ(S.intervals.E(2), 2.0);
+  EXPECT_EQ(S.curve.POSY(1), vornel::NO_POSITION);
   EXPECT_EQ(out.NOUT[0], 7);
 }
 
-TEST(IntervalWeights, StraightLineHasNoBendShare) {
+TEST_P(IntervalWeights, StraightLineHasNoBendShare) {
   set_curve({300, 310, 320, 330}, {1000, 1100, 1200, 1300}, {1, 1, 1, 1}, 8);
-  stage::weigh_intervals(S, S, S, S, 1);
-  for (std::int64_t i = 1; i <= 3; ++i) EXPECT_EQ(S.WC(i), 0.0);
-  EXPECT_EQ(S.NIW, 3);
+  stage::weigh_intervals(S.window, S.scan, S.curve, S.intervals, 1);
+  for (std::int64_t i = 1; i <= 3; ++i) EXPECT_EQ(S.intervals.WC(i), 0.0);
+  EXPECT_EQ(S.intervals.NIW, 3);
 }
 
-TEST(IntervalWeights, SmallBendsAreDampedQuadratically) {
+// The largest odd number of intervals a level can be weighed with, 21 (a
+// point must be wanted, so NW(k) < NTARGET <= 24): the weights of its last
+// interval leave the rest of the level's column and the next level's
+// working rows as they are.
+TEST_P(IntervalWeights, OddLastIntervalStaysInsideItsLevel) {
+  std::vector<double> wt, wh;
+  for (int p = 0; p < 22; ++p) {
+    wt.push_back(300.0 + 2.0 * p);
+    wh.push_back(1000.0 + 50.0 * p + (p % 3) * 7.0);
+  }
+  set_curve(wt, wh, std::vector<std::int64_t>(22, 1), 24);
+  for (const auto &[p, k] : {std::pair{24, 1}, std::pair{1, 2}}) {
+    S.curve.WT(p, k) = 777.0;
+    S.curve.WH(p, k) = 778.0;
+    S.curve.WY(p, k) = 0.5;
+    S.curve.WCLS(p, k) = 4;
+  }
+  stage::weigh_intervals(S.window, S.scan, S.curve, S.intervals, 1);
+  EXPECT_EQ(S.intervals.NIW, 21);
+  for (const auto &[p, k] : {std::pair{24, 1}, std::pair{1, 2}}) {
+    EXPECT_EQ(S.curve.WT(p, k), 777.0);
+    EXPECT_EQ(S.curve.WH(p, k), 778.0);
+    EXPECT_EQ(S.curve.WY(p, k), 0.5);
+    EXPECT_EQ(S.curve.WCLS(p, k), 4);
+  }
+}
+
+TEST_P(IntervalWeights, SmallBendsAreDampedQuadratically) {
   // Slopes 1.0 and 0.995 at point 2 (c = 0.005, damped to 0.0025), then a
   // bend of c = 0.5 at point 3; every step at least 0.995 in temperature.
   // WC before scaling = (2 c2, ..., 2 x 0.990025 x 0.5): their ratio
   // shows c at point 2.
   set_curve({300.0, 301.0, 301.995, 302.99}, {1000.0, 1001.0, 1002.0, 1004.0}, {1, 1, 1, 1}, 10);
-  stage::weigh_intervals(S, S, S, S, 1);
+  stage::weigh_intervals(S.window, S.scan, S.curve, S.intervals, 1);
   const double dT3 = 302.99 - 301.995;
-  const double c2 = S.WC(1) / S.WC(3) * (dT3 * dT3) / 2.0;
+  const double c2 = S.intervals.WC(1) / S.intervals.WC(3) * (dT3 * dT3) / 2.0;
   EXPECT_NEAR(c2, 0.0025, 1e-6);
 }
 
-TEST(IntervalWeights, DampingStartsBelowABendOfOneHundredth) {
+TEST_P(IntervalWeights, DampingStartsBelowABendOfOneHundredth) {
   // Slope 1 before point 2 and rho after it (c2 = 1 - rho), half of rho
   // after point 3 (c3 = 0.5); unit steps before and after point 2, so that
   // WC(1) : WC(3) = c2 : c3. A bend of exactly 0.01 cannot occur: 1 - r
@@ -641,60 +674,60 @@ TEST(IntervalWeights, DampingStartsBelowABendOfOneHundredth) {
     const double rho = 1.0 - c.c;
     set_curve({300.0, 301.0, 302.0, 304.0}, {0.0, 1.0, 1.0 + 1.0 / rho, 1.0 + 1.0 / rho + 4.0 / rho},
               {1, 1, 1, 1}, 10);
-    stage::weigh_intervals(S, S, S, S, 1);
-    const double c2 = S.WC(1) / S.WC(3) * 0.5;
+    stage::weigh_intervals(S.window, S.scan, S.curve, S.intervals, 1);
+    const double c2 = S.intervals.WC(1) / S.intervals.WC(3) * 0.5;
     const double want = c.damped ? c.c * c.c / 0.01 : c.c;
     EXPECT_NEAR(c2, want, 1e-12 * want);
   }
 }
 
-TEST(IntervalWeights, ShortStepTakesAQuarterOfTheBend) {
+TEST_P(IntervalWeights, ShortStepTakesAQuarterOfTheBend) {
   // One bend at point 2; the step after it is 0.5: WC = (2c, 2 x 0.25 c).
   set_curve({300.0, 310.0, 310.5}, {1000.0, 1010.0, 1020.0}, {1, 1, 1}, 6);
-  stage::weigh_intervals(S, S, S, S, 1);
-  EXPECT_NEAR(S.WC(1), 0.8, 1e-15);
-  EXPECT_NEAR(S.WC(2), 0.2, 1e-15);
+  stage::weigh_intervals(S.window, S.scan, S.curve, S.intervals, 1);
+  EXPECT_NEAR(S.intervals.WC(1), 0.8, 1e-15);
+  EXPECT_NEAR(S.intervals.WC(2), 0.2, 1e-15);
 }
 
-TEST(IntervalWeights, BreakPointGivesTheOtherEndTwice) {
+TEST_P(IntervalWeights, BreakPointGivesTheOtherEndTwice) {
   // Bubble point at working position 2: no bend there; the bend at 3 goes
   // twice into interval 2 and twice into interval 3, none into interval 1.
   set_curve({300.0, 310.0, 320.0, 340.0}, {1000.0, 1100.0, 1300.0, 1350.0}, {1, 2, 3, 3}, 10);
-  S.POSBUB(1) = 2;
-  stage::weigh_intervals(S, S, S, S, 1);
-  EXPECT_EQ(S.WC(1), 0.0);
-  EXPECT_EQ(S.WC(2), 0.5);
-  EXPECT_EQ(S.WC(3), 0.5);
+  S.curve.POSBUB(1) = 2;
+  stage::weigh_intervals(S.window, S.scan, S.curve, S.intervals, 1);
+  EXPECT_EQ(S.intervals.WC(1), 0.0);
+  EXPECT_EQ(S.intervals.WC(2), 0.5);
+  EXPECT_EQ(S.intervals.WC(3), 0.5);
 }
 
-TEST(IntervalWeights, TemperatureShareCappedAtOne) {
+TEST_P(IntervalWeights, TemperatureShareCappedAtOne) {
   // WTN before the cap (0.2, 1.7) with TSPAN = 100.
   set_curve({300.0, 320.0, 490.0}, {1000.0, 1100.0, 1200.0}, {1, 1, 1}, 6, 300.0, 400.0);
-  stage::weigh_intervals(S, S, S, S, 1);
-  EXPECT_EQ(S.WTN(1), 0.2 / (0.2 + 1.0));
-  EXPECT_EQ(S.WTN(2), 1.0 / (0.2 + 1.0));
+  stage::weigh_intervals(S.window, S.scan, S.curve, S.intervals, 1);
+  EXPECT_EQ(S.intervals.WTN(1), 0.2 / (0.2 + 1.0));
+  EXPECT_EQ(S.intervals.WTN(2), 1.0 / (0.2 + 1.0));
   // The first share is capped too.
   set_curve({300.0, 470.0, 490.0}, {1000.0, 1100.0, 1200.0}, {1, 1, 1}, 6, 300.0, 400.0);
-  stage::weigh_intervals(S, S, S, S, 1);
-  EXPECT_EQ(S.WTN(1), 1.0 / (1.0 + 0.2));
-  EXPECT_EQ(S.WTN(2), 0.2 / (1.0 + 0.2));
+  stage::weigh_intervals(S.window, S.scan, S.curve, S.intervals, 1);
+  EXPECT_EQ(S.intervals.WTN(1), 1.0 / (1.0 + 0.2));
+  EXPECT_EQ(S.intervals.WTN(2), 0.2 / (1.0 + 0.2));
 }
 
-TEST(IntervalWeights, OutsideTheWindowCountsLess) {
+TEST_P(IntervalWeights, OutsideTheWindowCountsLess) {
   // Equal steps on a straight line: every share 0.5, so W is 1 : 1 before
   // the window factor; THI = 400.
   set_curve({395.0, 405.0, 415.0}, {1000.0, 1100.0, 1200.0}, {1, 1, 1}, 6, 300.0, 400.0);
-  stage::weigh_intervals(S, S, S, S, 1);
-  EXPECT_EQ(S.W(1), 1.0 / 1.2);
-  EXPECT_EQ(S.W(2), 0.2 / 1.2);
+  stage::weigh_intervals(S.window, S.scan, S.curve, S.intervals, 1);
+  EXPECT_EQ(S.intervals.W(1), 1.0 / 1.2);
+  EXPECT_EQ(S.intervals.W(2), 0.2 / 1.2);
   // An interval starting at THI + 0.0005 is still inside.
   set_curve({390.0005, 400.0005, 410.0005}, {1000.0, 1100.0, 1200.0}, {1, 1, 1}, 6, 300.0, 400.0);
-  stage::weigh_intervals(S, S, S, S, 1);
-  EXPECT_NEAR(S.W(1), 0.5, 1e-12);
-  EXPECT_NEAR(S.W(2), 0.5, 1e-12);
+  stage::weigh_intervals(S.window, S.scan, S.curve, S.intervals, 1);
+  EXPECT_NEAR(S.intervals.W(1), 0.5, 1e-12);
+  EXPECT_NEAR(S.intervals.W(2), 0.5, 1e-12);
 }
 
-TEST(IntervalWeights, WindowWidenedByAThousandth) {
+TEST_P(IntervalWeights, WindowWidenedByAThousandth) {
   // Two equal intervals of a straight line; the first starts at the probe
   // temperature, on or just beyond TLO - 0.001 or THI + 0.001 (window 300
   // to 400). Outside, its weight is a fifth of the other's.
@@ -708,15 +741,15 @@ TEST(IntervalWeights, WindowWidenedByAThousandth) {
     SCOPED_TRACE(c.T);
     const double T2 = c.T < 350.0 ? 310.0 : 390.0;
     set_curve({c.T, T2, T2 + (T2 - c.T)}, {1000.0, 1100.0, 1200.0}, {1, 1, 1}, 6, 300.0, 400.0);
-    stage::weigh_intervals(S, S, S, S, 1);
-    EXPECT_EQ(S.W(1) == S.W(2), !c.outside);
+    stage::weigh_intervals(S.window, S.scan, S.curve, S.intervals, 1);
+    EXPECT_EQ(S.intervals.W(1) == S.intervals.W(2), !c.outside);
     if (c.outside) {
-      EXPECT_NEAR(S.W(1) / S.W(2), 0.2, 1e-12);
+      EXPECT_NEAR(S.intervals.W(1) / S.intervals.W(2), 0.2, 1e-12);
     }
   }
 }
 
-TEST(IntervalWeights, PhaseChangeCountsDouble) {
+TEST_P(IntervalWeights, PhaseChangeCountsDouble) {
   // A straight line with equal steps: before the factors every interval
   // weighs the same, so each doubled one ends at twice the others.
   struct Case {
@@ -731,13 +764,13 @@ TEST(IntervalWeights, PhaseChangeCountsDouble) {
   };
   for (const Case &c : cases) {
     set_curve({300.0, 310.0, 320.0, 330.0}, {1000.0, 1100.0, 1200.0, 1300.0}, c.cls, 10);
-    stage::weigh_intervals(S, S, S, S, 1);
+    stage::weigh_intervals(S.window, S.scan, S.curve, S.intervals, 1);
     double single = 0.0;
     for (std::size_t i = 0; i < 3; ++i)
-      if (!c.doubled[i]) single = S.W(static_cast<std::int64_t>(i) + 1);
+      if (!c.doubled[i]) single = S.intervals.W(static_cast<std::int64_t>(i) + 1);
     for (std::size_t i = 0; i < 3; ++i) {
       SCOPED_TRACE(i + 1);
-      const double w = S.W(static_cast<std::int64_t>(i) + 1);
+      const double w = S.intervals.W(static_cast<std::int64_t>(i) + 1);
       if (single == 0.0) {
         EXPECT_NEAR(w, 1.0 / 3.0, 1e-15);
       } else {
@@ -747,58 +780,58 @@ TEST(IntervalWeights, PhaseChangeCountsDouble) {
   }
 }
 
-TEST(IntervalWeights, BendSharesFollowTheStepsBesideThem) {
+TEST_P(IntervalWeights, BendSharesFollowTheStepsBesideThem) {
   // Slopes 0.1, 0.05 and 1.0: bends c2 = 0.5 and c3 = 0.95. Steps 1, 0.5
   // and 1: WC before scaling = (2 c2, 0.25 c2 + 0.25 c3, 2 c3).
   set_curve({300.0, 301.0, 301.5, 302.5}, {1000.0, 1010.0, 1020.0, 1021.0}, {1, 1, 1, 1}, 10);
-  stage::weigh_intervals(S, S, S, S, 1);
+  stage::weigh_intervals(S.window, S.scan, S.curve, S.intervals, 1);
   const double c2 = 1.0 - 0.05 / 0.1, c3 = 1.0 - 0.05 / 1.0;
-  EXPECT_NEAR(S.WC(2) / S.WC(1), (0.25 * c2 + 0.25 * c3) / (2.0 * c2), 1e-12);
-  EXPECT_NEAR(S.WC(3) / S.WC(1), (2.0 * c3) / (2.0 * c2), 1e-12);
+  EXPECT_NEAR(S.intervals.WC(2) / S.intervals.WC(1), (0.25 * c2 + 0.25 * c3) / (2.0 * c2), 1e-12);
+  EXPECT_NEAR(S.intervals.WC(3) / S.intervals.WC(1), (2.0 * c3) / (2.0 * c2), 1e-12);
 }
 
-TEST(IntervalWeights, NarrowPhaseChangeWeightsNothingAcrossIt) {
+TEST_P(IntervalWeights, NarrowPhaseChangeWeightsNothingAcrossIt) {
   // Classes (1, 2, 4, 5): only the interval from bubble to dew point meets
   // the phase condition.
   set_curve({340.0, 350.0, 350.05, 360.0}, {1000.0, 1100.0, 3000.0, 3100.0}, {1, 2, 4, 5}, 10);
-  S.NARROW(1) = 1;
-  S.POSBUB(1) = 2;
-  S.POSDEW(1) = 3;
-  stage::weigh_intervals(S, S, S, S, 1);
-  EXPECT_EQ(S.W(2), 0.0);
-  EXPECT_GT(S.W(1), 0.0);
-  EXPECT_GT(S.W(3), 0.0);
+  S.scan.NARROW(1) = 1;
+  S.curve.POSBUB(1) = 2;
+  S.curve.POSDEW(1) = 3;
+  stage::weigh_intervals(S.window, S.scan, S.curve, S.intervals, 1);
+  EXPECT_EQ(S.intervals.W(2), 0.0);
+  EXPECT_GT(S.intervals.W(1), 0.0);
+  EXPECT_GT(S.intervals.W(3), 0.0);
   // Without the narrow flag the same interval counts double.
   set_curve({340.0, 350.0, 360.0, 370.0}, {1000.0, 1100.0, 1200.0, 1300.0}, {1, 2, 4, 5}, 10);
-  stage::weigh_intervals(S, S, S, S, 1);
-  EXPECT_NEAR(S.W(2), 0.5, 1e-15);
-  EXPECT_NEAR(S.W(1), 0.25, 1e-15);
+  stage::weigh_intervals(S.window, S.scan, S.curve, S.intervals, 1);
+  EXPECT_NEAR(S.intervals.W(2), 0.5, 1e-15);
+  EXPECT_NEAR(S.intervals.W(1), 0.25, 1e-15);
 }
 
-TEST(IntervalWeights, OnePointWantedWeighsEveryInterval) {
+TEST_P(IntervalWeights, OnePointWantedWeighsEveryInterval) {
   set_curve({300, 310, 330}, {1000, 1100, 1150}, {1, 1, 1}, 4);
   // A weight left past this level's intervals takes no part in the sum.
-  S.W(3) = 5.0;
-  stage::weigh_intervals(S, S, S, S, 1);
-  EXPECT_EQ(S.M, 1);
-  EXPECT_EQ(S.NIW, 2);
-  EXPECT_NEAR(S.W(1) + S.W(2), 1.0, 1e-15);
+  S.intervals.W(3) = 5.0;
+  stage::weigh_intervals(S.window, S.scan, S.curve, S.intervals, 1);
+  EXPECT_EQ(S.intervals.M, 1);
+  EXPECT_EQ(S.intervals.NIW, 2);
+  EXPECT_NEAR(S.intervals.W(1) + S.intervals.W(2), 1.0, 1e-15);
 }
 
-TEST(IntervalWeights, NoWeightsWhenNoPointIsWanted) {
+TEST_P(IntervalWeights, NoWeightsWhenNoPointIsWanted) {
   for (std::int64_t target : {3, 2, 0}) {
     set_curve({300, 310, 330}, {1000, 1100, 1150}, {1, 1, 1}, target);
     // The second fraction falls away after the first point: with no
     // interval weighted, POSY is not set either.
-    S.WY(1, 1) = 0.02;
-    stage::weigh_intervals(S, S, S, S, 1);
-    EXPECT_EQ(S.NIW, 0);
-    EXPECT_EQ(S.E(1), 0.0);
-    EXPECT_EQ(S.POSY(1), 1000);
+    S.curve.WY(1, 1) = 0.02;
+    stage::weigh_intervals(S.window, S.scan, S.curve, S.intervals, 1);
+    EXPECT_EQ(S.intervals.NIW, 0);
+    EXPECT_EQ(S.intervals.E(1), 0.0);
+    EXPECT_EQ(S.curve.POSY(1), vornel::NO_POSITION);
   }
 }
 
-TEST(IntervalWeights, SecondFractionFallsBelow1e6) {
+TEST_P(IntervalWeights, SecondFractionFallsBelow1e6) {
   // POSY is the last p with WY(p) > 1e-6 and WY(p + 1) < 1e-6, both strict.
   struct Case {
     std::vector<double> wy;
@@ -812,22 +845,23 @@ TEST(IntervalWeights, SecondFractionFallsBelow1e6) {
   for (const Case &c : cases) {
     set_curve({300.0, 310.0, 320.0, 340.0, 350.0}, {1000.0, 1100.0, 1300.0, 1350.0, 1500.0},
               {1, 1, 1, 1, 1}, 10);
-    for (std::size_t p = 0; p < c.wy.size(); ++p) S.WY(static_cast<std::int64_t>(p) + 1, 1) = c.wy[p];
-    stage::weigh_intervals(S, S, S, S, 1);
-    EXPECT_EQ(S.POSY(1), c.posy);
+    for (std::size_t p = 0; p < c.wy.size(); ++p)
+      S.curve.WY(static_cast<std::int64_t>(p) + 1, 1) = c.wy[p];
+    stage::weigh_intervals(S.window, S.scan, S.curve, S.intervals, 1);
+    EXPECT_EQ(S.curve.POSY(1), c.posy);
   }
 }
 
-TEST(IntervalWeights, SecondFractionBreakPoint) {
+TEST_P(IntervalWeights, SecondFractionBreakPoint) {
   // The second fraction vanishes between positions 2 and 3: POSY = 2, a
   // break point, so only the bend at 3 counts.
   set_curve({300.0, 310.0, 320.0, 340.0}, {1000.0, 1100.0, 1300.0, 1350.0}, {1, 1, 1, 1}, 10);
-  S.WY(1, 1) = 0.02;
-  S.WY(2, 1) = 0.01;
-  stage::weigh_intervals(S, S, S, S, 1);
-  EXPECT_EQ(S.POSY(1), 2);
-  EXPECT_EQ(S.WC(1), 0.0);
-  EXPECT_EQ(S.WC(2), 0.5);
+  S.curve.WY(1, 1) = 0.02;
+  S.curve.WY(2, 1) = 0.01;
+  stage::weigh_intervals(S.window, S.scan, S.curve, S.intervals, 1);
+  EXPECT_EQ(S.curve.POSY(1), 2);
+  EXPECT_EQ(S.intervals.WC(1), 0.0);
+  EXPECT_EQ(S.intervals.WC(2), 0.5);
 }
 
 // -------------------------------------------------------- point allocation
@@ -866,27 +900,29 @@ const AllocCase kAllocCases[] = {
     {"a sum past the range overfills", {BIG, BIG}, 3, 3, {0, 0}},
 };
 
-TEST(PointAllocation, Table) {
+TEST_P(PointAllocation, Table) {
   for (const AllocCase &c : kAllocCases) {
     SCOPED_TRACE(c.what);
-    vornel::literal::reset_storage(S);
-    S.NIW = static_cast<std::int64_t>(c.E.size());
-    S.M = c.M;
-    S.NW(1) = c.NW;
-    for (std::size_t i = 0; i < c.E.size(); ++i) S.E(i + 1) = c.E[i];
-    S.NADD.fill(-1);
-    stage::allocate_points(S, S, S, 1);
-    for (std::size_t i = 0; i < c.nadd.size(); ++i) EXPECT_EQ(S.NADD(i + 1), c.nadd[i]) << i;
-    for (std::int64_t i = S.NIW + 1; i <= 24; ++i) EXPECT_EQ(S.NADD(i), 0) << i;
+    vornel::reset_storage(vornel::Literal{}, S);
+    S.intervals.NIW = static_cast<std::int64_t>(c.E.size());
+    S.intervals.M = c.M;
+    S.curve.NW(1) = c.NW;
+    for (std::size_t i = 0; i < c.E.size(); ++i) S.intervals.E(i + 1) = c.E[i];
+    S.allocation.NADD.fill(-1);
+    stage::allocate_points(S.curve, S.intervals, S.allocation, 1);
+    for (std::size_t i = 0; i < c.nadd.size(); ++i)
+      EXPECT_EQ(S.allocation.NADD(i + 1), c.nadd[i]) << i;
+    for (std::int64_t i = S.intervals.NIW + 1; i <= 24; ++i)
+      EXPECT_EQ(S.allocation.NADD(i), 0) << i;
   }
 }
 
-TEST(PointAllocation, NothingWhenNoIntervalIsWeighted) {
-  vornel::literal::reset_storage(S);
-  S.NADD.fill(7);
-  S.NIW = 0;
-  stage::allocate_points(S, S, S, 1);
-  for (std::int64_t i = 1; i <= 24; ++i) EXPECT_EQ(S.NADD(i), 0);
+TEST_P(PointAllocation, NothingWhenNoIntervalIsWeighted) {
+  vornel::reset_storage(vornel::Literal{}, S);
+  S.allocation.NADD.fill(7);
+  S.intervals.NIW = 0;
+  stage::allocate_points(S.curve, S.intervals, S.allocation, 1);
+  for (std::int64_t i = 1; i <= 24; ++i) EXPECT_EQ(S.allocation.NADD(i), 0);
 }
 
 }  // namespace
@@ -916,7 +952,7 @@ std::vector<std::int64_t> ladder(const std::vector<double> &E, std::int64_t M, s
   return nadd;
 }
 
-TEST(PointAllocation, AgreesWithTheLadderOneOffsetAtATime) {
+TEST_P(PointAllocation, AgreesWithTheLadderOneOffsetAtATime) {
   std::mt19937_64 rng(99);
   const double specials[] = {NaN, INFINITY, -INFINITY, 0.0, -1.0, 0.95, 1.0, 0.75, 1.0e18, BIG, 5e18};
   for (int trial = 0; trial < 3000; ++trial) {
@@ -928,14 +964,15 @@ TEST(PointAllocation, AgreesWithTheLadderOneOffsetAtATime) {
     for (double &e : E)
       e = rng() % 13 == 0 ? specials[rng() % 11]
                           : static_cast<double>(rng() % 4000) / 1000.0 * (rng() % 3 == 0 ? 0.05 : 1.0);
-    vornel::literal::reset_storage(S);
-    S.NIW = niw;
-    S.M = M;
-    S.NW(1) = nw;
-    for (std::int64_t i = 1; i <= niw; ++i) S.E(i) = E[i - 1];
-    stage::allocate_points(S, S, S, 1);
+    vornel::reset_storage(vornel::Literal{}, S);
+    S.intervals.NIW = niw;
+    S.intervals.M = M;
+    S.curve.NW(1) = nw;
+    for (std::int64_t i = 1; i <= niw; ++i) S.intervals.E(i) = E[i - 1];
+    stage::allocate_points(S.curve, S.intervals, S.allocation, 1);
     const std::vector<std::int64_t> want = ladder(E, M, nw);
-    for (std::int64_t i = 1; i <= niw; ++i) ASSERT_EQ(S.NADD(i), want[i - 1]) << trial << " " << i;
+    for (std::int64_t i = 1; i <= niw; ++i)
+      ASSERT_EQ(S.allocation.NADD(i), want[i - 1]) << trial << " " << i;
   }
 }
 

@@ -1,6 +1,6 @@
 // The step factor's power function: special values, the hardest cases a
 // search found (checked against 60 digits by test_pow_reference.py), and
-// the fast paths against the exact decisions on the same inputs.
+// the answers of the rounding tests against the decided answers on the same inputs.
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -97,7 +97,7 @@ std::vector<HardCase> hard_cases() {
   return cases;
 }
 
-// Each case, and its value through each path: a fast path may decline, but
+// Each case, and its value through each path: a rounding test may decline, but
 // never answer differently.
 TEST(ExactPow, HardestCasesFound) {
   const std::vector<HardCase> cases = hard_cases();
@@ -109,23 +109,23 @@ TEST(ExactPow, HardestCasesFound) {
     EXPECT_EQ(bits_of(exact_pow(R, c.y)), c.result);
     double fast;
     if (c.y == vornel::QUARTER) {
-      EXPECT_EQ(bits_of(paths::fourth_root_exact(R)), c.result);
-      if (paths::fourth_root_fast(R, fast)) {
+      EXPECT_EQ(bits_of(paths::fourth_root_decided(R)), c.result);
+      if (paths::fourth_root_if_clear(R, fast)) {
         EXPECT_EQ(bits_of(fast), c.result);
       }
     } else if (c.y == vornel::THIRD) {
-      EXPECT_EQ(bits_of(paths::third_power_slow(R)), c.result);
-      if (paths::third_power_fast(R, fast)) {
+      EXPECT_EQ(bits_of(paths::cube_root_decided(R)), c.result);
+      if (paths::cube_root_if_clear(R, fast)) {
         EXPECT_EQ(bits_of(fast), c.result);
       }
     }
   }
 }
 
-// Results a hair from a midpoint: the fast test must hand them on, and the
-// exact decision must still find the nearest. (1 + j 2^-51)^(1/4) lies
+// Results a hair from a midpoint: the rounding test must hand them on, and the
+// decided answer must still find the nearest. (1 + j 2^-51)^(1/4) lies
 // about j^2 2^-107 below the midpoint 1 + j 2^-53, and 2^(4k) scales it.
-TEST(ExactPow, FourthRootsNextToAMidpointGoToTheExactDecision) {
+TEST(ExactPow, FourthRootsNextToAMidpointGoToTheDecidedAnswer) {
   for (int k : {-200, -1, 0, 1, 100}) {
     const double scale = from_bits(static_cast<std::uint64_t>(1023 + k) << 52);
     const double scale4 = from_bits(static_cast<std::uint64_t>(1023 + 4 * k) << 52);
@@ -133,7 +133,7 @@ TEST(ExactPow, FourthRootsNextToAMidpointGoToTheExactDecision) {
       SCOPED_TRACE(testing::Message() << "k " << k << " j " << j);
       const double R = (1.0 + static_cast<double>(j) * 0x1p-51) * scale4;
       double fast;
-      EXPECT_FALSE(paths::fourth_root_fast(R, fast));
+      EXPECT_FALSE(paths::fourth_root_if_clear(R, fast));
       // Just below the midpoint: the lower neighbour, (j - 1) / 2 units up.
       const double want = (1.0 + static_cast<double>((j - 1) / 2) * 0x1p-52) * scale;
       EXPECT_EQ(exact_pow(R, vornel::QUARTER), want);
@@ -154,21 +154,21 @@ std::vector<double> spread(int count) {
   return Rs;
 }
 
-// The exact decisions answer every input: where the fast path answers too,
+// The decided answers answer every input: where the rounding test answers too,
 // the two agree, and it must answer nearly always.
-TEST(ExactPow, FastPathsAgreeWithTheExactDecisions) {
+TEST(ExactPow, ClearAnswersAgreeWithTheDecidedOnes) {
   int declined = 0;
   const std::vector<double> Rs = spread(20000);
   for (double R : Rs) {
     SCOPED_TRACE(testing::Message() << std::hexfloat << "R " << R);
     double fast;
-    if (paths::fourth_root_fast(R, fast)) {
-      EXPECT_EQ(bits_of(fast), bits_of(paths::fourth_root_exact(R)));
+    if (paths::fourth_root_if_clear(R, fast)) {
+      EXPECT_EQ(bits_of(fast), bits_of(paths::fourth_root_decided(R)));
     } else {
       ++declined;
     }
-    if (paths::third_power_fast(R, fast)) {
-      EXPECT_EQ(bits_of(fast), bits_of(paths::third_power_slow(R)));
+    if (paths::cube_root_if_clear(R, fast)) {
+      EXPECT_EQ(bits_of(fast), bits_of(paths::cube_root_decided(R)));
     } else {
       ++declined;
     }
@@ -176,12 +176,12 @@ TEST(ExactPow, FastPathsAgreeWithTheExactDecisions) {
   EXPECT_EQ(declined, 0);
 }
 
-// The slow decision on both sides of every result, in fixed point at the
-// slow path's 256 bits: the value lies above the midpoint below the result
+// The decision on both sides of every result, in fixed point at the
+// decided answer's 256 bits: the value lies above the midpoint below the result
 // and below the midpoint above it, seen from the result and from each
 // neighbour (including the halved spacing below a power of two), and the
 // decision is certain every time.
-TEST(ExactPow, SlowDecisionBracketsEachResult) {
+TEST(ExactPow, DecisionBracketsEachResult) {
   std::vector<double> Rs = spread(3000);
   for (const HardCase &c : hard_cases())
     if (c.y == vornel::THIRD) Rs.push_back(from_bits(c.R));
@@ -196,7 +196,7 @@ TEST(ExactPow, SlowDecisionBracketsEachResult) {
          {std::tuple{z, true, -1}, std::tuple{z, false, 1}, std::tuple{above, false, -1},
           std::tuple{below, true, 1}}) {
       bool certain = false;
-      EXPECT_EQ(paths::third_power_side(R, candidate, up, 256, certain), side);
+      EXPECT_EQ(paths::cube_root_side(R, candidate, up, 256, certain), side);
       EXPECT_TRUE(certain);
     }
   }
@@ -211,7 +211,7 @@ double next_down(double x) { return from_bits(bits_of(x) - 1); }
 // Around 8^j the result sits at a power of two, where the spacing below
 // halves: 8 (1 - i 2^-53)^... is nearer 2 - 2^-52 from i = 1 on, which a
 // step that took the full spacing below would keep at 2.
-TEST(ExactPow, SlowStepReachesTheNearestFromEitherNeighbour) {
+TEST(ExactPow, DecidingStepReachesTheNearestFromEitherNeighbour) {
   std::vector<double> Rs;
   for (int j : {-300, 0, 1, 100})
     for (int i : {-3, -1, 0, 1, 2, 3, 7}) {
@@ -225,15 +225,15 @@ TEST(ExactPow, SlowStepReachesTheNearestFromEitherNeighbour) {
   for (double R : Rs) {
     SCOPED_TRACE(testing::Message() << std::hexfloat << "R " << R);
     const double z = exact_pow(R, vornel::THIRD);
-    EXPECT_EQ(paths::third_power_step(R, z, true), z);
-    EXPECT_EQ(paths::third_power_step(R, z, false), z);
-    EXPECT_EQ(paths::third_power_step(R, next_down(z), true), z);
-    EXPECT_EQ(paths::third_power_step(R, next_up(z), false), z);
+    EXPECT_EQ(paths::cube_root_step(R, z, true), z);
+    EXPECT_EQ(paths::cube_root_step(R, z, false), z);
+    EXPECT_EQ(paths::cube_root_step(R, next_down(z), true), z);
+    EXPECT_EQ(paths::cube_root_step(R, next_up(z), false), z);
   }
   // Below 8: 8 - 2^-50 gives 2 - 1.36 2^-53 and so 2 - 2^-52; 8 itself 2.
   EXPECT_EQ(exact_pow(8.0 - 0x1p-50, vornel::THIRD), 2.0 - 0x1p-52);
-  EXPECT_EQ(paths::third_power_step(8.0 - 0x1p-50, 2.0, false), 2.0 - 0x1p-52);
-  EXPECT_EQ(paths::third_power_step(8.0, 2.0, false), 2.0);
+  EXPECT_EQ(paths::cube_root_step(8.0 - 0x1p-50, 2.0, false), 2.0 - 0x1p-52);
+  EXPECT_EQ(paths::cube_root_step(8.0, 2.0, false), 2.0);
 }
 
 using Limbs = std::array<std::uint32_t, 10>;  // least significant first, modulo 2^320
@@ -253,15 +253,15 @@ Limbs product(const Limbs &x, const Limbs &y) {
   return p;
 }
 
-// The slow path starts from the double nearest the fast estimate, and on
+// The decided answer starts from the double nearest the refined estimate, and on
 // the side of it where the estimate lies. Unless the value is within the
 // estimate's error of that double (2^-73.5 of it), that is the side of the
-// value too, which the value's cube (as the slow decision forms it, to
+// value too, which the value's cube (as the decision forms it, to
 // 2^-248) against the candidate's cube tells exactly: |x^3 - z^3| of
 // 2^-64 or more means |x - z| > 2^-68 for x, z in [1, 2]. A side taken
 // always the same way would send the step from z away from the result
 // whenever the estimate had crossed a midpoint.
-TEST(ExactPow, SlowPathCandidateOnTheSideOfTheValue) {
+TEST(ExactPow, DecisionCandidateOnTheSideOfTheValue) {
   std::vector<double> Rs = spread(3000);
   for (const HardCase &c : hard_cases())
     if (c.y == vornel::THIRD) Rs.push_back(from_bits(c.R));
@@ -270,8 +270,8 @@ TEST(ExactPow, SlowPathCandidateOnTheSideOfTheValue) {
   for (double R : Rs) {
     SCOPED_TRACE(testing::Message() << std::hexfloat << "R " << R);
     bool up = false;
-    const double z = paths::third_power_candidate(R, up);
-    EXPECT_EQ(z, paths::third_power_step(R, z, !up)) << "the candidate is the nearer double";
+    const double z = paths::cube_root_candidate(R, up);
+    EXPECT_EQ(z, paths::cube_root_step(R, z, !up)) << "the candidate is the nearer double";
     const int e = std::ilogb(R), k = e >= 0 ? e / 3 : -((2 - e) / 3);  // R = m 2^(3k), m in [1, 8)
     const std::uint64_t Z = static_cast<std::uint64_t>(std::ldexp(z, 52 - k));  // z 2^-k in [1, 2], exact
     const Limbs z3 = product(product(limbs_of(Z), limbs_of(Z)), limbs_of(Z));  // (z 2^-k)^3 2^156
@@ -279,7 +279,7 @@ TEST(ExactPow, SlowPathCandidateOnTheSideOfTheValue) {
     for (int i = 0; i + 3 < 10; ++i)
       want[i + 3] = (z3[i] << 4) | (i > 0 ? z3[i - 1] >> 28 : 0);
     std::uint32_t x3[10];
-    paths::third_power_cubed(R, 256, x3);
+    paths::cube_root_cubed(R, 256, x3);
     Limbs diff{};
     std::int64_t borrow = 0;
     for (int i = 0; i < 10; ++i) {
@@ -306,23 +306,23 @@ TEST(ExactPow, FixedPointDecisionSaysWhenItCannotTell) {
     SCOPED_TRACE(testing::Message() << std::hexfloat << "R " << R);
     // The midpoint next to the value is beyond 64 bits, the other one not.
     bool certain_up = true, certain_down = true;
-    const int up = paths::third_power_side(R, z, true, 64, certain_up);
-    const int down = paths::third_power_side(R, z, false, 64, certain_down);
+    const int up = paths::cube_root_side(R, z, true, 64, certain_up);
+    const int down = paths::cube_root_side(R, z, false, 64, certain_down);
     EXPECT_NE(certain_up, certain_down);
     EXPECT_TRUE(up == 1 || up == -1);
     EXPECT_TRUE(down == 1 || down == -1);
   }
 }
 
-// The value the slow decision compares with a midpoint's cube, m times
-// R^(-1/2^54) for R = m 2^(3k), at the slow path's 256 fractional bits,
+// The value the decision compares with a midpoint's cube, m times
+// R^(-1/2^54) for R = m 2^(3k), at the decided answer's 256 fractional bits,
 // against 160 decimal digits (Python's decimal module): within its proven
 // 2^8 units of 2^-256, on both sides of 1 and of the branch at sqrt(2),
 // in each binade of m, at both ends of the range and on a hard case. Only
 // made-up values could bring a midpoint this close, so this is where the
 // last bits of the logarithm, the exponential and the fixed-point
 // arithmetic show.
-TEST(ExactPow, SlowDecisionValueWithinItsBound) {
+TEST(ExactPow, DecisionValueWithinItsBound) {
   struct Row {
     std::uint64_t R;
     std::uint32_t limbs[10];  // floor of the exact value times 2^256
@@ -348,7 +348,7 @@ TEST(ExactPow, SlowDecisionValueWithinItsBound) {
     SCOPED_TRACE(testing::Message() << std::hex << "R bits " << row.R);
     std::uint32_t got[10];
     for (std::uint32_t &limb : got) limb = 0xdeadbeef;  // every limb must be written
-    paths::third_power_cubed(from_bits(row.R), 256, got);
+    paths::cube_root_cubed(from_bits(row.R), 256, got);
     // got - want, in two's complement over the 10 limbs.
     std::uint32_t diff[10];
     std::int64_t borrow = 0;
@@ -364,10 +364,10 @@ TEST(ExactPow, SlowDecisionValueWithinItsBound) {
   }
 }
 
-// The fast paths' rounding tests at their margin, 2^-73 of the scaled
+// The rounding tests at their margin, 2^-73 of the scaled
 // result (2^-21 units), set just above the proven error of the estimates:
 // a result nearer a midpoint than about 0.55 to 0.95 of the margin must go
-// to the exact decision (a smaller margin would trust the estimate beyond
+// to the decided answer (a smaller margin would trust the estimate beyond
 // its bound), one 1.4 to 1.9 margins away must not (a larger margin would
 // decline needlessly). The fourth roots are (1 + j 2^-51) 2^(4k), 3 j^2
 // 2^-55 units below a midpoint; the cube roots are hard cases whose
@@ -382,7 +382,7 @@ TEST(ExactPow, RoundingTestsTrustTheEstimatesExactlyToTheirBound) {
       const double R = (1.0 + static_cast<double>(c.j) * 0x1p-51) * std::ldexp(1.0, 4 * k);
       SCOPED_TRACE(testing::Message() << "j " << c.j << " k " << k);
       double fast = 0.0;
-      EXPECT_EQ(paths::fourth_root_fast(R, fast), c.answers);
+      EXPECT_EQ(paths::fourth_root_if_clear(R, fast), c.answers);
       if (c.answers) {
         EXPECT_EQ(fast, (1.0 + static_cast<double>((c.j - 1) / 2) * 0x1p-52) * std::ldexp(1.0, k));
       }
@@ -396,25 +396,25 @@ TEST(ExactPow, RoundingTestsTrustTheEstimatesExactlyToTheirBound) {
   for (const Cube &c : {Cube{0x500000000000007a, false}, Cube{0x32300000000000ea, true}}) {
     SCOPED_TRACE(testing::Message() << std::hex << "R bits " << c.R);
     double fast = 0.0;
-    EXPECT_EQ(paths::third_power_fast(from_bits(c.R), fast), c.answers);
+    EXPECT_EQ(paths::cube_root_if_clear(from_bits(c.R), fast), c.answers);
   }
 }
 
 // The first approximations at the ends of their table intervals, where the
 // left-out terms of the quadratics are largest: the residual series must
 // still land within its bound there, in every binade of m.
-TEST(ExactPow, TableIntervalEndsAgreeWithTheExactDecisions) {
+TEST(ExactPow, TableIntervalEndsAgreeWithTheDecidedAnswers) {
   for (std::uint64_t i = 0; i < 128; ++i)
     for (std::uint64_t end : {std::uint64_t{0}, (std::uint64_t{1} << 45) - 1})
       for (int e : {0, 1, 2, 3, -7, 50}) {
         const double R = from_bits((static_cast<std::uint64_t>(1023 + e) << 52) | (i << 45) | end);
         SCOPED_TRACE(testing::Message() << std::hexfloat << "R " << R);
         double fast;
-        if (paths::fourth_root_fast(R, fast)) {
-          EXPECT_EQ(bits_of(fast), bits_of(paths::fourth_root_exact(R)));
+        if (paths::fourth_root_if_clear(R, fast)) {
+          EXPECT_EQ(bits_of(fast), bits_of(paths::fourth_root_decided(R)));
         }
-        if (paths::third_power_fast(R, fast)) {
-          EXPECT_EQ(bits_of(fast), bits_of(paths::third_power_slow(R)));
+        if (paths::cube_root_if_clear(R, fast)) {
+          EXPECT_EQ(bits_of(fast), bits_of(paths::cube_root_decided(R)));
         }
       }
 }
@@ -425,7 +425,7 @@ TEST(ExactPow, TableIntervalEndsAgreeWithTheExactDecisions) {
 // off by more than about 2^-28 shows. The roots come from the correctly
 // rounded results (cbrt(R) = R^y exp(ln R / (3 2^54)), the factor to
 // within 2^-100), good to 2^-52.
-TEST(ExactPow, FirstApproximationsWithinTheirBound) {
+TEST(ExactPow, EstimatesWithinTheirBound) {
   const double bound = 1.14 * 0x1p-25 + 0x1p-51;
   double worst3 = 0.0, worst4 = 0.0;
   for (std::uint64_t i = 0; i < 128; ++i)
@@ -434,9 +434,9 @@ TEST(ExactPow, FirstApproximationsWithinTheirBound) {
         const double R = from_bits((static_cast<std::uint64_t>(1023 + e) << 52) | (i << 45) | end);
         SCOPED_TRACE(testing::Message() << std::hexfloat << "R " << R);
         const double cube = exact_pow(R, vornel::THIRD) * (1.0 + std::log(R) * 0x1p-54 / 3.0);
-        const double off3 = std::fabs(paths::third_power_first(R) / cube - 1.0);
+        const double off3 = std::fabs(paths::cube_root_estimate(R) / cube - 1.0);
         const double off4 =
-            std::fabs(paths::fourth_root_first(R) / exact_pow(R, vornel::QUARTER) - 1.0);
+            std::fabs(paths::fourth_root_estimate(R) / exact_pow(R, vornel::QUARTER) - 1.0);
         EXPECT_LT(off3, bound);
         EXPECT_LT(off4, bound);
         worst3 = std::fmax(worst3, off3);
@@ -462,8 +462,8 @@ TEST(ExactPow, ExactRoots) {
   // The largest finite R is an ordinary input, not infinity.
   const double largest = 0x1.fffffffffffffp+1023;
   EXPECT_EQ(exact_pow(largest, vornel::HALF), std::sqrt(largest));
-  EXPECT_EQ(exact_pow(largest, vornel::THIRD), paths::third_power_slow(largest));
-  EXPECT_EQ(exact_pow(largest, vornel::QUARTER), paths::fourth_root_exact(largest));
+  EXPECT_EQ(exact_pow(largest, vornel::THIRD), paths::cube_root_decided(largest));
+  EXPECT_EQ(exact_pow(largest, vornel::QUARTER), paths::fourth_root_decided(largest));
   EXPECT_LT(exact_pow(largest, vornel::THIRD), 0x1p342);
 }
 
