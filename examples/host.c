@@ -131,7 +131,9 @@ int main(int argc, char **argv) {
   refine();
   check(vornel_unit_open(UNIT, path, 0) == 0, "vornel_unit_open");
   write_file();
-  check(vornel_unit_close(UNIT) == 0 && vornel_unit_failures(UNIT) == 0,
+  /* The count is read before the unit is released, so it is this file's. */
+  int64_t lost = -1;
+  check(vornel_unit_close_counted(UNIT, &lost) == 0 && lost == 0,
         "the property file is written in full");
   if (failures == 0) printf("host: %s written\n", path);
   return failures == 0 ? 0 : 1;

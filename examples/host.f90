@@ -113,8 +113,7 @@ contains
     n = 4
     call check(vornel_open(UNIT, file) == 0, "open the unit")
     call UUWRITEPSF(kind, int(UNIT, c_int32_t), n, vals, sname)
-    rc = vornel_close(UNIT)
-    lost = vornel_failures(UNIT)
+    rc = vornel_close(UNIT, lost)
     call check(rc == 0 .and. lost == 0, "close the unit without failures")
 
     open (newunit=lun, file=file, status="old", action="read", iostat=io)

@@ -10,15 +10,18 @@
 !     character(len=40) :: sname = "My stream name"
 !     integer(c_int64_t) :: kind = 3, n = 4
 !     real(c_double) :: vals(10) = VORNEL_UNDEFINED
+!     integer(c_int64_t) :: lost
+!     integer :: rc
 !     vals(1) = 123456.0_c_double
 !     if (vornel_open(12, "stream.psf") /= 0) stop 1
 !     call UUWRITEPSF(kind, 12_c_int32_t, n, vals, sname)
-!     if (vornel_close(12) /= 0) stop 1
+!     rc = vornel_close(12, lost)      ! not inside a test of lost: it sets lost
+!     if (rc /= 0 .or. lost /= 0) stop 1
 !
 ! Limits (the caller keeps to them; the routines do not check array sizes):
 ! 5 levels, 24 points per level, 120 output points, 24 values per table
-! group, a 40-character name. The routines share static working storage:
-! calls must never overlap.
+! group, a 40-character name. Calls may overlap from any number of threads;
+! a call needs at most about 32 KB of stack.
 module vornel
   use, intrinsic :: iso_c_binding, only: c_int, c_int32_t, c_int64_t, c_double, &
                                          c_char, c_null_char, c_funptr, c_ptr, c_size_t
@@ -28,7 +31,8 @@ module vornel
   public :: c_int, c_int32_t, c_int64_t, c_double, c_char
   public :: QQPTHXCURVE, QQPTHXCURVEPP, UUWRITEPSF
   public :: vornel_unit_open, vornel_unit_capture, vornel_unit_close, &
-            vornel_unit_flush, vornel_unit_failures, vornel_unit_write
+            vornel_unit_flush, vornel_unit_failures, vornel_unit_write, &
+            vornel_unit_close_counted
   public :: vornel_open, vornel_close, vornel_flush, vornel_failures
 
   ! Written into every real output slot a routine does not fill; put it into
@@ -98,6 +102,17 @@ module vornel
       integer(c_int) :: rc
     end function vornel_unit_close
 
+    ! Close unit and store its failure count, read before the unit is
+    ! released: another thread that connects the unit just after cannot
+    ! have its failures counted here.
+    function vornel_unit_close_counted(unit, failures) result(rc) &
+        bind(C, name="vornel_unit_close_counted")
+      import :: c_int, c_int32_t, c_int64_t
+      integer(c_int32_t), value :: unit
+      integer(c_int64_t), intent(out) :: failures
+      integer(c_int) :: rc
+    end function vornel_unit_close_counted
+
     function vornel_unit_flush(unit) result(rc) bind(C, name="vornel_unit_flush")
       import :: c_int, c_int32_t
       integer(c_int32_t), value :: unit
@@ -137,9 +152,18 @@ contains
 
   ! Flush and disconnect unit. Returns 0, or the errno value of the first
   ! write (or of the close) that failed since the unit was connected.
-  integer function vornel_close(unit) result(rc)
+  ! failures, when given, receives the records of this connection that did
+  ! not reach the file (-1 for a number that is no unit). Take the count
+  ! here rather than from vornel_failures afterwards: once the unit is
+  ! released, another thread may connect it and its count starts anew.
+  ! Call it in a statement of its own: an expression that also reads
+  ! failures may read it before the call sets it.
+  integer function vornel_close(unit, failures) result(rc)
     integer, intent(in) :: unit
-    rc = int(vornel_unit_close(int(unit, c_int32_t)))
+    integer(c_int64_t), intent(out), optional :: failures
+    integer(c_int64_t) :: lost
+    rc = int(vornel_unit_close_counted(int(unit, c_int32_t), lost))
+    if (present(failures)) failures = lost
   end function vornel_close
 
   ! Write the unit's buffered records now. Returns 0 or an errno value.

@@ -136,11 +136,9 @@ PsfDocument parse_psf_document(const nlohmann::json &doc, const std::string &fil
     const nlohmann::json &vals = *field(b, "values", w, true);
     if (!vals.is_array()) w.fail(std::string("\"values\" must be a list, got ") + type_word(vals));
     if (vals.size() != want) {
-      w.fail("\"values\" has " + std::to_string(vals.size()) + " entries; kind " +
-             std::to_string(blk.kind) + " takes " +
-             (groups == 0 ? std::string("10 header values")
-                          : std::to_string(groups) + " groups of n = " + std::to_string(blk.n) +
-                                ", that is " + std::to_string(want)));
+      w.fail("\"values\" has " + std::to_string(vals.size()) + " entries; " +
+             (groups == 0 ? "kind " + std::to_string(blk.kind) + " takes 10 header values"
+                          : words::table_values_of(blk.kind, groups, blk.n)));
     }
     std::vector<bool> given;
     for (std::size_t j = 0; j < vals.size(); ++j) {

@@ -558,8 +558,8 @@ inline std::string shortest_text(double x) {
 // scaled place, empty for a place that shows the value as given.
 inline std::string shown_undefined(const std::string &where, const std::string &value,
                                    const char *scaling) {
-  return where + ": " + value + " would be shown as undefined" + scaling +
-         ": the file shows values above 1e15 and inside 1e-21..1e-19 as the undefined field";
+  return where + ": " + value + " would be shown as undefined" + scaling + ": " +
+         std::string(words::undefined_field);
 }
 
 inline constexpr const char *as_given = "";
@@ -605,8 +605,8 @@ inline std::optional<undefined_place> find_undefined(block_kind kind, std::int64
           if (!psf_layout::is_defined(static_cast<double>(n))) {
             fault = undefined_place{1, 0, static_cast<double>(n),
                                     "count = " + std::to_string(n) +
-                                        " would be shown as undefined: the file shows values "
-                                        "above 1e15 as the undefined field"};
+                                        " would be shown as undefined: " +
+                                        std::string(words::undefined_count)};
           }
           break;
         case psf_layout::header_source::copy:
@@ -646,10 +646,8 @@ inline std::optional<undefined_place> find_undefined(block_kind kind, std::int64
   }
   if (!group_2_defined) {
     return undefined_place{2, 0, VORNEL_UNDEFINED,
-                           "group 2: none of its " + std::to_string(n) +
-                               " values is defined; group 2 decides which positions every group "
-                               "shows, and with none defined each group would be shown shifted "
-                               "by one position"};
+                           "group 2: none of its " + std::to_string(n) + " values is defined; " +
+                               std::string(words::undefined_group_2)};
   }
   for (std::int64_t g = 1; g <= groups; ++g) {
     for (std::int64_t p = 1; p <= n; ++p) {
@@ -897,8 +895,7 @@ class psf_writer {
 
   static void none_free(int rc, std::int32_t first) {
     if (rc != EMFILE) return;
-    throw write_error("unit: every unit from " + std::to_string(first) + " to " +
-                          std::to_string(limits::max_unit) + " is connected",
+    throw write_error("unit: " + words::fill(words::no_free_unit, first),
                       std::make_error_code(std::errc::too_many_files_open), 0);
   }
 
@@ -906,8 +903,8 @@ class psf_writer {
   // (connecting it would close the owner's file under it).
   void connected(int rc, bool file) {
     if (rc == EBUSY) {
-      throw write_error("unit " + std::to_string(unit_) +
-                            ": already connected; a writer needs a unit of its own",
+      throw write_error("unit " + std::to_string(unit_) + ": already connected; " +
+                            std::string(words::unit_taken),
                         std::make_error_code(std::errc::device_or_resource_busy), 0);
     }
     if (rc != 0) {
@@ -999,10 +996,8 @@ class psf_writer {
     detail::check_range(n, 0, limits::max_group_values, "n", words::group);
     const auto want = static_cast<std::size_t>(groups * n);
     if (values.size() != want) {
-      throw limit_error("values", std::to_string(values.size()) + " values; kind " +
-                                      std::to_string(static_cast<std::int64_t>(kind)) + " takes " +
-                                      std::to_string(groups) + " groups of n = " + std::to_string(n) +
-                                      ", that is " + std::to_string(want));
+      throw limit_error("values", std::to_string(values.size()) + " values; " +
+                                      words::table_values_of(static_cast<std::int64_t>(kind), groups, n));
     }
     if (refuse_undefined) refuse_undefined_place(kind, n, values);
     // The routine reads nothing of an empty block, but takes an address.

@@ -58,6 +58,24 @@ inline constexpr std::string_view first_unit = "the first unit to claim is 0 to 
 inline constexpr std::string_view group = "a table group holds 0 to 24 values";
 inline constexpr std::string_view header_values = "a header block takes at most 10 values";
 inline constexpr std::string_view kind = "a block kind is 2 or 3 (headers) or 31 to 34 (tables)";
+inline constexpr std::string_view table_kind = "a table block kind is 31 to 34";
+// The values a table block of a kind and n takes, and the groups it has.
+inline constexpr std::string_view table_values =
+    "kind {kind} takes {groups} groups of n = {n}, that is {values}";
+inline constexpr std::string_view table_groups = "kind {kind} takes {groups} groups";
+inline constexpr std::string_view same_length =
+    "the groups of a table block hold the same number of values";
+// After "VALUE would be shown as undefined: ".
+inline constexpr std::string_view undefined_field =
+    "the file shows values above 1e15 and inside 1e-21..1e-19 as the undefined field";
+inline constexpr std::string_view undefined_count =
+    "the file shows values above 1e15 as the undefined field";
+// After "group 2: none of its N values is defined; ".
+inline constexpr std::string_view undefined_group_2 =
+    "group 2 decides which positions every group shows, and with none defined each group "
+    "would be shown shifted by one position";
+inline constexpr std::string_view unit_taken = "a writer needs a unit of its own";
+inline constexpr std::string_view no_free_unit = "every unit from {n} to 99 is connected";
 
 // ---------------------------------------------------------------- numbers read from text
 // After the field's name: "\"target\" must be a whole number, got 2.5".
@@ -87,6 +105,11 @@ inline constexpr entry table[] = {
     {"name_ascii", name_ascii},     {"unit", unit},
     {"first_unit", first_unit},     {"group", group},
     {"header_values", header_values}, {"kind", kind},
+    {"table_kind", table_kind},     {"table_values", table_values},
+    {"table_groups", table_groups}, {"same_length", same_length},
+    {"undefined_field", undefined_field}, {"undefined_count", undefined_count},
+    {"undefined_group_2", undefined_group_2}, {"unit_taken", unit_taken},
+    {"no_free_unit", no_free_unit},
     {"whole_number", whole_number}, {"number_or_null", number_or_null},
     {"out_of_range", out_of_range}, {"too_large", too_large},
     {"whole_range", whole_range},
@@ -98,6 +121,13 @@ inline std::string fill(std::string_view sentence, std::int64_t n, std::string_v
   const std::size_t at = out.find(slot);
   if (at != std::string::npos) out.replace(at, slot.size(), std::to_string(n));
   return out;
+}
+
+// The values a table block of the kind takes: groups of n.
+inline std::string table_values_of(std::int64_t block_kind, std::int64_t group_count,
+                                   std::int64_t n) {
+  return fill(fill(fill(fill(table_values, block_kind, "{kind}"), group_count, "{groups}"), n, "{n}"),
+              group_count * n, "{values}");
 }
 
 // The sentence for the bubble or dew row of a level of npts points, where 0

@@ -193,11 +193,11 @@ def test_exception_inside_the_block_closes_the_unit():
 
 
 @pytest.mark.parametrize("action, word", [
-    (lambda w: w.table(35, groups(31, 3)), "kind = 35"),
-    (lambda w: w.block(5, 1, []), "kind = 5"),
-    (lambda w: w.table(31, groups(31, 25)), "N = 25"),
+    (lambda w: w.table(35, groups(31, 3)), "kind is 35"),
+    (lambda w: w.block(5, 1, []), "kind is 5"),
+    (lambda w: w.table(31, groups(31, 25)), "groups: 25 values each"),
     (lambda w: w.table(31, groups(32, 3)), "groups"),
-    (lambda w: w.table(31, [[1.0]] * 5 + [[1.0, 2.0]]), "group 6 has 2 values, group 1 has 1"),
+    (lambda w: w.table(31, [[1.0]] * 5 + [[1.0, 2.0]]), "group 6: 2 values, group 1 has 1"),
     (lambda w: w.header2(4, [1.0] * 11), "values"),
     (lambda w: w.header2(4, ["a"]), "values, value 1 must be a real number"),
     (lambda w: w.header2(4, [1.0, "2.5"]), "value 2 must be a real number"),

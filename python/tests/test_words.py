@@ -93,3 +93,57 @@ def test_every_way_in_refuses_in_the_shared_words(key, make, expect):
     with pytest.raises(ValueError) as info:
         make()
     assert str(info.value) == expect.format(_words.WORDS[key])
+
+
+# The writer's refusals: the sentence that states the limit, after the place
+# and what was given, as the C++ layer and the tool word them.
+def _writer_refusal(action):
+    from vornel.psf import PsfWriter
+    with PsfWriter() as w:
+        with pytest.raises(ValueError) as info:
+            action(w)
+    return str(info.value)
+
+
+U = None
+ALLOW = "pass allow_undefined=True to write the block as the routine lays it out"
+
+
+@pytest.mark.parametrize("action, expect", [
+    (lambda w: w.header3(1, [1.0], name="x" * 41), "name: 41 characters; {name_length}"),
+    (lambda w: w.header3(1, [1.0], name="a\nb"),
+     "name: character 2 is not printable ASCII; {name_ascii}"),
+    (lambda w: w.header2(1, [1.0] * 11), "values: 11 values; {header_values}"),
+    (lambda w: w.header2(2**64, []),
+     "count is 18446744073709551616, out of range; "
+     "a whole number here is -9223372036854775808 to 9223372036854775807"),
+    (lambda w: w.header2(10**16, []), "count = 10000000000000000 would be shown as undefined: "
+     "{undefined_count}"),
+    (lambda w: w.header2(1, [1e16]), "value 1: 1e+16 would be shown as undefined: "
+     "{undefined_field}; pass None for a value that is undefined, or " + ALLOW),
+    (lambda w: w.block(7, 1, []), "kind is 7; {kind}"),
+    (lambda w: w.block(35, 1, []), "kind is 35; {kind}"),
+    (lambda w: w.block(31, 25, []), "n is 25; {group}"),
+    (lambda w: w.block(32, 2, [1.0] * 19),
+     "values: 19 values; kind 32 takes 10 groups of n = 2, that is 20"),
+    (lambda w: w.table(3, [[1.0]] * 6), "kind is 3; {table_kind}"),
+    (lambda w: w.table(33, [[1.0]] * 6), "groups: 6 given; kind 33 takes 5 groups"),
+    (lambda w: w.table(31, [[1.0] * 25] * 6), "groups: 25 values each; {group}"),
+    (lambda w: w.table(31, [[1.0]] * 5 + [[1.0, 2.0]]),
+     "group 6: 2 values, group 1 has 1; {same_length}"),
+    (lambda w: w.table(31, [[1.0], [U], [1.0], [1.0], [1.0], [1.0]]),
+     "group 2: none of its 1 values is defined; {undefined_group_2} (" + ALLOW + ")"),
+])
+def test_the_writer_refuses_in_the_shared_words(action, expect):
+    assert _writer_refusal(action) == expect.format(**_words.WORDS)
+
+
+def test_a_taken_unit_is_refused_in_the_shared_words():
+    from vornel.psf import PsfWriter
+    with PsfWriter() as first:
+        with pytest.raises(ValueError) as info:
+            PsfWriter(unit=first.unit)
+    assert str(info.value) == f"unit {first.unit}: already connected; {_words.UNIT_TAKEN}"
+    with pytest.raises(ValueError) as info:
+        PsfWriter(unit=100)
+    assert str(info.value) == f"unit is 100; {_words.UNIT}"

@@ -26,6 +26,17 @@ WORDS = {
     "group": "a table group holds 0 to 24 values",
     "header_values": "a header block takes at most 10 values",
     "kind": "a block kind is 2 or 3 (headers) or 31 to 34 (tables)",
+    "table_kind": "a table block kind is 31 to 34",
+    "table_values": "kind {kind} takes {groups} groups of n = {n}, that is {values}",
+    "table_groups": "kind {kind} takes {groups} groups",
+    "same_length": "the groups of a table block hold the same number of values",
+    "undefined_field": "the file shows values above 1e15 and inside 1e-21..1e-19 as the "
+                       "undefined field",
+    "undefined_count": "the file shows values above 1e15 as the undefined field",
+    "undefined_group_2": "group 2 decides which positions every group shows, and with none "
+                         "defined each group would be shown shifted by one position",
+    "unit_taken": "a writer needs a unit of its own",
+    "no_free_unit": "every unit from {n} to 99 is connected",
     "whole_number": "must be a whole number",
     "number_or_null": "must be a number or null",
     "out_of_range": "out of range",
@@ -47,6 +58,16 @@ WHOLE_NUMBER = WORDS["whole_number"]
 NUMBER_OR_NULL = WORDS["number_or_null"]
 OUT_OF_RANGE = WORDS["out_of_range"]
 TOO_LARGE = WORDS["too_large"]
+UNIT = WORDS["unit"]
+GROUP = WORDS["group"]
+HEADER_VALUES = WORDS["header_values"]
+KIND = WORDS["kind"]
+TABLE_KIND = WORDS["table_kind"]
+SAME_LENGTH = WORDS["same_length"]
+UNDEFINED_FIELD = WORDS["undefined_field"]
+UNDEFINED_COUNT = WORDS["undefined_count"]
+UNDEFINED_GROUP_2 = WORDS["undefined_group_2"]
+UNIT_TAKEN = WORDS["unit_taken"]
 
 
 def rows(n: int, zero_none: bool = True) -> str:
@@ -59,3 +80,11 @@ def rows(n: int, zero_none: bool = True) -> str:
 
 def whole_range(lo: int, hi: int) -> str:
     return WORDS["whole_range"].replace("{lo}", str(lo)).replace("{hi}", str(hi))
+
+
+def fill(key: str, **numbers: int) -> str:
+    """The sentence ``key`` with each "{name}" replaced by its number."""
+    text = WORDS[key]
+    for name, n in numbers.items():
+        text = text.replace("{" + name + "}", str(n))
+    return text

@@ -38,6 +38,7 @@ from typing import List, Optional, Sequence, Union
 import numpy as np
 
 from . import _checks
+from . import _words
 
 from ._psflayout import (DEF_BAND_HIGH, DEF_BAND_LOW, DEF_HIGH, HEADER_CODES,  # noqa: E402
                          HEADER_FIELDS, HEADER_KINDS,
@@ -109,10 +110,9 @@ def _encode_name(name: Union[str, bytes]) -> bytes:
     else:
         raise ValueError(f"name must be text, not {name!r}")
     if count > NAME_LENGTH:
-        raise ValueError(f"name: {count} characters; a stream name holds at most {NAME_LENGTH}")
+        raise ValueError(f"name: {count} characters; {_words.NAME_LENGTH}")
     if bad is not None:
-        raise ValueError(f"name: character {bad + 1} is not printable ASCII; a stream name "
-                         "takes printable ASCII only")
+        raise ValueError(f"name: character {bad + 1} is not printable ASCII; {_words.NAME_ASCII}")
     return name.ljust(NAME_LENGTH, b" ")
 
 
@@ -134,9 +134,8 @@ def _check_table(kind: int, rows: np.ndarray) -> None:
     if n < 1:
         return
     if not _defined(rows[1]).any():
-        raise ValueError(f"group 2: none of its {n} values is defined; group 2 decides which "
-                         "positions every group shows, and with none defined each group "
-                         f"would be shown shifted by one position ({_ALLOW})")
+        raise ValueError(f"group 2: none of its {n} values is defined; "
+                         f"{_words.UNDEFINED_GROUP_2} ({_ALLOW})")
     shown = rows.copy()
     for g in SCALED_GROUPS[kind]:
         row = shown[g - 1]
@@ -147,18 +146,17 @@ def _check_table(kind: int, rows: np.ndarray) -> None:
         g, i = (int(k) for k in np.argwhere(bad)[0])
         scaled = " (after the group's scaling by 0.001)" if (g + 1) in SCALED_GROUPS[kind] else ""
         raise ValueError(f"group {g + 1}, position {i + 1}: {float(rows[g, i])!r} would be shown as "
-                         f"undefined{scaled}: the file shows values above 1e15 and inside "
-                         "1e-21..1e-19 as the undefined field; pass None for a value that is "
-                         f"undefined, or {_ALLOW}")
+                         f"undefined{scaled}: {_words.UNDEFINED_FIELD}; pass None for a value "
+                         f"that is undefined, or {_ALLOW}")
 
 
 def _check_header(kind: int, vals: np.ndarray) -> None:
     """Refuse a header value other than the undefined marker that the file
     would show as undefined, in the order of the fields."""
     def fault(where, text, scaled=""):
-        raise ValueError(f"{where}: {text} would be shown as undefined{scaled}: the file shows "
-                         "values above 1e15 and inside 1e-21..1e-19 as the undefined field; "
-                         f"pass None for a value that is undefined, or {_ALLOW}")
+        raise ValueError(f"{where}: {text} would be shown as undefined{scaled}: "
+                         f"{_words.UNDEFINED_FIELD}; pass None for a value that is undefined, "
+                         f"or {_ALLOW}")
 
     def given(i, scaled=""):
         v = float(vals[i])
@@ -253,8 +251,7 @@ class PsfWriter:
         self.path = None if path is None else os.fspath(path)
         self.name = _encode_name(name)
         if unit is not None:
-            unit = _checks.integer("unit", unit, 0, UNIT_COUNT - 1,
-                                   f"output units are 0 to {UNIT_COUNT - 1}")
+            unit = _checks.integer("unit", unit, 0, UNIT_COUNT - 1, _words.UNIT)
         self.records: List[str] = []
         self._callback = None
         self._raised: List[BaseException] = []
@@ -311,8 +308,7 @@ class PsfWriter:
                         got.value = free
                         rc = self._attach(free, path, append)
             if rc == _errno.EMFILE:
-                raise ValueError(f"unit: every unit from {FIRST_FREE_UNIT} to "
-                                 f"{UNIT_COUNT - 1} is connected")
+                raise ValueError("unit: " + _words.fill("no_free_unit", n=FIRST_FREE_UNIT))
             self._raise_open(rc)
             return got.value
         if self.path is None and raw.vornel_unit_capture_new is not None:
@@ -326,7 +322,7 @@ class PsfWriter:
                 rc = (_errno.EBUSY if raw.vornel_unit_flush(unit) != _errno.EBADF
                       else self._attach(unit, path, append))
         if rc == _errno.EBUSY:
-            raise ValueError(f"unit {unit}: already connected; a writer needs a unit of its own")
+            raise ValueError(f"unit {unit}: already connected; {_words.UNIT_TAKEN}")
         self._raise_open(rc)
         return unit
 
@@ -370,20 +366,21 @@ class PsfWriter:
         above 1e15, +inf included, or inside 1e-21..1e-19, in a scaled group
         after its scaling. ``allow_undefined=True`` writes such a block as
         the routine lays it out."""
-        kind = _checks.integer("kind", kind)
-        if kind not in TABLE_GROUPS:
-            raise ValueError(f"kind = {kind} is not a table block kind (31 to 34)")
+        kind = _checks.integer("kind", kind, min(TABLE_GROUPS), max(TABLE_GROUPS),
+                               _words.TABLE_KIND)
         ngroups = TABLE_GROUPS[kind]
         rows = list(groups)
         if len(rows) != ngroups:
-            raise ValueError(f"groups: kind {kind} has {ngroups} groups, {len(rows)} given")
+            raise ValueError(f"groups: {len(rows)} given; "
+                             + _words.fill("table_groups", kind=kind, groups=ngroups))
         rows = [_values(f"group {g}", r) for g, r in enumerate(rows, start=1)]
         n = len(rows[0])
         for g, r in enumerate(rows, start=1):
             if len(r) != n:
-                raise ValueError(f"group {g} has {len(r)} values, group 1 has {n}")
+                raise ValueError(f"group {g}: {len(r)} values, group 1 has {n}; "
+                                 f"{_words.SAME_LENGTH}")
         if n > MAX_GROUP:
-            raise ValueError(f"N = {n} values per group, at most {MAX_GROUP}")
+            raise ValueError(f"groups: {n} values each; {_words.GROUP}")
         vals = np.full(ngroups * MAX_GROUP + MAX_GROUP, UNDEFINED)
         if n:
             block = np.stack(rows)
@@ -396,32 +393,31 @@ class PsfWriter:
               allow_undefined: bool = False) -> None:
         """Any block, with the arguments of ``UUWRITEPSF`` (values flat);
         table blocks are checked as ``table`` checks them."""
-        kind = _checks.integer("kind", kind)
+        kind = _checks.integer("kind", kind, min(HEADER_KINDS), max(TABLE_GROUPS), _words.KIND)
         if kind in HEADER_KINDS:
             self._header(kind, n, values, name, allow_undefined)
         elif kind in TABLE_GROUPS:
-            n = _checks.integer("N", n, 0, MAX_GROUP)
+            n = _checks.integer("n", n, 0, MAX_GROUP, _words.GROUP)
             flat = list(values)
             g = TABLE_GROUPS[kind]
             if len(flat) != g * n:
-                raise ValueError(f"values: kind {kind} with N = {n} takes {g * n} values, "
-                                 f"{len(flat)} given")
+                raise ValueError(f"values: {len(flat)} values; "
+                                 + _words.fill("table_values", kind=kind, groups=g, n=n,
+                                               values=g * n))
             self.table(kind, [flat[i * n:(i + 1) * n] for i in range(g)],
                        allow_undefined=allow_undefined)
         else:
-            raise ValueError(f"kind = {kind} is not a block kind (2, 3, 31 to 34)")
+            raise ValueError(f"kind is {kind}; {_words.KIND}")
 
     def _header(self, kind, count, values, name, allow_undefined=False):
         # The routine takes a 64-bit count: a larger one would wrap.
-        count = _checks.integer("count", count, _checks.INT64_MIN, _checks.INT64_MAX,
-                                "the count is a 64-bit integer")
+        count = _checks.integer("count", count, _checks.INT64_MIN, _checks.INT64_MAX)
         if count > DEF_HIGH:
-            raise ValueError(f"count = {count} would be shown as undefined: the file shows "
-                             "values above 1e15 as the undefined field")
+            raise ValueError(f"count = {count} would be shown as undefined: "
+                             f"{_words.UNDEFINED_COUNT}")
         v = _values("values", values)
         if len(v) > HEADER_VALUES:
-            raise ValueError(f"values: a header block takes at most {HEADER_VALUES} values, "
-                             f"{len(v)} given")
+            raise ValueError(f"values: {len(v)} values; {_words.HEADER_VALUES}")
         vals = np.full(HEADER_VALUES, UNDEFINED)
         vals[:len(v)] = v
         if not allow_undefined:
