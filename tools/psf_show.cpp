@@ -160,7 +160,7 @@ void Printer::print_text(const psf::DecodedBlock &b) const {
               static_cast<long long>(b.line), static_cast<long long>(b.kind), static_cast<long long>(b.n));
   for (int g = 1; g <= G; ++g) {
     const bool scaled = layout::is_scaled(b.kind, g);
-    std::printf("  %lld%s", static_cast<long long>(10 * b.kind + g),
+    std::printf("  %lld%s", static_cast<long long>(layout::group_code(b.kind, g)),
                 scaled ? (unscaled ? " (x 0.001)" : " (x 0.001 in the file)") : "");
     for (std::int64_t i = 0; i < b.n; ++i)
       std::printf(" %s", text_value(v[static_cast<std::size_t>((g - 1) * b.n + i)]).c_str());
