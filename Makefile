@@ -167,8 +167,9 @@ dist: build win
 	@bash scripts/dist.sh all build build-win dist
 
 # Long runs, outside `make test`: every script of tests/long/ in turn,
-# given the plain build (the power function's ten-million-case run and the
-# million boundary-seeking tables against the Python model among them).
+# given the plain build (the power function's ten-million-case run, the
+# million boundary-seeking tables against the Python model and the 300,000
+# blocks of the property-file soak among them).
 .PHONY: check-long mutants
 check-long: build
 	@set -e; for s in tests/long/*.sh; do echo "== $$s"; bash "$$s" build; done
