@@ -109,10 +109,12 @@ demo: deps-demo
 	  PYTHONPATH=python /usr/bin/python3 -m vornel demo-plots --out $(DEMO_OUT)/plots; \
 	else echo "No plots: /usr/bin/python3 lacks numpy or matplotlib (Debian: python3-numpy python3-matplotlib)"; fi
 
-# Every suite of the four trees and a short fuzzing run, as one graph of
-# $(JOBS) jobs: a tree's suites start as soon as that tree is built, while
-# the others still compile. The plain tree's cross-platform comparison runs
-# the Windows host, so its suites wait for the Windows tree too. Each job's
+# Every suite of the five trees (plain, sanitizer, ThreadSanitizer, Windows,
+# aarch64) and a short fuzzing run, as one graph of $(JOBS) jobs: a tree's
+# suites start as soon as that tree is built, while the others still
+# compile. The plain tree's cross-platform comparison runs the Windows and
+# the aarch64 host, so its suites wait for the Windows tree and the aarch64
+# host too. Each job's
 # output is printed whole when it ends. The Windows tests' wine prefix and
 # its server are made in the background meanwhile, outside the pool: making
 # them is mostly waiting on wine's start-up, and the first run under wine
@@ -165,8 +167,9 @@ dist: build win
 	@bash scripts/dist.sh all build build-win dist
 
 # Long runs, outside `make test`: every script of tests/long/ in turn,
-# given the plain build (the power function's ten-million-case run and the
-# million boundary-seeking tables against the Python model among them).
+# given the plain build (the power function's ten-million-case run, the
+# million boundary-seeking tables against the Python model and the 300,000
+# blocks of the property-file soak among them).
 .PHONY: check-long mutants
 check-long: build
 	@set -e; for s in tests/long/*.sh; do echo "== $$s"; bash "$$s" build; done

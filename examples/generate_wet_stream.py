@@ -71,7 +71,7 @@ import os
 from iapws import IAPWS97
 from iapws.iapws97 import _PSat_T
 
-from generate_mixture import COMPONENTS, h_liquid, h_vapour, psat
+from generate_mixture import COMPONENTS, T_REF, bisect, h_liquid, h_vapour, molar_mass, psat
 from generate_water import pressure_levels, rounded, spaced, write_table
 
 P_HIGH = 1.0e6  # Pa, 10 bar
@@ -92,7 +92,6 @@ Z_HC = (0.48, 0.48)                                 # propane, n-butane
 Z_DRY = tuple(z / sum(Z_HC) for z in Z_HC)          # water-free composition
 M_WATER = 18.015268                                 # g/mol
 P_REF_WATER = 611.657                               # Pa, the triple point
-T_REF = 298.15
 
 
 def psat_water(t):
@@ -122,19 +121,6 @@ def h_water_vapour(t, p_water=None):
 def h_free_water(t):
     """J/mol of liquid water at t."""
     return (_iapws_h(T=t, x=0.0) - H_REF_WATER) * M_WATER * 1.0e-3
-
-
-def bisect(f, a, b):
-    """Root of f in [a, b], f(a) and f(b) of opposite sign; 200 halvings."""
-    fa = f(a)
-    for _ in range(200):
-        m = 0.5 * (a + b)
-        fm = f(m)
-        if (fm < 0.0) == (fa < 0.0):
-            a, fa = m, fm
-        else:
-            b = m
-    return 0.5 * (a + b)
 
 
 def water_dew_t(p):
@@ -212,10 +198,6 @@ def flash(t, p, phase="auto"):
     v_hc = z_hc if excess(z_hc) >= 0.0 else bisect(excess, 0.0, z_hc)
     beta, x, y = hydrocarbon_split(t, p * v_hc / (v_hc + Z_WATER))
     return beta, x, y, Z_WATER, 0.0
-
-
-def molar_mass(frac):
-    return sum(f * c[8] for f, c in zip(frac, COMPONENTS))
 
 
 M_STREAM = molar_mass(Z_HC) + Z_WATER * M_WATER    # g per mole of stream

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of the three entry points, FMTFIELD and the
-# tool's readers (property files, flash tables, block lists) with clang-14 (ASan + UBSan, every finding fatal) into build-fuzz/, then fuzzes
-# each for a bounded time from a copy of the seed corpus.
+# tool's readers (property files, flash tables, block lists) with clang-14
+# (ASan + UBSan, every finding fatal) into build-fuzz/, then fuzzes each for
+# a bounded time from a copy of the seed corpus.
 #
 #   bash fuzz/run.sh            FUZZ_SECONDS per target (default 60)
 #   bash fuzz/run.sh --short    about 5 seconds per target (make test)

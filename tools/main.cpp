@@ -31,7 +31,7 @@ namespace {
 
 void need_finite(double p, const char *name) {
   if (!std::isfinite(p)) {
-    throw vt::Failure(std::string(name) + ": a pressure must be a finite number", vt::EXIT_USAGE);
+    throw vt::Failure(std::string(name) + ": " + std::string(vornel::words::pressure), vt::EXIT_USAGE);
   }
 }
 

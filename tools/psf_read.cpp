@@ -122,7 +122,7 @@ class Reader : LineSink {
   void empty() override;
   void record(std::string_view text, std::size_t length, std::int64_t line);
   void data_record(Record &r, std::size_t length);
-  void header_record(Record &r);
+  void header_record(Record &r, int code, char mark);
   void table_record(Record &r, int code, char mark);
   void open_block(State s, std::int64_t kind, const Record &opener);
   bool complete() const;
@@ -329,7 +329,7 @@ void Reader::data_record(Record &r, std::size_t length) {
   // reads as that block rather than as damage to the one before.
   const bool new_table = opens_table(code) &&
                          (state_ == State::OUTSIDE || state_ == State::HEADER ||
-                          (state_ == State::TABLE && kind_ != 0 && code != 10 * kind_ + group_));
+                          (state_ == State::TABLE && kind_ != 0 && code != layout::group_code(kind_, group_)));
   if (new_table) {
     add(r.line, 1, "group " + code_text(code) +
                        " begins a new table block, but no separator record (one blank) stands before it");
@@ -342,7 +342,7 @@ void Reader::data_record(Record &r, std::size_t length) {
       lose();
       return;
     case State::LOST: return;
-    case State::HEADER: header_record(r); break;
+    case State::HEADER: header_record(r, code, mark); break;
     case State::TABLE: table_record(r, code, mark); break;
   }
   if (state_ != State::LOST) records_.push_back(r);
@@ -354,12 +354,12 @@ bool Reader::complete() const {
   return state_ == State::TABLE && kind_ != 0 && group_ == layout::groups_of(kind_) && in_group_ == group_size_;
 }
 
-void Reader::header_record(Record &r) {
-  const int *codes = layout::find_header(kind_)->codes;
-  const auto count = static_cast<std::size_t>(layout::find_header(kind_)->records);
+void Reader::header_record(Record &r, int code, char mark) {
+  const layout::header_kind &h = *layout::find_header(kind_);
+  const int *codes = h.codes;
+  const auto count = static_cast<std::size_t>(h.records);
   const std::string list = code_list(kind_);
   const std::size_t k = records_.size() - 1;  // data records so far
-  const int code = (r.text[0] - '0') * 100 + (r.text[1] - '0') * 10 + (r.text[2] - '0');
   if (k >= count) {
     add(r.line, 1, "a kind-" + std::to_string(kind_) + " header block has " + std::to_string(count) +
                        " data records (" + list + "); this is one more");
@@ -372,8 +372,8 @@ void Reader::header_record(Record &r) {
     lose();
     return;
   }
-  if (r.text.size() > 3 && r.text[3] != ' ') {
-    add(r.line, 4, "continuation mark " + mark_word(r.text[3]) + " in a header block, where it is a blank");
+  if (mark != ' ') {
+    add(r.line, 4, "continuation mark " + mark_word(mark) + " in a header block, where it is a blank");
     faulty_ = true;
   }
 }

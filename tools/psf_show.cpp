@@ -14,6 +14,8 @@
 #include "tools/psf_read.h"
 #include "tools/tool.h"
 #include "vornel/psf_layout.h"
+#include "vornel/vornel.hpp"
+#include "vornel/words.hpp"
 
 namespace vornel::tool {
 namespace {
@@ -101,16 +103,11 @@ struct Survey : psf::ReadEvents {
                   ", which a JSON block list cannot hold";
         return;
       }
-    if (layout::groups_of(b.kind) == 0)
-      for (std::size_t i = 0; i < b.name.size(); ++i) {
-        const auto c = static_cast<unsigned char>(b.name[i]);
-        if (c < 0x20 || c >= 0x7F) {
-          refusal = at + ": the name holds " + psf::printable(b.name.substr(i, 1)) + " at column " +
-                    std::to_string(i + 1 + layout::label_width) +
-                    "; a block list holds names of printable ASCII characters only";
-          return;
-        }
-      }
+    if (layout::groups_of(b.kind) != 0) return;
+    if (const std::size_t i = vornel::first_unprintable(b.name); i != std::string_view::npos) {
+      refusal = at + ": the name holds " + psf::printable(b.name.substr(i, 1)) + " at column " +
+                std::to_string(i + 1 + layout::label_width) + "; " + std::string(vornel::words::name_ascii);
+    }
   }
 };
 
@@ -160,7 +157,7 @@ void Printer::print_text(const psf::DecodedBlock &b) const {
               static_cast<long long>(b.line), static_cast<long long>(b.kind), static_cast<long long>(b.n));
   for (int g = 1; g <= G; ++g) {
     const bool scaled = layout::is_scaled(b.kind, g);
-    std::printf("  %lld%s", static_cast<long long>(10 * b.kind + g),
+    std::printf("  %lld%s", static_cast<long long>(layout::group_code(b.kind, g)),
                 scaled ? (unscaled ? " (x 0.001)" : " (x 0.001 in the file)") : "");
     for (std::int64_t i = 0; i < b.n; ++i)
       std::printf(" %s", text_value(v[static_cast<std::size_t>((g - 1) * b.n + i)]).c_str());

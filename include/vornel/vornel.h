@@ -22,8 +22,8 @@
  * through the output arguments. Every real output slot that a routine does
  * not fill holds VORNEL_UNDEFINED.
  *
- * Results are the same bits on every supported platform (Linux and
- * Windows, 64-bit): the routines compute only with IEEE double operations
+ * Results are the same bits on every supported platform (x86-64 Linux and
+ * Windows, 64-bit ARM Linux): the routines compute only with IEEE double operations
  * that are correctly rounded by definition (+, -, *, /, sqrt), each
  * expression in its written order with no fused multiply-add, and with
  * integers; no maths library routine is called (not even round: the
@@ -36,11 +36,11 @@
  * platform's pow, whose last bit differs between C libraries.
  *
  * Floating-point environment: results do not depend on the host's. Each
- * routine saves the caller's MXCSR (on x86-64; the <fenv.h> environment
- * elsewhere), runs in the IEEE default -- round to nearest, all six
- * exceptions masked, flush-to-zero and denormals-are-zero off, flags
- * clear -- and restores the caller's MXCSR on return, control and sticky
- * flags exactly as they were. So a host that unmasks exceptions gets no
+ * routine saves the caller's MXCSR on x86-64 (FPCR and FPSR on 64-bit
+ * ARM, the <fenv.h> environment elsewhere), runs in the IEEE default --
+ * round to nearest, all six exceptions masked, flush-to-zero and
+ * denormals-are-zero off, flags clear -- and restores the caller's state
+ * on return, control and sticky flags exactly as they were. So a host that unmasks exceptions gets no
  * signal or exception from a call (the routines divide 0/0 and x/0 on
  * purpose, and a NaN input is ordinary), a host in another rounding mode or
  * with FTZ/DAZ gets the same bits as any other, and no flag raised inside

@@ -467,8 +467,9 @@ inline curve_status decode_status(const std::int64_t (&ISTAT)[10]) {
 // QQPTHXCURVE on a flash table. Throws limit_error, before the call, for
 // more than 5 levels or 24 points in a level, a target outside 0..24, a
 // bubble or dew row outside 0..points, a phase code outside 1..5, a NaN
-// window temperature, a name that a property file's header could not hold. A NaN point temperature or enthalpy is not refused:
-// the routine screens that point out.
+// window temperature, or a name that a property file's header could not
+// hold. A NaN point temperature or enthalpy is not refused: the routine
+// screens that point out.
 inline refinement refine(const flash_table &table) {
   detail::check_flash_table(table);
   detail::packed_table in;

@@ -1,5 +1,7 @@
 import json
 import os
+import shutil
+import subprocess
 import sys
 from pathlib import Path
 
@@ -23,6 +25,20 @@ def six_points():
 @pytest.fixture
 def repo():
     return REPO
+
+
+def cpp_json(directory, program):
+    """The JSON that a small C++ program, built here against the source
+    tree's include/, prints: how the tests read the C++ headers' own tables.
+    Skips where there is no C++ compiler."""
+    cxx = shutil.which("c++") or shutil.which("g++")
+    if cxx is None:
+        pytest.skip("no C++ compiler")
+    (directory / "table.cpp").write_text(program)
+    subprocess.run([cxx, "-std=c++17", "-I", str(REPO / "include"), "-o", str(directory / "table"),
+                    str(directory / "table.cpp")], check=True)
+    return json.loads(subprocess.run([str(directory / "table")], capture_output=True, text=True,
+                                     check=True).stdout)
 
 
 @pytest.fixture

@@ -2,9 +2,6 @@
 installed C++ header include/vornel/psf_layout.h, which the writer, the
 tool and the C++ layer use: a small C++ program prints the header's values
 and the test compares them with vornel._psflayout."""
-import json
-import shutil
-import subprocess
 
 import pytest
 
@@ -63,19 +60,8 @@ int main() {
 
 @pytest.fixture(scope="module")
 def header(tmp_path_factory):
-    from conftest import REPO as repo
-    include = repo / "include"
-    if not (include / "vornel" / "psf_layout.h").is_file():
-        pytest.skip("no include/vornel/psf_layout.h in this tree")
-    cxx = shutil.which("c++") or shutil.which("g++")
-    if cxx is None:
-        pytest.skip("no C++ compiler")
-    d = tmp_path_factory.mktemp("layout")
-    (d / "layout.cpp").write_text(PROGRAM)
-    subprocess.run([cxx, "-std=c++17", "-I", str(include), "-o", str(d / "layout"),
-                    str(d / "layout.cpp")], check=True)
-    return json.loads(subprocess.run([str(d / "layout")], capture_output=True, text=True,
-                                     check=True).stdout)
+    from conftest import cpp_json
+    return cpp_json(tmp_path_factory.mktemp("layout"), PROGRAM)
 
 
 def test_widths_marks_and_bands_agree(header):

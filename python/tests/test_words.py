@@ -3,9 +3,6 @@ of the installed C++ table include/vornel/words.hpp, which the C++ layer and
 the vornel tool use: a small C++ program prints the table and the test
 compares it with the Python copy, and the messages of each way in are built
 from it."""
-import json
-import shutil
-import subprocess
 
 import numpy as np
 import pytest
@@ -42,17 +39,8 @@ int main() {
 
 @pytest.fixture(scope="module")
 def header(tmp_path_factory):
-    from conftest import REPO as repo
-    include = repo / "include"
-    cxx = shutil.which("c++") or shutil.which("g++")
-    if cxx is None:
-        pytest.skip("no C++ compiler")
-    d = tmp_path_factory.mktemp("words")
-    (d / "words.cpp").write_text(PROGRAM)
-    subprocess.run([cxx, "-std=c++17", "-I", str(include), "-o", str(d / "words"),
-                    str(d / "words.cpp")], check=True)
-    return json.loads(subprocess.run([str(d / "words")], capture_output=True, text=True,
-                                     check=True).stdout)
+    from conftest import cpp_json
+    return cpp_json(tmp_path_factory.mktemp("words"), PROGRAM)
 
 
 def test_the_python_copy_is_the_cpp_table(header):

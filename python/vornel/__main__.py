@@ -22,6 +22,7 @@ import subprocess
 import sys
 from pathlib import Path
 
+from . import _tool
 from ._lib import LibraryNotFound, examples_dir, find_tool
 
 PROG = "python3 -m vornel"
@@ -133,22 +134,6 @@ def _find_tool() -> Path | None:
         return None
 
 
-def _run_tool(args) -> int:
-    try:
-        tool = find_tool()
-    except LibraryNotFound as exc:
-        print(f"{PROG}: {exc}", file=sys.stderr)
-        return 2
-    sys.stdout.flush()
-    # Under this command's name, the tool's usage lines and the help its
-    # errors point at read "python3 -m vornel ...".
-    if os.name == "posix":
-        # The tool takes over the process: its exit code, its streams, its
-        # end on a closed pipe.
-        os.execv(str(tool), [PROG, *args])
-    return subprocess.call([PROG, *args], executable=str(tool))
-
-
 def main(argv=None) -> int:
     argv = list(sys.argv[1:] if argv is None else argv)
     if not argv or argv[0] in ("-h", "--help"):
@@ -164,7 +149,9 @@ def main(argv=None) -> int:
               "[--target N] [--json]", file=sys.stderr)
         return 2
     if argv[0] not in {name for name, _, _ in PYTHON_COMMANDS}:
-        return _run_tool(argv)
+        # Under this command's name, the tool's usage lines and the help its
+        # errors point at read "python3 -m vornel ...".
+        return _tool.run(PROG, argv)
     p = _parser()
     args = p.parse_args(argv)
     try:

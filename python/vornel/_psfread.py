@@ -16,13 +16,24 @@ from typing import List, Optional, Tuple, Union
 import numpy as np
 
 from ._psflayout import (CONTINUATION, FIELD_WIDTH, FIELDS_PER_RECORD, HEADER_CODES,
-                         HEADER_LENGTH, RECORD_LENGTH, SCALE, SEPARATOR,
-                         SCALED_GROUPS, SCALED_HEADER_FIELDS, TABLE_GROUPS)
+                         HEADER_LENGTH, NAME_LENGTH, RECORD_LENGTH, SCALE, SEPARATOR,
+                         SCALED_GROUPS, SCALED_HEADER_FIELDS, TABLE_GROUPS, TABLE_KINDS,
+                         group_code)
 from ._psflayout import HEADER_LABELS as _LABEL_OF_KIND
 
-DATA_LENGTH = RECORD_LENGTH
 HEADER_LABELS = {label: kind for kind, label in _LABEL_OF_KIND.items()}
 MAX_RECORDS_PER_GROUP = len(CONTINUATION)
+FIRST_GROUP_CODES = tuple(group_code(kind, 1) for kind in TABLE_KINDS)
+
+
+def _either(words) -> str:
+    """'a, b or c'."""
+    words = list(words)
+    return ", ".join(words[:-1]) + " or " + words[-1] if len(words) > 1 else words[0]
+
+
+_LABELS_TEXT = _either(f'"{label}"' for label in HEADER_LABELS)
+_FIRST_GROUPS_TEXT = _either(f"{code:03d}" for code in FIRST_GROUP_CODES)
 
 UNDEFINED_FIELD = b" " * 13 + b"*"
 OVERFLOW_FIELD = b"*" * FIELD_WIDTH
@@ -119,7 +130,7 @@ _OUTSIDE, _HEADER, _TABLE, _LOST = range(4)
 
 # Of a line longer than any record, only this much is kept: enough for
 # every message about it, whatever its length.
-KEEP = 2 * DATA_LENGTH
+KEEP = 2 * RECORD_LENGTH
 
 
 class _Parse:
@@ -181,7 +192,7 @@ class _Parse:
                 self.crlf_said = True
             length -= 1
             text = text[:length]
-        shaped = length in (1, HEADER_LENGTH, DATA_LENGTH)
+        shaped = length in (1, HEADER_LENGTH, RECORD_LENGTH)
         if runs_together and not shaped:
             if not self.cr_alone_said:
                 self.add(line, first_cr, "a CR inside a record: records that end in a CR alone "
@@ -199,8 +210,8 @@ class _Parse:
             self.open_block(_HEADER, HEADER_LABELS[text[:4]], line, text[4:].rstrip(" "))
             return
         if text[:4] in HEADER_LABELS:
-            self.add(line, 1, f"a header record of {length} characters; it has 44, its label "
-                     "and the 40-character name"
+            self.add(line, 1, f"a header record of {length} characters; it has {HEADER_LENGTH}, "
+                     f"its label and the {NAME_LENGTH}-character name"
                      + (" (were its trailing blanks stripped?)" if length < HEADER_LENGTH
                         else ""))
             self.open_block(_HEADER, HEADER_LABELS[text[:4]], line, None)
@@ -224,12 +235,14 @@ class _Parse:
         elif length == 1:
             what = "a 1-character record is a separator and holds one blank"
         elif length == HEADER_LENGTH:
-            what = 'a 44-character record is a header record and begins with "201 " or "301 "'
-        elif length == DATA_LENGTH:
+            what = (f"a {HEADER_LENGTH}-character record is a header record and begins with "
+                    f"{_LABELS_TEXT}")
+        elif length == RECORD_LENGTH:
             what = "a data record begins with a three-digit record code"
         else:
             what = (f"a record of {length} characters: the writer writes header records "
-                    "(44), separators (1) and data records (88)")
+                    f"({HEADER_LENGTH}), separators ({len(SEPARATOR)}) and data records "
+                    f"({RECORD_LENGTH})")
         self.add(line, 1, what)
         # The block cannot be read past a record of no known shape.
         if self.state in (_HEADER, _TABLE):
@@ -237,9 +250,9 @@ class _Parse:
         self.faulty = True
 
     def data_record(self, line: int, text: str, length: int) -> None:
-        if length != DATA_LENGTH:
-            self.add(line, min(length, DATA_LENGTH) + 1,
-                     f"a data record of {length} characters; it has {DATA_LENGTH}")
+        if length != RECORD_LENGTH:
+            self.add(line, min(length, RECORD_LENGTH) + 1,
+                     f"a data record of {length} characters; it has {RECORD_LENGTH}")
             self.faulty = True
             index = None
         else:
@@ -249,12 +262,11 @@ class _Parse:
             self.data_lines.append(line)
         code = int(text[:3])
         mark = text[3] if len(text) > 3 else " "
-        kind = code // 10
         # The first group of a table where no separator opened one.
-        if (code % 10 == 1 and kind in TABLE_GROUPS
+        if (code in FIRST_GROUP_CODES
                 and (self.state in (_OUTSIDE, _HEADER)
                      or (self.state == _TABLE and self.kind != 0
-                         and code != 10 * self.kind + self.group))):
+                         and code != group_code(self.kind, self.group)))):
             self.add(line, 1, f"group {code:03d} begins a new table block, but no separator "
                      "record (one blank) stands before it")
             self.open_block(_TABLE, 0, line, None)
@@ -308,15 +320,15 @@ class _Parse:
                 self.faulty = True
 
         if self.kind == 0:
-            if code not in (311, 321, 331, 341):
-                self.add(line, 1, "a table block begins with group code 311, 321, 331 or 341, "
+            if code not in FIRST_GROUP_CODES:
+                self.add(line, 1, f"a table block begins with group code {_FIRST_GROUPS_TEXT}, "
                          f"not {code:03d}")
                 self.lose()
                 return
             self.kind, self.group, self.in_group, self.group_line = code // 10, 1, 1, line
             expect_mark(1)
             return
-        base = 10 * self.kind
+        base = group_code(self.kind, 0)
         if code == base + self.group:
             self.in_group += 1
             if self.in_group > MAX_RECORDS_PER_GROUP:
@@ -343,7 +355,7 @@ class _Parse:
         if self.group == 1:
             self.group_size = self.in_group
         elif self.in_group != self.group_size:
-            base = 10 * self.kind
+            base = group_code(self.kind, 0)
             records = "record" if self.in_group == 1 else "records"
             self.add(self.group_line, 1, f"group {base + self.group:03d} has {self.in_group} "
                      f"{records} where group {base + 1} has {self.group_size}; every group of "
@@ -384,7 +396,7 @@ class _Parse:
             self.name = self.opened_name
             self.shapes.append((kind, self.name, HEADER_CODES[kind], opened, self.records[0], 1))
         else:
-            codes = tuple(10 * kind + g for g in range(1, TABLE_GROUPS[kind] + 1))
+            codes = tuple(group_code(kind, g) for g in range(1, TABLE_GROUPS[kind] + 1))
             self.shapes.append((kind, self.name, codes, opened, self.records[0], self.group_size))
 
     # -- fields ---------------------------------------------------------------

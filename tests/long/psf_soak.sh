@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# 200,000 random header and table blocks through psf write, check, show
-# --json and write again (make test runs a few thousand of them).
+# 300,000 random header and table blocks, in two runs of their own seeds,
+# through psf write, check, show --json and write again (make test runs
+# 4,000 of them, psf_soak_short).
 #
 #   bash tests/long/psf_soak.sh [BUILD_DIR]      (make check-long runs it)
 set -euo pipefail

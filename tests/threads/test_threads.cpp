@@ -237,15 +237,25 @@ void run_work(Work &w) {
 
 // ---- threads of the platform, started with a given stack size
 
+// What a thread runs: fn(arg). A Thread keeps its job, so it stays where it
+// is while its thread runs.
+struct Job {
+  void (*fn)(void *) = nullptr;
+  void *arg = nullptr;
+};
+
 #if defined(_WIN32)
 DWORD WINAPI thread_main(LPVOID p) {
-  run_work(*static_cast<Work *>(p));
+  const Job &j = *static_cast<const Job *>(p);
+  j.fn(j.arg);
   return 0;
 }
 struct Thread {
+  Job job;
   HANDLE h = nullptr;
-  bool start(Work &w, std::size_t stack) {
-    h = CreateThread(nullptr, stack, thread_main, &w, stack != 0 ? STACK_SIZE_PARAM_IS_A_RESERVATION : 0,
+  bool start(Job j, std::size_t stack) {
+    job = j;
+    h = CreateThread(nullptr, stack, thread_main, &job, stack != 0 ? STACK_SIZE_PARAM_IS_A_RESERVATION : 0,
                      nullptr);
     return h != nullptr;
   }
@@ -256,22 +266,42 @@ struct Thread {
 };
 #else
 void *thread_main(void *p) {
-  run_work(*static_cast<Work *>(p));
+  const Job &j = *static_cast<const Job *>(p);
+  j.fn(j.arg);
   return nullptr;
 }
 struct Thread {
+  Job job;
   pthread_t t{};
-  bool start(Work &w, std::size_t stack) {
+  bool start(Job j, std::size_t stack) {
+    job = j;
     pthread_attr_t a;
     pthread_attr_init(&a);
     if (stack != 0 && pthread_attr_setstacksize(&a, stack) != 0) return false;
-    const bool ok = pthread_create(&t, &a, thread_main, &w) == 0;
+    const bool ok = pthread_create(&t, &a, thread_main, &job) == 0;
     pthread_attr_destroy(&a);
     return ok;
   }
   void join() { pthread_join(t, nullptr); }
 };
 #endif
+
+// The job that runs Run on one piece of work.
+template <class W, void (*Run)(W &)> Job job_of(W &w) {
+  return Job{[](void *p) { Run(*static_cast<W *>(p)); }, &w};
+}
+
+// One thread for each piece of work, released together through go (every
+// Run waits for it) and then joined. False when a thread could not start;
+// those that did are released and joined all the same.
+template <class W, void (*Run)(W &)> bool run_together(std::vector<W> &work, std::atomic<bool> &go) {
+  std::vector<Thread> running(work.size());
+  std::size_t started = 0;
+  while (started < work.size() && running[started].start(job_of<W, Run>(work[started]), 0)) ++started;
+  go.store(true, std::memory_order_release);
+  for (std::size_t i = 0; i < started; ++i) running[i].join();
+  return started == work.size();
+}
 
 std::string scratch(int run, int thread) {
 #if defined(_WIN32)
@@ -314,7 +344,7 @@ int stack_test(const Routines &routines) {
   alone[0].to_file = small[0].to_file = false;
   run_work(alone[0]);
   Thread th;
-  if (!th.start(small[0], STACK)) return fail("a thread with a 64 KB stack could not start");
+  if (!th.start(job_of<Work, run_work>(small[0]), STACK)) return fail("a thread with a 64 KB stack could not start");
   th.join();
   if (alone[0].error != 0 || small[0].error != 0) return fail("a unit call failed on the 64 KB stack");
   if (alone[0].digests != small[0].digests) return fail("the 64 KB stack changed an output");
@@ -356,18 +386,6 @@ std::vector<std::string> split_blocks(const std::vector<std::string> &records) {
   return blocks;
 }
 
-#if defined(_WIN32)
-DWORD WINAPI shared_main(LPVOID p) {
-  run_shared(*static_cast<SharedWork *>(p));
-  return 0;
-}
-#else
-void *shared_main(void *p) {
-  run_shared(*static_cast<SharedWork *>(p));
-  return nullptr;
-}
-#endif
-
 int shared_test(int threads, long calls) {
   std::vector<std::string> alone_records;
   std::int32_t unit = -1;
@@ -383,33 +401,8 @@ int shared_test(int threads, long calls) {
   if (vornel_unit_open_free(10, path.c_str(), 0, &unit) != 0) return fail("no free unit for the file");
   std::atomic<bool> go{false};
   std::vector<SharedWork> together(static_cast<std::size_t>(threads));
-#if defined(_WIN32)
-  std::vector<HANDLE> running;
-#else
-  std::vector<pthread_t> running;
-#endif
-  for (int t = 0; t < threads; ++t) {
-    together[static_cast<std::size_t>(t)] = SharedWork{t, calls, unit, &go};
-#if defined(_WIN32)
-    HANDLE h = CreateThread(nullptr, 0, shared_main, &together[static_cast<std::size_t>(t)], 0, nullptr);
-    if (h == nullptr) return fail("a thread could not start");
-    running.push_back(h);
-#else
-    pthread_t th;
-    if (pthread_create(&th, nullptr, shared_main, &together[static_cast<std::size_t>(t)]) != 0)
-      return fail("a thread could not start");
-    running.push_back(th);
-#endif
-  }
-  go.store(true, std::memory_order_release);
-#if defined(_WIN32)
-  for (HANDLE h : running) {
-    WaitForSingleObject(h, INFINITE);
-    CloseHandle(h);
-  }
-#else
-  for (pthread_t th : running) pthread_join(th, nullptr);
-#endif
+  for (int t = 0; t < threads; ++t) together[static_cast<std::size_t>(t)] = SharedWork{t, calls, unit, &go};
+  if (!run_together<SharedWork, run_shared>(together, go)) return fail("a thread could not start");
   if (vornel_unit_close(unit) != 0 || vornel_unit_failures(unit) != 0) return fail("the shared file lost records");
   std::vector<std::string> file_records;
   if (FILE *in = std::fopen(path.c_str(), "rb")) {
@@ -467,48 +460,11 @@ void run_claims(ClaimWork &w) {
   }
 }
 
-#if defined(_WIN32)
-DWORD WINAPI claims_main(LPVOID p) {
-  run_claims(*static_cast<ClaimWork *>(p));
-  return 0;
-}
-#else
-void *claims_main(void *p) {
-  run_claims(*static_cast<ClaimWork *>(p));
-  return nullptr;
-}
-#endif
-
 int claims_test(int threads, long calls) {
   std::atomic<bool> go{false};
   std::vector<ClaimWork> work(static_cast<std::size_t>(threads));
-#if defined(_WIN32)
-  std::vector<HANDLE> running;
-#else
-  std::vector<pthread_t> running;
-#endif
-  for (int t = 0; t < threads; ++t) {
-    work[static_cast<std::size_t>(t)] = ClaimWork{t, calls, &go, 0};
-#if defined(_WIN32)
-    HANDLE h = CreateThread(nullptr, 0, claims_main, &work[static_cast<std::size_t>(t)], 0, nullptr);
-    if (h == nullptr) return fail("a thread could not start");
-    running.push_back(h);
-#else
-    pthread_t th;
-    if (pthread_create(&th, nullptr, claims_main, &work[static_cast<std::size_t>(t)]) != 0)
-      return fail("a thread could not start");
-    running.push_back(th);
-#endif
-  }
-  go.store(true, std::memory_order_release);
-#if defined(_WIN32)
-  for (HANDLE h : running) {
-    WaitForSingleObject(h, INFINITE);
-    CloseHandle(h);
-  }
-#else
-  for (pthread_t th : running) pthread_join(th, nullptr);
-#endif
+  for (int t = 0; t < threads; ++t) work[static_cast<std::size_t>(t)] = ClaimWork{t, calls, &go, 0};
+  if (!run_together<ClaimWork, run_claims>(work, go)) return fail("a thread could not start");
   long wrong = 0;
   for (const ClaimWork &w : work) wrong += w.wrong;
   if (wrong != 0) {
@@ -561,14 +517,8 @@ int main(int argc, char **argv) {
   // All at once, released together.
   std::vector<Work> together = make_work(threads, calls, routines, 1);
   std::atomic<bool> go{false};
-  std::vector<Thread> running(static_cast<std::size_t>(threads));
-  for (int t = 0; t < threads; ++t) {
-    together[static_cast<std::size_t>(t)].go = &go;
-    if (!running[static_cast<std::size_t>(t)].start(together[static_cast<std::size_t>(t)], 0))
-      return fail("a thread could not start");
-  }
-  go.store(true, std::memory_order_release);
-  for (Thread &th : running) th.join();
+  for (Work &w : together) w.go = &go;
+  if (!run_together<Work, run_work>(together, go)) return fail("a thread could not start");
 
   int status = 0;
   for (int t = 0; t < threads; ++t) {

@@ -26,6 +26,7 @@
 #include "tests/tools/tool_process.h"
 #include "vornel/units.h"
 #include "vornel/vornel.h"
+#include "vornel/words.hpp"
 
 namespace fs = std::filesystem;
 
@@ -614,6 +615,8 @@ TEST(PsfShow, WhatABlockListCannotHoldIsRefused) {
   EXPECT_EQ(names.out, "");
   EXPECT_NE(names.err.find("the block of line 1: the name holds \\x09 at column 9"), std::string::npos)
       << names.err;
+  // In the words psf write would refuse the name with.
+  EXPECT_NE(names.err.find(std::string(vornel::words::name_ascii)), std::string::npos) << names.err;
   // NaN is a field the writer makes, but JSON has no NaN.
   std::vector<std::string> nan = records;
   nan[8].replace(4, 14, "           NaN");
