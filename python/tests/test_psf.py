@@ -241,8 +241,22 @@ def test_names_that_would_break_the_header_record_are_refused(name, place):
     assert psf.records == []
 
 
+@pytest.mark.parametrize("name", ["x" * 41, b"x" * 41, "a\nb", b"caf\xe9", 5])
+def test_the_writer_words_a_bad_name_as_a_table_does(name):
+    # One refusal, whichever way the name reaches the file.
+    with pytest.raises(ValueError) as writer:
+        PsfWriter(name=name)
+    text = name.decode("latin-1") if isinstance(name, bytes) else name
+    with pytest.raises(ValueError) as table:
+        vornel.refine(vornel.Table(levels=[vornel.Level.from_points([[310.0, 1000.0, 0.0, 0.0],
+                                                                     [330.0, 1400.0, 0.0, 0.0]])],
+                                   target=4, window=(300.0, 400.0), phase_codes=(1, 5),
+                                   name=text))
+    assert str(writer.value) == str(table.value)
+
+
 def test_name_length_counts_characters():
-    with pytest.raises(ValueError, match="name: 41 characters; a stream name holds at most 40"):
+    with pytest.raises(ValueError, match="^name has 41 characters; a stream name holds at most 40 characters$"):
         PsfWriter(name="x" * 41)
     with PsfWriter(name=" ~" * 20) as psf:      # the printable edges, 40 of them
         psf.header3(1, [1.0])

@@ -98,7 +98,7 @@ ALLOW = "pass allow_undefined=True to write the block as the routine lays it out
 
 
 @pytest.mark.parametrize("action, expect", [
-    (lambda w: w.header3(1, [1.0], name="x" * 41), "name: 41 characters; {name_length}"),
+    (lambda w: w.header3(1, [1.0], name="x" * 41), "name has 41 characters; {name_length}"),
     (lambda w: w.header3(1, [1.0], name="a\nb"),
      "name: character 2 is not printable ASCII; {name_ascii}"),
     (lambda w: w.header2(1, [1.0] * 11), "values: 11 values; {header_values}"),
