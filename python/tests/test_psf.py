@@ -2,6 +2,7 @@
 sample file, and write failures."""
 import ctypes
 import errno
+import gc
 import os
 import re
 import signal
@@ -472,6 +473,10 @@ def test_a_signal_handler_that_raises_during_a_write_loses_nothing():
     old = signal.signal(signal.SIGALRM, on_alarm)
     returned, ticks = [], 0
     psf = PsfWriter()
+    # A writer of an earlier test that the collector finalises inside this
+    # loop's write would take the handler's raise in its __del__.
+    gc.collect()
+    gc.disable()
     try:
         signal.setitimer(signal.ITIMER_REAL, 0.0005, 0.0005)
         deadline = time.monotonic() + 1.0
@@ -486,6 +491,7 @@ def test_a_signal_handler_that_raises_during_a_write_loses_nothing():
     finally:
         signal.setitimer(signal.ITIMER_REAL, 0, 0)
         signal.signal(signal.SIGALRM, old)
+        gc.enable()
         sys.unraisablehook = hook
     psf.close()
     assert not ignored, ignored[0].exc_value
