@@ -76,6 +76,12 @@ BASE = {"target": 4, "window": [300.0, 400.0], "phase_codes": [1, 5]}
      '"phase_codes"[2] is 6; {}'),
     ("pressure", lambda: vornel.pressure_levels(1e6, float("nan")), "p2 is nan; {}"),
     ("fixed", lambda: vornel.pressure_levels(1e6, fixed=np.array(7)), "fixed is 7; {}"),
+    ("two_numbers", lambda: vornel.refine(dict(BASE, levels=[], window=[300.0])),
+     '"window" {}, got a list of 1'),
+    ("two_phase_classes", lambda: vornel.refine(dict(BASE, levels=[], phase_codes=5)),
+     '"phase_codes" {}'),
+    ("point_row", lambda: vornel.refine(dict(BASE, levels=[{"points": [PT[0], [330.0]]}])),
+     "level 1, point 2: {}, got a list of 1"),
 ])
 def test_every_way_in_refuses_in_the_shared_words(key, make, expect):
     with pytest.raises(ValueError) as info:
