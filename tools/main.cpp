@@ -45,7 +45,8 @@ void need_finite(double p, const char *name) {
 // no limit of its own, with the range.
 CLI::Validator whole_number(std::int64_t lo, std::int64_t hi, std::string_view why = {}) {
   namespace w = vornel::words;
-  const std::string sentence = why.empty() ? w::fill(w::fill(w::whole_range, lo, "{lo}"), hi, "{hi}") : std::string(why);
+  const std::string sentence =
+      why.empty() ? w::fill(w::fill(w::whole_range, lo, "{lo}"), hi, "{hi}") : std::string(why);
   return CLI::Validator(
       [lo, hi, sentence](std::string &text) -> std::string {
         const char *first = text.data() + (text.rfind('+', 0) == 0 ? 1 : 0);

@@ -257,7 +257,8 @@ def test_the_writer_words_a_bad_name_as_a_table_does(name):
 
 
 def test_name_length_counts_characters():
-    with pytest.raises(ValueError, match="^name has 41 characters; a stream name holds at most 40 characters$"):
+    with pytest.raises(ValueError,
+                       match="^name has 41 characters; a stream name holds at most 40 characters$"):
         PsfWriter(name="x" * 41)
     with PsfWriter(name=" ~" * 20) as psf:      # the printable edges, 40 of them
         psf.header3(1, [1.0])
