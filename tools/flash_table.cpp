@@ -17,7 +17,7 @@ const char *const POINT_COLUMN[4] = {"temperature", "enthalpy",
 std::array<double, 2> pair_of_reals(const nlohmann::json &v, const Where &w,
                                     const std::string &label) {
   if (!v.is_array() || v.size() != 2) {
-    w.fail(label + " must be a list of two numbers, got " +
+    w.fail(label + " " + std::string(words::two_numbers) + ", got " +
            (v.is_array() ? "a list of " + std::to_string(v.size()) : std::string(type_word(v))));
   }
   return {real_or_null(v[0], w, label + "[1]"), real_or_null(v[1], w, label + "[2]")};
@@ -46,8 +46,7 @@ FlashLevel parse_level(const nlohmann::json &lev, const Where &w) {
     const Where wp = w.at("point " + std::to_string(j + 1));
     const nlohmann::json &row = pts[j];
     if (!row.is_array() || row.size() != 4) {
-      wp.fail("must be a list of 4 numbers [temperature, enthalpy, vapour fraction, "
-              "second fraction], got " +
+      wp.fail(std::string(words::point_row) + ", got " +
               (row.is_array() ? "a list of " + std::to_string(row.size()) : std::string(type_word(row))));
     }
     out.points.push_back({real_or_null(row[0], wp, POINT_COLUMN[0]),
@@ -76,7 +75,7 @@ FlashTable parse_flash_table(const nlohmann::json &doc, const std::string &file)
                    std::string(words::target));
   const nlohmann::json &codes = *field(doc, "phase_codes", top, true);
   if (!codes.is_array() || codes.size() != 2) {
-    top.fail("\"phase_codes\" must be a list of two phase classes (1 liquid .. 5 vapour)");
+    top.fail("\"phase_codes\" " + std::string(words::two_phase_classes));
   }
   for (int i = 0; i < 2; ++i) {
     t.phase_codes[i] = static_cast<phase_class>(

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include <CLI/CLI.hpp>
@@ -24,6 +25,7 @@
 #include "tools/psf_show.h"
 #include "tools/tool.h"
 #include "vornel/vornel.hpp"
+#include "vornel/words.hpp"
 
 namespace vt = vornel::tool;
 
@@ -37,10 +39,16 @@ void need_finite(double p, const char *name) {
 
 // CLI11's own checks would say "Value x not in range 0 to 24" of a value
 // that is no number at all, and print their ranges in the help; these say
-// what is wrong with the value and leave the help to the option's text.
-CLI::Validator whole_number(std::int64_t lo, std::int64_t hi) {
+// what is wrong with the value and leave the help to the option's text. A
+// value out of range is refused with the sentence the library and the
+// Python package give for the same limit (`why`), or, for an option with
+// no limit of its own, with the range.
+CLI::Validator whole_number(std::int64_t lo, std::int64_t hi, std::string_view why = {}) {
+  namespace w = vornel::words;
+  const std::string sentence =
+      why.empty() ? w::fill(w::fill(w::whole_range, lo, "{lo}"), hi, "{hi}") : std::string(why);
   return CLI::Validator(
-      [lo, hi](std::string &text) -> std::string {
+      [lo, hi, sentence](std::string &text) -> std::string {
         const char *first = text.data() + (text.rfind('+', 0) == 0 ? 1 : 0);
         const char *last = text.data() + text.size();
         // The parser hands over the next option as the value of one
@@ -50,7 +58,7 @@ CLI::Validator whole_number(std::int64_t lo, std::int64_t hi) {
         const auto [end, ec] = std::from_chars(first, last, v);
         if (ec == std::errc::result_out_of_range) return text + " is too large";
         if (ec != std::errc() || end != last || first == last) return "'" + text + "' is not a whole number";
-        if (v < lo || v > hi) return text + " is not within " + std::to_string(lo) + " to " + std::to_string(hi);
+        if (v < lo || v > hi) return text + "; " + sentence;
         return "";
       },
       "");
@@ -169,10 +177,10 @@ int main(int argc, char **argv) {
       ->check(real_number());
   levels->add_option("--fixed", fixed, "Fix the number of levels, N = 1 to 5")
       ->type_name("N")
-      ->check(whole_number(1, vornel::limits::max_levels));
+      ->check(whole_number(1, vornel::limits::max_levels, vornel::words::fixed));
   levels->add_option("--max", max, "Choose at most N levels, N = 1 to 5")
       ->type_name("N")
-      ->check(whole_number(1, vornel::limits::max_levels));
+      ->check(whole_number(1, vornel::limits::max_levels, vornel::words::at_most));
   levels->add_flag("--json", levels_json, "Print JSON");
 
   std::string curve_file;
@@ -184,7 +192,7 @@ int main(int argc, char **argv) {
       ->type_name("");
   curve->add_option("--target", target, "Points wanted per level, N = 0 to 24 (default: the file's)")
       ->type_name("N")
-      ->check(whole_number(0, vornel::limits::max_target));
+      ->check(whole_number(0, vornel::limits::max_target, vornel::words::target));
   curve->add_flag("--json", curve_json, "Print JSON");
 
   auto *psf = app.add_subcommand("psf", "Write, check and show property files (UUWRITEPSF)");

@@ -88,6 +88,16 @@ inline constexpr std::string_view too_large = "is too large for a double";
 // What follows "is VALUE" when a field has no limit sentence of its own.
 inline constexpr std::string_view whole_range = "a whole number here is {lo} to {hi}";
 
+// ---------------------------------------------------------------- the shape of a flash table
+// After the field's name, and before ", got WHAT" where the readers say what
+// came instead: "\"window\" must be a list of two numbers, got a list of 3".
+inline constexpr std::string_view two_numbers = "must be a list of two numbers";
+inline constexpr std::string_view two_phase_classes =
+    "must be a list of two phase classes (1 liquid .. 5 vapour)";
+// After "level 1, point 2: ".
+inline constexpr std::string_view point_row =
+    "must be a list of 4 numbers [temperature, enthalpy, vapour fraction, second fraction]";
+
 struct entry {
   std::string_view key;
   std::string_view text;
@@ -113,6 +123,8 @@ inline constexpr entry table[] = {
     {"whole_number", whole_number}, {"number_or_null", number_or_null},
     {"out_of_range", out_of_range}, {"too_large", too_large},
     {"whole_range", whole_range},
+    {"two_numbers", two_numbers}, {"two_phase_classes", two_phase_classes},
+    {"point_row", point_row},
 };
 
 // The sentence with its placeholder (by default "{n}") replaced by n.

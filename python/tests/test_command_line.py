@@ -77,8 +77,18 @@ def test_plot_takes_the_target_as_curve_does(tmp_path):
     ok = module("plot", WATER, "--target", "6", "-o", str(tmp_path / "w.png"))
     assert ok.returncode == 0, ok.stderr
     assert (tmp_path / "w.png").stat().st_size > 10000
-    bad = module("plot", WATER, "--target", "30", "-o", str(tmp_path / "x.png"))
-    assert bad.returncode == 1 and "30" in bad.stderr and "Traceback" not in bad.stderr
+
+
+@pytest.mark.parametrize("value", ["x", "1.5", " 5", "30", "-1", "99999999999999999999"])
+def test_plot_refuses_a_target_in_the_words_of_curve(value, tmp_path):
+    bad = module("plot", WATER, "--target", value, "-o", str(tmp_path / "x.png"))
+    its = tool("curve", WATER, "--target", value)
+    assert bad.returncode == its.returncode == 2
+    # The tool's line is "vornel: error: --target: WHY", argparse's ends
+    # "argument --target: WHY".
+    why = its.stderr.splitlines()[0].split("--target: ", 1)[1]
+    assert bad.stderr.splitlines()[-1].endswith(f"argument --target: {why}")
+    assert not (tmp_path / "x.png").exists()
 
 
 @pytest.mark.parametrize("launcher", [

@@ -2,6 +2,7 @@
 sample file, and write failures."""
 import ctypes
 import errno
+import gc
 import os
 import re
 import signal
@@ -241,8 +242,23 @@ def test_names_that_would_break_the_header_record_are_refused(name, place):
     assert psf.records == []
 
 
+@pytest.mark.parametrize("name", ["x" * 41, b"x" * 41, "a\nb", b"caf\xe9", 5])
+def test_the_writer_words_a_bad_name_as_a_table_does(name):
+    # One refusal, whichever way the name reaches the file.
+    with pytest.raises(ValueError) as writer:
+        PsfWriter(name=name)
+    text = name.decode("latin-1") if isinstance(name, bytes) else name
+    with pytest.raises(ValueError) as table:
+        vornel.refine(vornel.Table(levels=[vornel.Level.from_points([[310.0, 1000.0, 0.0, 0.0],
+                                                                     [330.0, 1400.0, 0.0, 0.0]])],
+                                   target=4, window=(300.0, 400.0), phase_codes=(1, 5),
+                                   name=text))
+    assert str(writer.value) == str(table.value)
+
+
 def test_name_length_counts_characters():
-    with pytest.raises(ValueError, match="name: 41 characters; a stream name holds at most 40"):
+    with pytest.raises(ValueError,
+                       match="^name has 41 characters; a stream name holds at most 40 characters$"):
         PsfWriter(name="x" * 41)
     with PsfWriter(name=" ~" * 20) as psf:      # the printable edges, 40 of them
         psf.header3(1, [1.0])
@@ -458,6 +474,10 @@ def test_a_signal_handler_that_raises_during_a_write_loses_nothing():
     old = signal.signal(signal.SIGALRM, on_alarm)
     returned, ticks = [], 0
     psf = PsfWriter()
+    # A writer of an earlier test that the collector finalises inside this
+    # loop's write would take the handler's raise in its __del__.
+    gc.collect()
+    gc.disable()
     try:
         signal.setitimer(signal.ITIMER_REAL, 0.0005, 0.0005)
         deadline = time.monotonic() + 1.0
@@ -472,6 +492,7 @@ def test_a_signal_handler_that_raises_during_a_write_loses_nothing():
     finally:
         signal.setitimer(signal.ITIMER_REAL, 0, 0)
         signal.signal(signal.SIGALRM, old)
+        gc.enable()
         sys.unraisablehook = hook
     psf.close()
     assert not ignored, ignored[0].exc_value

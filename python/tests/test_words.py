@@ -76,6 +76,12 @@ BASE = {"target": 4, "window": [300.0, 400.0], "phase_codes": [1, 5]}
      '"phase_codes"[2] is 6; {}'),
     ("pressure", lambda: vornel.pressure_levels(1e6, float("nan")), "p2 is nan; {}"),
     ("fixed", lambda: vornel.pressure_levels(1e6, fixed=np.array(7)), "fixed is 7; {}"),
+    ("two_numbers", lambda: vornel.refine(dict(BASE, levels=[], window=[300.0])),
+     '"window" {}, got a list of 1'),
+    ("two_phase_classes", lambda: vornel.refine(dict(BASE, levels=[], phase_codes=5)),
+     '"phase_codes" {}'),
+    ("point_row", lambda: vornel.refine(dict(BASE, levels=[{"points": [PT[0], [330.0]]}])),
+     "level 1, point 2: {}, got a list of 1"),
 ])
 def test_every_way_in_refuses_in_the_shared_words(key, make, expect):
     with pytest.raises(ValueError) as info:
@@ -98,7 +104,7 @@ ALLOW = "pass allow_undefined=True to write the block as the routine lays it out
 
 
 @pytest.mark.parametrize("action, expect", [
-    (lambda w: w.header3(1, [1.0], name="x" * 41), "name: 41 characters; {name_length}"),
+    (lambda w: w.header3(1, [1.0], name="x" * 41), "name has 41 characters; {name_length}"),
     (lambda w: w.header3(1, [1.0], name="a\nb"),
      "name: character 2 is not printable ASCII; {name_ascii}"),
     (lambda w: w.header2(1, [1.0] * 11), "values: 11 values; {header_values}"),

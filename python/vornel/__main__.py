@@ -17,12 +17,13 @@ from __future__ import annotations
 
 import argparse
 import os
+import re
 import signal
 import subprocess
 import sys
 from pathlib import Path
 
-from . import _tool
+from . import _tool, _words
 from ._lib import LibraryNotFound, examples_dir, find_tool
 
 PROG = "python3 -m vornel"
@@ -83,6 +84,20 @@ def cmd_examples(args) -> int:
     return 0
 
 
+def _target(text: str) -> int:
+    # As the tool reads --target: ASCII digits with an optional sign, a
+    # 64-bit value, within the routine's range (0 to 24, as TARGET says); in
+    # the tool's words.
+    if not re.fullmatch(r"[+-]?[0-9]+", text):
+        raise argparse.ArgumentTypeError(f"'{text}' is not a whole number")
+    n = int(text)
+    if not -(1 << 63) <= n < (1 << 63):
+        raise argparse.ArgumentTypeError(f"{text} is too large")
+    if not 0 <= n <= 24:
+        raise argparse.ArgumentTypeError(f"{text}; {_words.TARGET}")
+    return n
+
+
 def _parser() -> argparse.ArgumentParser:
     p = argparse.ArgumentParser(prog=PROG, add_help=False)
     sub = p.add_subparsers(dest="command", required=True)
@@ -91,7 +106,7 @@ def _parser() -> argparse.ArgumentParser:
     a.add_argument("table", metavar="FILE", help="flash table, JSON (see docs/cli.md)")
     a.add_argument("-o", "--output", metavar="PNG", default="curve.png",
                    help="PNG file, in a folder that exists (default curve.png)")
-    a.add_argument("--target", metavar="N", type=int, default=None,
+    a.add_argument("--target", metavar="N", type=_target, default=None,
                    help="points wanted per level, 0 to 24 (default: the file's)")
     a.set_defaults(func=cmd_plot)
     a = sub.add_parser("demo-plots", prog=f"{PROG} demo-plots", help="draw every bundled example")

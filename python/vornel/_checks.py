@@ -136,6 +136,3 @@ def stream_name(name: str, value) -> str:
             raise ValueError(f"{name}: character {i} is not printable ASCII; {NAME_ASCII}")
     return value
 
-
-# The name the writer's checks know the count reader by.
-integer = whole

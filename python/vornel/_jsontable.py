@@ -97,7 +97,7 @@ class _Where:
     def pair(self, v, label: str) -> Tuple[float, float]:
         if not isinstance(v, (list, tuple)) or len(v) != 2:
             got = f"a list of {len(v)}" if isinstance(v, (list, tuple)) else _checks.type_word(v)
-            self.fail(f"{label} must be a list of two numbers, got {got}")
+            self.fail(f"{label} {_words.TWO_NUMBERS}, got {got}")
         return self.real_or_null(v[0], f"{label}[1]"), self.real_or_null(v[1], f"{label}[2]")
 
 
@@ -122,8 +122,7 @@ def _read_level(lev, w: _Where):
         wp = w.at(f"point {j + 1}")
         if not isinstance(row, (list, tuple)) or len(row) != 4:
             got = f"a list of {len(row)}" if isinstance(row, (list, tuple)) else _checks.type_word(row)
-            wp.fail("must be a list of 4 numbers [temperature, enthalpy, vapour fraction, "
-                    f"second fraction], got {got}")
+            wp.fail(f"{_words.POINT_ROW}, got {got}")
         for c in range(4):
             block[c, j] = wp.real_or_null(row[c], COLUMN_WORDS[c])
 
@@ -157,7 +156,7 @@ def table_from_json(d, *, where: str = "", table=Table) -> Table:
     target = w.whole(d["target"], '"target"', 0, MAX_POINTS, _words.TARGET)
     codes = d["phase_codes"]
     if not isinstance(codes, (list, tuple)) or len(codes) != 2:
-        w.fail('"phase_codes" must be a list of two phase classes (1 liquid .. 5 vapour)')
+        w.fail(f'"phase_codes" {_words.TWO_PHASE_CLASSES}')
     codes = tuple(w.whole(c, f'"phase_codes"[{i + 1}]', 1, 5, _words.PHASE_CLASS)
                   for i, c in enumerate(codes))
     window = w.pair(d["window"], '"window"')

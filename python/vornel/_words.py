@@ -42,6 +42,10 @@ WORDS = {
     "out_of_range": "out of range",
     "too_large": "is too large for a double",
     "whole_range": "a whole number here is {lo} to {hi}",
+    "two_numbers": "must be a list of two numbers",
+    "two_phase_classes": "must be a list of two phase classes (1 liquid .. 5 vapour)",
+    "point_row": "must be a list of 4 numbers [temperature, enthalpy, vapour fraction, "
+                 "second fraction]",
 }
 
 PRESSURE = WORDS["pressure"]
@@ -68,6 +72,9 @@ UNDEFINED_FIELD = WORDS["undefined_field"]
 UNDEFINED_COUNT = WORDS["undefined_count"]
 UNDEFINED_GROUP_2 = WORDS["undefined_group_2"]
 UNIT_TAKEN = WORDS["unit_taken"]
+TWO_NUMBERS = WORDS["two_numbers"]
+TWO_PHASE_CLASSES = WORDS["two_phase_classes"]
+POINT_ROW = WORDS["point_row"]
 
 
 def rows(n: int, zero_none: bool = True) -> str:

@@ -88,32 +88,10 @@ class PsfWriteError(OSError):
         self.failures = failures
 
 
-def first_unprintable(name: bytes) -> Optional[int]:
-    """The 0-based position of the first byte that would break the fixed
-    columns of a header record (a control byte such as a line feed splits
-    the record, a byte above 0x7e is not one column in every reader)."""
-    for i, c in enumerate(name):
-        if c < 0x20 or c > 0x7E:
-            return i
-    return None
-
-
 def _encode_name(name: Union[str, bytes]) -> bytes:
-    if isinstance(name, str):
-        text = name
-        name = name.encode("utf-8", "surrogateescape")
-        bad = next((i for i, c in enumerate(text) if not " " <= c <= "~"), None)
-        count = len(text)
-    elif isinstance(name, bytes):
-        bad = first_unprintable(name)
-        count = len(name)
-    else:
-        raise ValueError(f"name must be text, not {name!r}")
-    if count > NAME_LENGTH:
-        raise ValueError(f"name: {count} characters; {_words.NAME_LENGTH}")
-    if bad is not None:
-        raise ValueError(f"name: character {bad + 1} is not printable ASCII; {_words.NAME_ASCII}")
-    return name.ljust(NAME_LENGTH, b" ")
+    # Bytes are checked as the one character each stands for in a record.
+    text = name.decode("latin-1") if isinstance(name, bytes) else name
+    return _checks.stream_name("name", text).encode("ascii").ljust(NAME_LENGTH, b" ")
 
 
 def _defined(x: np.ndarray) -> np.ndarray:
@@ -251,7 +229,7 @@ class PsfWriter:
         self.path = None if path is None else os.fspath(path)
         self.name = _encode_name(name)
         if unit is not None:
-            unit = _checks.integer("unit", unit, 0, UNIT_COUNT - 1, _words.UNIT)
+            unit = _checks.whole("unit", unit, 0, UNIT_COUNT - 1, _words.UNIT)
         self.records: List[str] = []
         self._callback = None
         self._raised: List[BaseException] = []
@@ -366,8 +344,8 @@ class PsfWriter:
         above 1e15, +inf included, or inside 1e-21..1e-19, in a scaled group
         after its scaling. ``allow_undefined=True`` writes such a block as
         the routine lays it out."""
-        kind = _checks.integer("kind", kind, min(TABLE_GROUPS), max(TABLE_GROUPS),
-                               _words.TABLE_KIND)
+        kind = _checks.whole("kind", kind, min(TABLE_GROUPS), max(TABLE_GROUPS),
+                             _words.TABLE_KIND)
         ngroups = TABLE_GROUPS[kind]
         rows = list(groups)
         if len(rows) != ngroups:
@@ -393,11 +371,11 @@ class PsfWriter:
               allow_undefined: bool = False) -> None:
         """Any block, with the arguments of ``UUWRITEPSF`` (values flat);
         table blocks are checked as ``table`` checks them."""
-        kind = _checks.integer("kind", kind, min(HEADER_KINDS), max(TABLE_GROUPS), _words.KIND)
+        kind = _checks.whole("kind", kind, min(HEADER_KINDS), max(TABLE_GROUPS), _words.KIND)
         if kind in HEADER_KINDS:
             self._header(kind, n, values, name, allow_undefined)
         elif kind in TABLE_GROUPS:
-            n = _checks.integer("n", n, 0, MAX_GROUP, _words.GROUP)
+            n = _checks.whole("n", n, 0, MAX_GROUP, _words.GROUP)
             flat = list(values)
             g = TABLE_GROUPS[kind]
             if len(flat) != g * n:
@@ -411,7 +389,7 @@ class PsfWriter:
 
     def _header(self, kind, count, values, name, allow_undefined=False):
         # The routine takes a 64-bit count: a larger one would wrap.
-        count = _checks.integer("count", count, _checks.INT64_MIN, _checks.INT64_MAX)
+        count = _checks.whole("count", count, _checks.INT64_MIN, _checks.INT64_MAX)
         if count > DEF_HIGH:
             raise ValueError(f"count = {count} would be shown as undefined: "
                              f"{_words.UNDEFINED_COUNT}")

@@ -403,7 +403,8 @@ int shared_test(int threads, long calls) {
   std::vector<SharedWork> together(static_cast<std::size_t>(threads));
   for (int t = 0; t < threads; ++t) together[static_cast<std::size_t>(t)] = SharedWork{t, calls, unit, &go};
   if (!run_together<SharedWork, run_shared>(together, go)) return fail("a thread could not start");
-  if (vornel_unit_close(unit) != 0 || vornel_unit_failures(unit) != 0) return fail("the shared file lost records");
+  std::int64_t lost = -1;
+  if (vornel_unit_close_counted(unit, &lost) != 0 || lost != 0) return fail("the shared file lost records");
   std::vector<std::string> file_records;
   if (FILE *in = std::fopen(path.c_str(), "rb")) {
     std::string line;
