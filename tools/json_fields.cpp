@@ -19,15 +19,6 @@
 
 namespace vornel::tool {
 
-std::string exact(double x) {
-  char buf[40];
-  for (int digits = 15; digits <= 17; ++digits) {
-    std::snprintf(buf, sizeof buf, "%.*g", digits, x);
-    if (std::strtod(buf, nullptr) == x) break;
-  }
-  return buf;
-}
-
 namespace {
 
 // Follows the parser through the document so that a key given twice in one
