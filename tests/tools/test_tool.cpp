@@ -511,6 +511,27 @@ const BadInput BAD_INPUTS[] = {
     {"CurveNulAndGarbage", {"curve", "@"}, nullptr, 1,
      "not valid JSON: parse error at line 2, column 2: a NUL byte, which JSON text never holds"},
     {"CurveTrailingObject", {"curve", "@"}, nullptr, 1, "expected end of input"},
+    // The readers stop at the first byte that shows the input is no
+    // document of theirs, and at the byte past their size limit.
+    {"CurveDevZero", {"curve", "/dev/zero"}, nullptr, 1,
+     "/dev/zero: not valid JSON: parse error at line 1, column 1: a NUL byte, which JSON text never holds"},
+    {"WriteDevZero", {"psf", "write", "/dev/zero", "-o", "/dev/null"}, nullptr, 1,
+     "/dev/zero: not valid JSON: parse error at line 1, column 1: a NUL byte"},
+    {"CurveNulAfterTheDocument", {"curve", "@"}, nullptr, 1,
+     "parse error at line 2, column 1: a NUL byte, which JSON text never holds"},
+    {"CurveFirstByteNoJson", {"curve", "@"}, "\n  x{}", 1,
+     "input.json: not valid JSON: parse error at line 2, column 3: the byte 'x' cannot start JSON text"},
+    {"CurveFirstByteBinary", {"curve", "@"}, "\x7f" "ELF", 1,
+     "parse error at line 1, column 1: the byte 0x7F cannot start JSON text"},
+    {"WriteNotAnObject", {"psf", "write", "@", "-o", "/dev/null"}, " \"blocks\"", 1,
+     "input.json: line 1, column 2: must hold a JSON object, got a string"},
+    {"CurveNestedTooDeep", {"curve", "@"}, nullptr, 1,
+     "input.json: line 1, column 121: a list opened 33 deep; lists and objects nest at most 32 deep here"},
+    {"WriteNestedTooDeep", {"psf", "write", "@", "-o", "/dev/null"}, nullptr, 1,
+     "input.json: line 1, column 145: an object opened 33 deep; lists and objects nest at most 32 deep"},
+    {"CurveOneByteTooLarge", {"curve", "@"}, nullptr, 1,
+     "input.json: line 2, column 1048437: byte 1048577; a flash table is at most 1048576 bytes (1 MiB) of JSON"},
+    {"CurveSyntaxBeforeTheLimit", {"curve", "@"}, nullptr, 1, "not valid JSON: parse error at line 1, column 12"},
     // The table's name is a stream name, held as a block list's is.
     {"CurveNameNul", {"curve", "@"}, nullptr, 1,
      "input.json: \"name\": character 2 is not printable ASCII; a stream name takes printable "
@@ -612,6 +633,25 @@ std::string content_of(const BadInput &c) {
   if (n == "CurveDewInEmptyLevel") return table_with("[{\"dew\": 1, \"points\": []}]");
   if (n == "CurveNulAndGarbage") return table_with(ONE_LEVEL) + "\n " + std::string(1, '\0') + "garbage";
   if (n == "CurveTrailingObject") return table_with(ONE_LEVEL) + " {}";
+  if (n == "CurveNulAfterTheDocument") return table_with(ONE_LEVEL) + "\n" + std::string(1, '\0');
+  // A field 31 lists deep inside the table's object is as deep as JSON
+  // may go; one list more is refused at its bracket, column 89 + 32.
+  if (n == "CurveNestedTooDeep") {
+    return table_with(ONE_LEVEL, "\"target\": 12, \"x\": " + std::string(31, '[') + std::string(31, ']') +
+                                     ", \"y\": " + std::string(32, '[') + std::string(32, ']') + ",");
+  }
+  if (n == "WriteNestedTooDeep") {
+    std::string deep = "{\"blocks\": [], \"x\": ";  // 21 bytes, the object and a list open
+    for (int i = 0; i < 32; ++i) deep += "{\"\":";       // the 32nd more is 33 deep, at byte 145
+    return deep;
+  }
+  // A table that fills the limit exactly passes (Limits.ADocumentOfExactlyTheLimitIsRead);
+  // one byte more is refused where it lies.
+  if (n == "CurveOneByteTooLarge") {
+    const std::string t = table_with(ONE_LEVEL) + "\n";
+    return t + std::string((std::size_t{1} << 20) + 1 - t.size(), ' ');
+  }
+  if (n == "CurveSyntaxBeforeTheLimit") return "{\"target\" 12" + std::string(std::size_t{2} << 20, ' ');
   if (n == "CurveNameNul") return table_with(ONE_LEVEL, "\"target\": 12, \"name\": \"a\\u0000b\",");
   if (n == "CurveNameTooLong") {
     return table_with(ONE_LEVEL, "\"target\": 12, \"name\": \"" + std::string(41, 'x') + "\",");
@@ -670,6 +710,54 @@ TEST_P(Refused, WithOneLineNamingTheField) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Refused, testing::ValuesIn(BAD_INPUTS),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The JSON readers hold no more than their limit of any input, endless
+// ones included: each is refused at the byte that shows it, within an
+// address space far below what the input would take.
+TEST(Limits, EndlessInputIsRefusedInBoundedMemory) {
+  struct Endless {
+    std::vector<std::string> args;
+    std::string repeated;
+    const char *message;
+  };
+  const Endless cases[] = {
+      {{"curve", "-"}, std::string(1, '\0'), "parse error at line 1, column 1: a NUL byte"},
+      {{"curve", "-"}, " ", "line 1, column 1048577: byte 1048577; a flash table is at most 1048576 bytes"},
+      {{"curve", "-"}, "[", "line 1, column 1: must hold a JSON object, got a list"},
+      {{"curve", "-"}, "{\"a\":", "line 1, column 161: an object opened 33 deep"},
+      {{"psf", "write", "-", "-o", "/dev/null"}, "\n",
+       "line 16777217, column 1: byte 16777217; a block list is at most 16777216 bytes (16 MiB) of JSON"},
+      {{"psf", "write", "-", "-o", "/dev/null"}, "{\"blocks\":[", "line 1, column 177: an object opened 33 deep"},
+  };
+  for (const Endless &c : cases) {
+    RunOptions o;
+    o.address_space = std::size_t{128} << 20;
+    o.stdin_text = &c.repeated;
+    o.stdin_endless = true;
+    const Outcome r = run_tool(c.args, o);
+    EXPECT_EQ(r.signal, 0) << c.message;
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(r.err.rfind("vornel: error: /dev/stdin: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
+TEST(Limits, ADocumentOfExactlyTheLimitIsRead) {
+  Scratch s;
+  const std::string table = table_with(ONE_LEVEL) + "\n";
+  spit(s / "full.json", table + std::string((std::size_t{1} << 20) - table.size(), ' '));
+  const Outcome curve = run_tool({"curve", (s / "full.json").string()});
+  EXPECT_EQ(curve.code, 0) << curve.err;
+  const std::string blocks = "{\"blocks\": []}";
+  spit(s / "full_blocks.json", blocks + std::string((std::size_t{16} << 20) - blocks.size(), '\n'));
+  const Outcome write = run_tool({"psf", "write", (s / "full_blocks.json").string(), "-o", (s / "out.psf").string()});
+  EXPECT_EQ(write.code, 0) << write.err;
+  spit(s / "over_blocks.json", blocks + std::string((std::size_t{16} << 20) + 1 - blocks.size(), '\n'));
+  const Outcome over = run_tool({"psf", "write", (s / "over_blocks.json").string(), "-o", (s / "out.psf").string()});
+  EXPECT_EQ(over.code, 1);
+  EXPECT_NE(over.err.find("byte 16777217; a block list is at most 16777216 bytes (16 MiB) of JSON"), std::string::npos)
+      << over.err;
+}
 
 TEST(Help, EverySubcommandExplainsItself) {
   const std::vector<std::string> commands[] = {

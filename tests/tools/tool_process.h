@@ -65,6 +65,7 @@ struct RunOptions {
   const char *stdout_path = nullptr;  // standard output goes there (then out is empty)
   bool stdout_closed = false;         // the tool starts with descriptor 1 closed
   const std::string *stdin_text = nullptr;  // standard input is a pipe that carries this
+  bool stdin_endless = false;  // ... again and again, until the tool stops reading
   std::size_t address_space = 0;      // a limit on the tool's address space, bytes (0 = none)
   // Standard output is a pipe of one page whose reader goes away: at once
   // (0 lines) or after reading one line byte by byte, as `head -1` does
@@ -108,11 +109,15 @@ inline Outcome run_tool(const std::vector<std::string> &args, const RunOptions &
       if (pipe(p) != 0) _exit(127);
       if (fork() == 0) {
         close(p[0]);
-        for (std::size_t done = 0; done < o.stdin_text->size();) {
-          const ssize_t n = write(p[1], o.stdin_text->data() + done, o.stdin_text->size() - done);
-          if (n <= 0) break;
-          done += static_cast<std::size_t>(n);
-        }
+        std::string text = *o.stdin_text;
+        while (o.stdin_endless && !text.empty() && text.size() < 65536) text += *o.stdin_text;
+        do {
+          for (std::size_t done = 0; done < text.size();) {
+            const ssize_t n = write(p[1], text.data() + done, text.size() - done);
+            if (n <= 0) _exit(0);  // the reader has gone
+            done += static_cast<std::size_t>(n);
+          }
+        } while (o.stdin_endless);
         _exit(0);
       }
       close(p[1]);
