@@ -1,5 +1,6 @@
 // The vornel tool's subcommands, run as a user runs them: golden output,
 // curve invariants, refused inputs.
+#include <sys/mount.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -823,16 +824,149 @@ TEST(LostOutput, EverySubcommandFails) {
     const Outcome full = run_tool(args, RunOptions{{}, "/dev/full"});
     EXPECT_EQ(full.signal, 0);
     EXPECT_EQ(full.code, 1) << full.err;
+    // With the reason, as a file's error gives it.
     EXPECT_NE(full.err.find("standard output"), std::string::npos) << full.err;
+    EXPECT_NE(full.err.find("(" + std::generic_category().message(ENOSPC) + ")\n"), std::string::npos) << full.err;
     RunOptions closed;
     closed.stdout_closed = true;
     const Outcome gone = run_tool(args, closed);
     EXPECT_EQ(gone.code, 1) << gone.err;
     EXPECT_NE(gone.err.find("standard output"), std::string::npos) << gone.err;
+    EXPECT_NE(gone.err.find("(" + std::generic_category().message(EBADF) + ")\n"), std::string::npos) << gone.err;
   }
   // With its standard output closed, the demo's report must not end up in
   // the property file it writes.
   EXPECT_EQ(slurp(s / "demo" / "sample.psf"), slurp(s / "sample.psf"));
+}
+
+// A reader of standard output that goes away, at once or after one line
+// (| head -1): a display ends quietly with the status it has come to, 0,
+// or 1 for psf check once it has reported a finding; property-file data
+// that loses records says how many and fails. The pipe holds one page, so
+// that the longer outputs are still being written when the reader goes.
+TEST(ReaderGone, DisplaysEndQuietlyAndDataCountsItsLoss) {
+  Scratch s;
+  spit(s / "sample.psf", run_tool({"psf", "sample"}).out);
+  spit(s / "garbage.psf", std::string(8000, 'x') + "\n");
+  spit(s / "blocks.json", run_tool({"psf", "show", "--json", (s / "sample.psf").string()}).out);
+  const std::string sample = (s / "sample.psf").string();
+  const std::pair<std::vector<std::string>, int> displays[] = {
+      {{"--help"}, 0},
+      {{"--version"}, 0},
+      {{"levels", "1e6", "1e5"}, 0},
+      {{"levels", "1e6", "1e5", "--json"}, 0},
+      {{"curve", example("wet_stream.json")}, 0},
+      {{"curve", example("wet_stream.json"), "--json"}, 0},
+      {{"psf", "show", sample}, 0},
+      {{"psf", "show", "--json", sample}, 0},
+      {{"psf", "check", sample}, 0},
+      {{"demo", "--examples", VORNEL_EXAMPLES, "--out", (s / "demo").string()}, 0},
+      {{"psf", "check", "--max-findings", "0", (s / "garbage.psf").string(), sample}, 1},
+      {{"curve", (s / "missing.json").string()}, 1},
+  };
+  for (const auto &[args, code] : displays) {
+    for (const int reader : {0, 1}) {
+      SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : "") + ", lines read: " + std::to_string(reader));
+      RunOptions o;
+      o.reader_lines = reader;
+      const Outcome r = run_tool(args, o);
+      EXPECT_EQ(r.signal, 0);
+      EXPECT_EQ(r.code, code) << r.err;
+      if (code == 0) {
+        EXPECT_EQ(r.err, "");
+      }
+    }
+  }
+  // The demo wrote its file before it printed a line.
+  EXPECT_EQ(slurp(s / "demo" / "sample.psf"), slurp(s / "sample.psf"));
+  const std::vector<std::string> data[] = {
+      {"psf", "sample"},
+      {"psf", "write", (s / "blocks.json").string(), "-o", "-"},
+  };
+  for (const auto &args : data) {
+    for (const int reader : {0, 1}) {
+      SCOPED_TRACE(args[1] + ", lines read: " + std::to_string(reader));
+      RunOptions o;
+      o.reader_lines = reader;
+      const Outcome r = run_tool(args, o);
+      EXPECT_EQ(r.signal, 0);
+      EXPECT_EQ(r.code, 1) << r.err;
+      EXPECT_NE(r.err.find("vornel: error: standard output: "), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(" records could not be written (" + std::generic_category().message(EPIPE) + ")"),
+                std::string::npos)
+          << r.err;
+    }
+  }
+}
+
+// A file the tool fails to write leaves nothing behind: no empty or
+// partial file where a new one was to be, an existing one as it was. On a
+// small tmpfs the test mounts, full before the tool starts.
+TEST(LostOutput, AFullFileSystemLeavesNoFileBehind) {
+  Scratch s;
+  const fs::path small = s / "small";
+  fs::create_directory(small);
+  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "no tmpfs could be mounted here (" << std::generic_category().message(errno)
+                 << "): needs root or CAP_SYS_ADMIN";
+  }
+  struct Unmount {
+    const fs::path &dir;
+    ~Unmount() { umount2(dir.c_str(), MNT_DETACH); }
+  } unmount{small};
+  spit(small / "keep.psf", "a file the user had\n");
+  spit(s / "blocks.json", "{\"blocks\": [{\"kind\": 3, \"n\": 1, \"values\": [1,2,3,4,5,6,7,8,9,10]}]}");
+  {
+    std::ofstream fill(small / "fill", std::ios::binary);
+    const std::string block(4096, '.');
+    for (int i = 0; i < 64 && fill; ++i) fill << block << std::flush;
+  }
+  const std::vector<std::string> commands[] = {
+      {"psf", "sample", "-o", (small / "s2.psf").string()},
+      {"psf", "write", (s / "blocks.json").string(), "-o", (small / "w.psf").string()},
+      {"demo", "--examples", VORNEL_EXAMPLES, "--out", (small / "demo").string()},
+      {"psf", "sample", "-o", (small / "keep.psf").string()},
+      {"psf", "write", (s / "blocks.json").string(), "-o", (small / "keep.psf").string()},
+  };
+  for (const auto &args : commands) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    const Outcome r = run_tool(args);
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find("records could not be written (" + std::generic_category().message(ENOSPC) + ")"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  std::vector<std::string> left;
+  for (const auto &e : fs::recursive_directory_iterator(small)) left.push_back(e.path().lexically_relative(small).string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"demo", "fill", "keep.psf"}));
+  EXPECT_EQ(slurp(small / "keep.psf"), "a file the user had\n");
+}
+
+// A device is written as it stands, never replaced or removed.
+TEST(LostOutput, ADeviceIsWrittenInPlace) {
+  const Outcome r = run_tool({"psf", "sample", "-o", "/dev/full"});
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_EQ(r.err, "vornel: error: /dev/full: 65 records could not be written (" +
+                       std::generic_category().message(ENOSPC) + ")\n");
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+// A file that is written in full replaces the one the user named, through
+// a link to it too, with the permissions it had.
+TEST(Psf, AFileWrittenInFullTakesThePlaceOfTheOld) {
+  Scratch s;
+  spit(s / "old.psf", "old\n");
+  fs::permissions(s / "old.psf", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink("old.psf", s / "link.psf");
+  const Outcome r = run_tool({"psf", "sample", "-o", (s / "link.psf").string()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(s / "link.psf"));
+  EXPECT_EQ(slurp(s / "old.psf"), run_tool({"psf", "sample"}).out);
+  EXPECT_EQ(fs::status(s / "old.psf").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(std::distance(fs::directory_iterator(s.dir()), fs::directory_iterator()), 2);
 }
 
 // A file-size limit (as batch systems and quotas set it) is a failed run
