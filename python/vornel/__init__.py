@@ -36,7 +36,7 @@ _NUMPY_MISSING = _numpy_missing()
 
 if _NUMPY_MISSING is None:
     from .curve import (Coverage, Level, Origin, PhaseClass, RefinedLevel,
-                        Refinement, SecondSize, Status, Table, load_table, refine)
+                        Refinement, SecondSize, Status, Table, TableWarning, load_table, refine)
     from .levels import pressure_levels
     from .psf import PsfWriteError, PsfWriter
 elif _sys.argv[:1] != ["-m"]:
@@ -48,7 +48,7 @@ elif _sys.argv[:1] != ["-m"]:
 
 __all__ = ["pressure_levels", "refine", "load_table", "Table", "Level",
            "Refinement", "RefinedLevel", "PhaseClass", "Origin", "Status",
-           "Coverage", "SecondSize", "PsfWriter", "PsfWriteError",
+           "Coverage", "SecondSize", "TableWarning", "PsfWriter", "PsfWriteError",
            "LibraryNotFound", "example", "examples_dir", "raw", "psf", "__version__"]
 
 
