@@ -85,6 +85,7 @@ class _Where:
         return self.checked(_checks.whole, label, v, lo, hi, why)
 
     def real_or_null(self, v, label: str) -> float:
+        v = _checks.scalar(v)
         if v is None:
             return UNDEFINED
         if isinstance(v, bool) or not isinstance(v, numbers.Real):
