@@ -197,8 +197,8 @@ MAX_DEPTH = 32
 
 _SPACE = b" \t\n\r"
 _BOM = b"\xef\xbb\xbf"
-_STARTS = {ord("["): "a list", ord('"'): "a string", ord("t"): "true/false",
-           ord("f"): "true/false", ord("n"): "null", ord("-"): "a number",
+_STARTS = {ord("["): "a list", ord('"'): "a string", ord("t"): "a boolean",
+           ord("f"): "a boolean", ord("n"): "null", ord("-"): "a number",
            **{c: "a number" for c in b"0123456789"}}
 _TOKENS = re.compile(rb'"[^"\\]*(?:\\.[^"\\]*)*"?|[\[\]{}]')
 

@@ -484,6 +484,9 @@ const BadInput BAD_INPUTS[] = {
     {"CurveMalformedJson", {"curve", "@"}, "{\"target\": 12,", 1, "not valid JSON"},
     {"CurveNotAnObject", {"curve", "@"}, "[1, 2]", 1, "must hold a JSON object, got a list"},
     {"CurveTargetText", {"curve", "@"}, nullptr, 1, "\"target\" must be a whole number, got a string"},
+    {"CurveTargetBoolean", {"curve", "@"}, "{\"target\": true, \"phase_codes\": [1, 5], \"window\": [1, 2], \"levels\": []}",
+     1, "\"target\" must be a whole number, got a boolean"},
+    {"CurveBooleanDocument", {"curve", "@"}, "false", 1, "must hold a JSON object, got a boolean"},
     {"CurveTargetFraction", {"curve", "@"}, nullptr, 1, "\"target\" must be a whole number, got 12.5"},
     {"CurveTargetAbove24", {"curve", "@"}, nullptr, 1, "\"target\" is 25; the points wanted per level are 0 to 24"},
     // Whole numbers written as reals are whole: beyond a 64-bit count they
@@ -792,6 +795,11 @@ TEST(Help, UsageErrorsPointAtTheSubcommandsHelp) {
       {{"psf", "check", "--max-findings", "x", "f.psf"}, "vornel psf check --help"},
       {{"psf", "write", "b.json"}, "vornel psf write --help"},
       {{"demo", "--bogus"}, "vornel demo --help"},
+      // Found once the line is parsed, and pointed at the help all the same.
+      {{"psf", "sample", "--rows", "3"}, "vornel psf sample --help"},
+      {{"psf", "sample", "-o", ""}, "vornel psf sample --help"},
+      {{"psf", "write", "b.json", "-o", ""}, "vornel psf write --help"},
+      {{"levels", "inf"}, "vornel levels --help"},
   };
   for (const auto &[args, help] : cases) {
     const Outcome r = run_tool(args);
@@ -1044,6 +1052,23 @@ TEST(Warnings, PsfWriteNamesWhatTheFileDoesNotShow) {
       "vornel: warning: " + listed + ": block 1: value 5 is never written: a kind-2 header block shows no value 5 or 9",
       "vornel: warning: " + listed + ": block 1: value 9 is never written: a kind-2 header block shows no value 5 or 9",
   }));
+}
+
+// An empty list writes the empty file it asks for, and says what the
+// checker will make of it.
+TEST(Warnings, AnEmptyBlockListSaysItsFileIsEmpty) {
+  Scratch s;
+  spit(s / "e.json", "{\"blocks\": []}");
+  const Outcome r = run_tool({"psf", "write", (s / "e.json").string(), "-o", (s / "e.psf").string()});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "vornel: warning: " + (s / "e.json").string() +
+                       ": \"blocks\" is empty, so the file written is empty: 'vornel psf check' reports that "
+                       "(\"the file is empty: a property file holds at least one block\")\n");
+  EXPECT_EQ(slurp(s / "e.psf"), "");
+  const Outcome check = run_tool({"psf", "check", (s / "e.psf").string()});
+  EXPECT_EQ(check.code, 1);
+  EXPECT_NE(check.out.find(":1:1: the file is empty: a property file holds at least one block"), std::string::npos)
+      << check.out;
 }
 
 TEST(Warnings, UnusedFieldIsNamedButNotFatal) {
