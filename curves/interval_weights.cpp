@@ -177,42 +177,38 @@ void weigh_intervals(Fast, const Window &Win, const LevelScan &L, WorkingCurve &
   const Pair interior_high = pairs::both(static_cast<double>(NI) + 1.0);
   const Pair two_points = pairs::both(2.0);
 
-  // Per pair of intervals i, i + 1 (0-based): the steps, the temperature
-  // and enthalpy shares with their sums, the slopes, the bend at their
-  // first points whether or not the pass measures it, whether it does, the
-  // two factors' conditions, and where the second fraction falls. The
-  // pass's bend shares of a pair need the next pair's amounts and are
-  // formed one pair behind.
+  // Rows of the level, a lane per interval i (0-based) or per its first
+  // point i + 1 (1-based). SLOPE and DT2 hold interval i at i + 1, with an
+  // interval 0 before the first (its lane is never kept), so that the two
+  // intervals around a point are one load apart. MEASURED, CL and AB hold
+  // the point's lane masks and amounts, with two more slots past the
+  // pairs for the point past the last one, which is never measured.
   double OUTSIDE[MAXPTS + 2], PHASE[MAXPTS + 2];  // masks, a lane per interval
+  double SLOPE[MAXPTS + 2], DT2[MAXPTS + 2];
+  double MEASURED[MAXPTS + 2], CL[MAXPTS + 2], AB[MAXPTS + 2];
+  SLOPE[0] = 0.0;
+  DT2[0] = 0.0;
+
+  // The steps, the temperature and enthalpy shares with their sums, the
+  // slopes, whether the pass measures a bend at each first point, the two
+  // factors' conditions, and where the second fraction falls (the rule's
+  // steps 1, 2.1 to 2.3 and 7's conditions).
   Pair sums = pairs::both(-0.0);  // lane 0 the temperature share, lane 1 the enthalpy share
-  double sC = -0.0;               // -0.0 + x is x for every x: each sum starts at its first term
-  Pair slope_before = pairs::both(0.0), dt2_before = pairs::both(0.0);
-  Pair cl_before = pairs::both(0.0), ab_before = pairs::both(0.0), measured_before = pairs::both(0.0);
   Pair point = {pairs::load(std::array<double, 2>{1.0, 2.0}.data())};  // first points, 1-based
   unsigned y_falls = 0;  // bit i: WY(i + 1) > 1e-6 and WY(i + 2) < 1e-6
   for (std::int64_t i = 0; i < NI; i += 2) {
-    const Pair T0 = pairs::load(WT + i), T1 = pairs::load(WT + i + 1);
-    const Pair dT = T1 - T0;
+    const Pair T0 = pairs::load(WT + i);
+    const Pair dT = pairs::load(WT + i + 1) - T0;
     const Pair dH = pairs::load(WH + i + 1) - pairs::load(WH + i);
     // The temperature share is cut to 1.0 here rather than after the bend
-    // pass: nothing in between reads it.
+    // pass (step 3): nothing in between reads it.
     const Pair wtn = pairs::min(one, dT / TSPAN), whn = dH / HSCALE;
     pairs::store(WTN + i, wtn);
     pairs::store(WHN + i, whn);
     sums = sums + pairs::low_lanes(wtn, whn);
     if (i + 1 < NI) sums = sums + pairs::high_lanes(wtn, whn);
-
-    // The bend at points i + 1 and i + 2 (1-based) between the slopes of
-    // the intervals on either side. Small bends are damped quadratically
-    // below 0.01.
-    const Pair slope = dT / dH, dt2 = pairs::min(one, dT * dT);
-    const Pair s0 = pairs::shifted(slope_before, slope), d0 = pairs::shifted(dt2_before, dt2);
-    const Pair r = pairs::min(s0, slope) / pairs::max(s0, slope);
-    const Pair c0 = one - r;
-    const Pair c = pairs::select(pairs::less(c0, hundredth), c0 * c0 / hundredth, c0);
-    const Pair cl = dt2 * c, ab = d0 * c;
-    slope_before = slope;
-    dt2_before = dt2;
+    pairs::store(SLOPE + i + 1, dT / dH);
+    pairs::store(DT2 + i + 1, pairs::min(one, dT * dT));
 
     // A bend is measured at an interior point that is no break point. The
     // pass's POSY is the last point where the second fraction falls; at
@@ -223,19 +219,8 @@ void weigh_intervals(Fast, const Window &Win, const LevelScan &L, WorkingCurve &
     y_falls |= pairs::bits(falls) << i;
     const Pair breaks = falls | pairs::equal(point, POSBUB) | pairs::equal(point, POSDEW);
     const Pair interior = pairs::greater(point, interior_low) & pairs::less(point, interior_high);
-    const Pair measured = pairs::and_not(interior, breaks);
+    pairs::store(MEASURED + i, pairs::and_not(interior, breaks));
     point = point + two_points;
-
-    if (i > 0) {
-      const Pair wc = bend_shares(measured_before, pairs::shifted(measured_before, measured),
-                                  cl_before, pairs::shifted(ab_before, ab));
-      pairs::store(WC + i - 2, wc);
-      sC = sC + pairs::lane0(wc);
-      sC = sC + pairs::lane1(wc);
-    }
-    cl_before = cl;
-    ab_before = ab;
-    measured_before = measured;
 
     // Outside the main window the host needs the curve only roughly;
     // properties change fastest through the two-phase region. The working
@@ -244,13 +229,34 @@ void weigh_intervals(Fast, const Window &Win, const LevelScan &L, WorkingCurve &
     pairs::store(PHASE + i,
                  pairs::equal_small(WCLS + i, TWO_PHASE, BUBBLE, WCLS + i + 1, TWO_PHASE, DEW));
   }
-  {
-    // The last pair: no point past it is measured, and its ab is never
-    // chosen there.
-    const std::int64_t i = (NI - 1) & ~std::int64_t{1};
-    const Pair none = pairs::both(0.0);
-    const Pair wc = bend_shares(measured_before, pairs::shifted(measured_before, none), cl_before,
-                                pairs::shifted(ab_before, none));
+  // The point past the last pair is the end of the curve (or past it).
+  const Pair none = pairs::both(0.0);
+  const std::int64_t even = (NI + 1) & ~std::int64_t{1};
+  pairs::store(MEASURED + even, none);
+  pairs::store(AB + even, none);
+
+  // The bend at the first points of intervals i and i + 1 between the
+  // slopes of the intervals on either side, and the amounts it gives them
+  // (step 2.4). Small bends are damped quadratically below 0.01; the
+  // damped value is formed only when a lane takes it, as the rule forms it
+  // only then.
+  for (std::int64_t i = 0; i < NI; i += 2) {
+    const Pair s0 = pairs::load(SLOPE + i), s1 = pairs::load(SLOPE + i + 1);
+    const Pair r = pairs::min(s0, s1) / pairs::max(s0, s1);
+    const Pair c0 = one - r;
+    const Pair small = pairs::less(c0, hundredth);
+    const Pair c = pairs::bits(small) != 0 ? pairs::select(small, c0 * c0 / hundredth, c0) : c0;
+    pairs::store(CL + i, pairs::load(DT2 + i + 1) * c);
+    pairs::store(AB + i, pairs::load(DT2 + i) * c);
+  }
+
+  // The pass's bend shares (steps 2.3, 2.4 and 4, at bend_shares): those
+  // of intervals i, i + 1 from the amounts at their first points and at
+  // the next ones.
+  double sC = -0.0;  // -0.0 + x is x for every x: each sum starts at its first term
+  for (std::int64_t i = 0; i < NI; i += 2) {
+    const Pair wc = bend_shares(pairs::load(MEASURED + i), pairs::load(MEASURED + i + 1),
+                                pairs::load(CL + i), pairs::load(AB + i + 1));
     pairs::store(WC + i, wc);
     sC = sC + pairs::lane0(wc);
     if (i + 1 < NI) sC = sC + pairs::lane1(wc);
@@ -258,18 +264,26 @@ void weigh_intervals(Fast, const Window &Win, const LevelScan &L, WorkingCurve &
   y_falls &= (1u << NI) - 1u;
   if (y_falls != 0) C.POSY(k) = std::bit_width(y_falls);
 
-  // The three shares scaled to sum 1, as UNITSUM scales each; a share
-  // whose sum is 0 stays as it is, which division by 1.0 does exactly.
+  // The three shares scaled to sum 1, as UNITSUM scales each (step 5). A
+  // share whose sum is 0 stays as it is, and so does one whose sum is
+  // exactly 1.0: x / 1.0 is x for every x that is no signalling NaN, -0.0,
+  // infinities and NaN payloads included, and every share is the result
+  // of an operation, never a signalling NaN. The routine runs with
+  // denormals-are-zero off (frame/fp_guard.h), so a subnormal share is
+  // no exception either.
   const double sT = pairs::lane0(sums), sH = pairs::lane1(sums);
-  const Pair byT = pairs::both(sT != 0.0 ? sT : 1.0), byH = pairs::both(sH != 0.0 ? sH : 1.0);
-  const Pair byC = pairs::both(sC != 0.0 ? sC : 1.0);
+  const bool keepT = sT == 0.0 || sT == 1.0, keepH = sH == 0.0 || sH == 1.0;
+  const bool keepC = sC == 0.0 || sC == 1.0;
+  const Pair byT = pairs::both(sT), byH = pairs::both(sH), byC = pairs::both(sC);
   const Pair fifth = pairs::both(0.2), two = pairs::both(2.0), zero = pairs::both(0.0);
   // Across a narrow phase change there is nothing to resolve.
   const bool narrow = L.NARROW(k) == 1;
   double SW = -0.0;
   for (std::int64_t i = 0; i < NI; i += 2) {
-    const Pair wtn = pairs::load(WTN + i) / byT, whn = pairs::load(WHN + i) / byH;
-    const Pair wc = pairs::load(WC + i) / byC;
+    Pair wtn = pairs::load(WTN + i), whn = pairs::load(WHN + i), wc = pairs::load(WC + i);
+    if (!keepT) wtn = wtn / byT;
+    if (!keepH) whn = whn / byH;
+    if (!keepC) wc = wc / byC;
     pairs::store(WTN + i, wtn);
     pairs::store(WHN + i, whn);
     pairs::store(WC + i, wc);
