@@ -446,10 +446,24 @@ TEST(FastForms, IntervalWeightsAgreeOnRandomWorkingCurves) {
     F.curve.POSBUB(k) = r.below(nw + 2);
     F.curve.POSDEW(k) = r.one_in(3) ? F.curve.POSBUB(k) : r.below(nw + 2);
     double T = F.window.TLO - r.uniform(0.0, 30.0), H = r.uniform(0.0, 1.0e4);
+    // Now and then a nearly straight curve, whose bends are mostly below
+    // 0.01 and damped, or a single step across the whole window, which
+    // makes the temperature shares sum to exactly 1.0.
+    const int shape = static_cast<int>(r.below(8));
+    const std::int64_t jump = 2 + r.below(nw + 1);
     for (std::int64_t p = 1; p <= nw; ++p) {
-      // Equal temperatures, equal enthalpies, steps below and above 1.
-      T += r.one_in(6) ? 0.0 : r.one_in(4) ? r.uniform(0.0, 1.0) : r.uniform(-3.0, 15.0);
-      H += r.one_in(6) ? 0.0 : r.uniform(-100.0, 3000.0);
+      if (shape == 0) {
+        const double dT = r.uniform(1.0, 10.0);
+        T += dT;
+        H += 200.0 * dT * (1.0 + (r.one_in(3) ? r.uniform(-0.02, 0.02) : 0.0));
+      } else if (shape == 1) {
+        T += p == jump ? F.scan.TSPAN * (r.one_in(2) ? 1.0 : 1.5) : 0.0;
+        H += r.uniform(0.0, 3000.0);
+      } else {
+        // Equal temperatures, equal enthalpies, steps below and above 1.
+        T += r.one_in(6) ? 0.0 : r.one_in(4) ? r.uniform(0.0, 1.0) : r.uniform(-3.0, 15.0);
+        H += r.one_in(6) ? 0.0 : r.uniform(-100.0, 3000.0);
+      }
       F.curve.WT(p, k) = r.one_in(40) ? r.special() : T;
       F.curve.WH(p, k) = r.one_in(40) ? r.special() : H;
       F.curve.WY(p, k) = r.one_in(3) ? r.uniform(0.0, 2.0e-6) : 0.0;
