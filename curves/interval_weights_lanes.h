@@ -74,14 +74,16 @@ void weigh(const Window &Win, const LevelScan &L, WorkingCurve &C, Intervals &I,
   }
 
   // Rows of the level, a lane per interval i (0-based) or per its first
-  // point i + 1 (1-based). SLOPE and DT2 hold interval i at i + 1, with an
-  // interval 0 before the first (its lane is never kept), so that the two
-  // intervals around a point are one load apart. MEASURED, CL and AB hold
-  // the point's lane masks and amounts, with two more slots past the
-  // lanes for the point past the last one, which is never measured.
-  double OUTSIDE[MAXPTS + 2], PHASE[MAXPTS + 2];  // masks, a lane per interval
-  double SLOPE[MAXPTS + 2], DT2[MAXPTS + 2];
-  double MEASURED[MAXPTS + 2], CL[MAXPTS + 2], AB[MAXPTS + 2];
+  // point i + 1 (1-based). The slopes and the cut squares of the steps
+  // hold interval i at i + 1, with an interval 0 before the first (its lane
+  // is never kept), so that the two intervals around a point are one load
+  // apart; until their own values are formed, the rows of the weights and
+  // the expected numbers hold them, and the row of the bend shares holds
+  // the bend at each point. The masks are the weights' own; MEASURED has
+  // two slots past the lanes for the point past the last one, which is
+  // never measured. The lanes end at NI + 1 <= 23 at most, inside the rows.
+  double *SLOPE = W, *DT2 = E, *BEND = WC;
+  double OUTSIDE[MAXPTS], PHASE[MAXPTS], MEASURED[MAXPTS + 2];
   SLOPE[0] = 0.0;
   DT2[0] = 0.0;
 
@@ -133,14 +135,13 @@ void weigh(const Window &Win, const LevelScan &L, WorkingCurve &C, Intervals &I,
   // The point past the last lane is the end of the curve (or past it).
   const std::int64_t end = (NI + 1) & ~std::int64_t{1};
   pairs::store(MEASURED + end, pairs::both(0.0));
-  pairs::store(AB + end, pairs::both(0.0));
   y_falls &= (1u << NI) - 1u;
   if (y_falls != 0) C.POSY(k) = std::bit_width(y_falls);
 
   // The bend at the first points of the intervals between the slopes of
-  // the intervals on either side, and the amounts it gives them (step
-  // 2.4). Small bends are damped quadratically below 0.01; the damped value
-  // is formed only when a lane takes it, as the rule forms it only then.
+  // the intervals on either side (step 2.4). Small bends are damped
+  // quadratically below 0.01; the damped value is formed only when a lane
+  // takes it, as the rule forms it only then.
   in_lanes(NI, [&](auto lanes, std::int64_t i) {
     using X = decltype(lanes);
     const auto s0 = X::load(SLOPE + i), s1 = X::load(SLOPE + i + 1);
@@ -148,18 +149,22 @@ void weigh(const Window &Win, const LevelScan &L, WorkingCurve &C, Intervals &I,
     const auto c0 = X::both(1.0) - r;
     const auto hundredth = X::both(0.01);
     const auto small = X::less(c0, hundredth);
-    const auto c = X::bits(small) != 0 ? X::select(small, c0 * c0 / hundredth, c0) : c0;
-    X::store(CL + i, X::load(DT2 + i + 1) * c);
-    X::store(AB + i, X::load(DT2 + i) * c);
+    X::store(BEND + i, X::bits(small) != 0 ? X::select(small, c0 * c0 / hundredth, c0) : c0);
   });
+  // No bend past the last point: its lane is never kept.
+  pairs::store(BEND + end, pairs::both(0.0));
 
-  // The pass's bend shares (steps 2.3, 2.4 and 4, at bend_shares): those
-  // of each interval from the amounts at its first point and at the next.
+  // The amounts each bend gives the intervals on either side (step 2.4),
+  // and the pass's bend shares (steps 2.3, 2.4 and 4, at bend_shares):
+  // those of each interval from the amounts at its first point and at the
+  // next. Each step reads the bends of its own lanes and of the next
+  // points before it writes the shares in their place.
   double sC = -0.0;  // -0.0 + x is x for every x: each sum starts at its first term
   in_lanes(NI, [&](auto lanes, std::int64_t i) {
     using X = decltype(lanes);
-    const auto wc = bend_shares<X>(X::load(MEASURED + i), X::load(MEASURED + i + 1),
-                                   X::load(CL + i), X::load(AB + i + 1));
+    const auto d = X::load(DT2 + i + 1);
+    const auto cl = d * X::load(BEND + i), ab = d * X::load(BEND + i + 1);
+    const auto wc = bend_shares<X>(X::load(MEASURED + i), X::load(MEASURED + i + 1), cl, ab);
     X::store(WC + i, wc);
     for (int j = 0; j < X::WIDTH; ++j)
       if (j == 0 || i + j < NI) sC = sC + X::lane(wc, j);
