@@ -53,7 +53,7 @@ void flash_table(const std::string &path) {
 void block_list(const std::string &path, fuzz::MemFile &written) {
   vornel::tool::PsfDocument doc;
   try {
-    doc = vornel::tool::parse_psf_document(vornel::tool::read_json_file(path), path);
+    doc = vornel::tool::parse_psf_document(vornel::tool::read_json_file(path, vornel::tool::block_list_json), path);
   } catch (const vornel::tool::Failure &) {
     return;
   }

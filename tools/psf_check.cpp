@@ -30,6 +30,7 @@ struct Report : psf::ReadEvents {
                   static_cast<long long>(f.column), f.message.c_str());
     }
     ++total;
+    status_if_reader_goes = 1;  // a finding reported is a finding, read or not
   }
 };
 
@@ -44,6 +45,7 @@ int run_check(const CheckOptions &o) {
     try {
       inputs.push_back(std::make_unique<psf::InputFile>(f, EXIT_USAGE));
     } catch (const Failure &e) {
+      status_if_reader_goes = EXIT_USAGE;
       std::fprintf(stderr, "vornel: error: %s\n", e.what());
       unreadable = true;
     }
@@ -58,6 +60,7 @@ int run_check(const CheckOptions &o) {
     try {
       psf::feed_file(*inputs[i], reader);
     } catch (const Failure &e) {
+      status_if_reader_goes = EXIT_USAGE;
       std::fflush(stdout);
       std::fprintf(stderr, "vornel: error: %s\n", e.what());
       return EXIT_USAGE;

@@ -59,6 +59,7 @@ constexpr std::size_t KEPT_STREAM_LIMIT = std::size_t{64} << 20;
 
 [[noreturn]] void refuse_unreadable(const std::string &file, const std::vector<psf::Finding> &shown,
                                     std::int64_t count, bool limit_reached) {
+  status_if_reader_goes = EXIT_INPUT;
   for (const psf::Finding &f : shown)
     std::fprintf(stderr, "%s:%lld:%lld: %s\n", f.file.c_str(), static_cast<long long>(f.line),
                  static_cast<long long>(f.column), f.message.c_str());

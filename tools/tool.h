@@ -2,6 +2,7 @@
 // subcommand, its exit codes, and the one-line message format.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -20,6 +21,14 @@ struct Failure : std::runtime_error {
       : std::runtime_error(message), exit_code(code) {}
   int exit_code;
 };
+
+// The exit status of a run whose reader of standard output goes away (a
+// pipe into `head`): the run ends then, at once and without a message,
+// with the status it has come to so far. 0 while a display is being
+// printed; a subcommand whose status means more than a success (psf check
+// after a finding, an error being reported) sets it first. Read by the
+// SIGPIPE handler of main.cpp.
+inline volatile std::sig_atomic_t status_if_reader_goes = 0;
 
 // The output unit the tool connects to files (6 and 0 are the standard
 // streams).

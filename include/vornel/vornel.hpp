@@ -371,15 +371,16 @@ inline void check_flash_table(const flash_table &t) {
   }
   // A window temperature above 1e30 is one not supplied; a NaN is no
   // temperature at all, and the windows made from it depend on the order of
-  // the comparisons.
+  // the comparisons; an infinite one makes the window's span, and so every
+  // closeness threshold, infinite or NaN.
   for (std::size_t i = 0; i < 2; ++i) {
-    if (std::isnan(t.window[i])) {
+    if (!std::isfinite(t.window[i])) {
       throw limit_error("table.window[" + std::to_string(i) + "]",
-                        "nan; " + std::string(words::window));
+                        number_text(t.window[i]) + "; " + std::string(words::window));
     }
-    if (std::isnan(t.secondary[i])) {
+    if (!std::isfinite(t.secondary[i])) {
       throw limit_error("table.secondary[" + std::to_string(i) + "]",
-                        "nan; " + std::string(words::window));
+                        number_text(t.secondary[i]) + "; " + std::string(words::window));
     }
   }
   const auto nlev = static_cast<std::int64_t>(t.levels.size());
@@ -466,8 +467,8 @@ inline curve_status decode_status(const std::int64_t (&ISTAT)[10]) {
 
 // QQPTHXCURVE on a flash table. Throws limit_error, before the call, for
 // more than 5 levels or 24 points in a level, a target outside 0..24, a
-// bubble or dew row outside 0..points, a phase code outside 1..5, a NaN
-// window temperature, or a name that a property file's header could not
+// bubble or dew row outside 0..points, a phase code outside 1..5, a window
+// temperature that is not finite, or a name that a property file's header could not
 // hold. A NaN point temperature or enthalpy is not refused: the routine
 // screens that point out.
 inline refinement refine(const flash_table &table) {
