@@ -51,6 +51,7 @@
 #else
 
 #include <vornel/psf_layout.h>
+#include <vornel/shortest_text.hpp>
 #include <vornel/units.h>
 #include <vornel/vornel.h>
 #include <vornel/words.hpp>
@@ -545,15 +546,6 @@ struct undefined_place {
 };
 
 namespace detail {
-
-// The shortest text that reads back as x.
-inline std::string shortest_text(double x) {
-  if (std::isnan(x)) return "nan";
-  if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
-  char text[32];
-  const auto r = std::to_chars(text, text + sizeof text, x);
-  return std::string(text, r.ptr);
-}
 
 // "group 3, position 5: 1e+16 would be shown as undefined: the file shows
 // ...", in the words the Python writer uses; `scaling` is the words for a
