@@ -31,7 +31,7 @@ void drive(const CurveArgs &A, CurveStorage &S) {
     build_working_curve(Form{}, A, S.scan, S.reach, S.curve, k);
     weigh_intervals(Form{}, S.window, S.scan, S.curve, S.intervals, k);
     allocate_points(Form{}, S.curve, S.intervals, S.allocation, k);
-    write_level(A, S.curve, S.allocation, S.NPOS, k);
+    write_level(Form{}, A, S.curve, S.allocation, S.NPOS, k);
   }
 }
 
@@ -42,6 +42,14 @@ void drive(const CurveArgs &A, CurveStorage &S) {
 }
 [[gnu::flatten]] void refine_curves(Fast, const CurveArgs &A, CurveStorage &S) {
   drive<Fast>(A, S);
+}
+
+// Not flattened: only the tests run these.
+void refine_curves(FastTwoLanes, const CurveArgs &A, CurveStorage &S) {
+  drive<FastTwoLanes>(A, S);
+}
+void refine_curves(FastFourLanes, const CurveArgs &A, CurveStorage &S) {
+  drive<FastFourLanes>(A, S);
 }
 
 // The storage in the driver's own frame: the compiler then knows that no

@@ -17,13 +17,13 @@
 #include "tools/flash_table.h"
 #include "tools/json_fields.h"
 #include "tools/psf.h"
-#include "tools/psf_read.h"
+#include "psfread/psf_read.h"
 #include "tools/tool.h"
 #include "vornel/psf_layout.h"
 
 namespace {
 
-namespace psf = vornel::tool::psf;
+namespace psf = vornel::psfread;
 namespace layout = vornel::psf_layout;
 
 struct Count : psf::ReadEvents {

@@ -21,15 +21,6 @@
 
 namespace vornel::tool {
 
-std::string exact(double x) {
-  char buf[40];
-  for (int digits = 15; digits <= 17; ++digits) {
-    std::snprintf(buf, sizeof buf, "%.*g", digits, x);
-    if (std::strtod(buf, nullptr) == x) break;
-  }
-  return buf;
-}
-
 namespace {
 
 // The file as the parser reads it: a piece at a time through a fixed

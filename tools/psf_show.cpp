@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "frame/isdef.h"
-#include "tools/psf_field.h"
-#include "tools/psf_input.h"
-#include "tools/psf_read.h"
+#include "psfread/psf_field.h"
+#include "psfread/psf_input.h"
+#include "psfread/psf_read.h"
 #include "tools/tool.h"
 #include "vornel/psf_layout.h"
 #include "vornel/vornel.hpp"
@@ -169,7 +169,7 @@ void Printer::print_text(const psf::DecodedBlock &b) const {
 }  // namespace
 
 void run_show(const ShowOptions &o) {
-  psf::InputFile in(o.file, EXIT_INPUT);
+  psf::InputFile in(o.file);
   std::string kept;
   std::function<void(const char *, std::size_t)> keep;
   if (!in.rereadable()) {

@@ -7,7 +7,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "vornel/shortest_text.hpp"
+
+namespace vornel::psfread {}
+
 namespace vornel::tool {
+
+// The property-file reader (psfread/), as the subcommands name it.
+namespace psf = vornel::psfread;
 
 // Exit codes: 0 success, 1 bad input data or a failed write, 2 bad use of
 // the command line (unknown option, value out of range).
@@ -41,8 +48,9 @@ inline volatile std::sig_atomic_t status_if_reader_goes = 0;
 // streams).
 inline constexpr std::int32_t FILE_UNIT = 10;
 
-// Shortest text that reads back as the same double.
-std::string exact(double x);
+// Shortest text that reads back as the same double: the one helper of the
+// C++ layer and the property-file reader, under the tool's short name.
+inline std::string exact(double x) { return vornel::detail::shortest_text(x); }
 
 // "1 level", "5 levels": a count with its noun.
 inline std::string counted(std::int64_t n, const char *one, const char *many) {
