@@ -105,6 +105,23 @@ body=$(snippet "$docs/cpp.md" cpp "vornel::refine(table)")
 [ "$(wc -l <"$d/out.txt")" = 12 ] || { echo "the C++ snippet printed no 12 points:"; cat "$d/out.txt"; exit 1; }
 grep -q '^301 My stream ' "$d/stream.psf" || { echo "the C++ snippet wrote no header"; exit 1; }
 
+echo "== docs/cpp.md: one routine's header alone"
+d=$scratch/cpp-levels
+rm -rf "$d" && mkdir -p "$d"
+body=$(snippet "$docs/cpp.md" cpp "#include <vornel/levels.hpp>")
+grep -q '#include <vornel/vornel.hpp>' <<<"$body" && { echo "the levels snippet includes vornel.hpp"; exit 1; }
+{
+  grep '^#include' <<<"$body"
+  echo "int main() {"
+  grep -v '^#include' <<<"$body"
+  echo "}"
+} >"$d/snippet.cpp"
+(cd "$d" && PKG_CONFIG_PATH=$tree/lib/pkgconfig bash -euc \
+  'c++ -std=c++20 -Wall -Werror snippet.cpp $(pkg-config --cflags --libs vornel) -o snippet')
+(cd "$d" && env -u LD_LIBRARY_PATH ./snippet >out.txt)
+[ "$(head -1 "$d/out.txt")" = 1000000 ] && [ "$(wc -l <"$d/out.txt")" = 3 ] ||
+  { echo "the levels snippet printed no 3 levels:"; cat "$d/out.txt"; exit 1; }
+
 echo "== docs/cpp.md: the C++ host through pkg-config"
 d=$scratch/cpp-pc
 rm -rf "$d" && mkdir -p "$d"
@@ -131,6 +148,26 @@ CMAKE
 cmake -S "$d" -B "$d/build" -DCMAKE_PREFIX_PATH="$tree" >/dev/null
 cmake --build "$d/build" >/dev/null
 runs "$d/build/host" "$d/host.psf"
+
+echo "== README and docs/cli.md: the tool on the documented JSON examples"
+# Each runs as written, without a warning: the flash tables through
+# `vornel curve`, the block list through `vornel psf write`, whose file
+# `vornel psf check` passes.
+d=$scratch/tool-json
+rm -rf "$d" && mkdir -p "$d"
+quiet() {  # NAME COMMAND...: succeeds with nothing on standard error
+  local name=$1
+  shift
+  "$@" >"$d/$name.out" 2>"$d/$name.err" || { echo "$name failed:"; cat "$d/$name.err"; exit 1; }
+  [ ! -s "$d/$name.err" ] || { echo "$name warned:"; cat "$d/$name.err"; exit 1; }
+}
+snippet "$tree/README.md" json '"levels"' >"$d/readme_table.json"
+snippet "$docs/cli.md" json '"levels"' >"$d/cli_table.json"
+snippet "$docs/cli.md" json '"blocks"' >"$d/blocks.json"
+quiet readme_table "$tree/bin/vornel" curve "$d/readme_table.json"
+quiet cli_table "$tree/bin/vornel" curve "$d/cli_table.json"
+quiet blocks "$tree/bin/vornel" psf write "$d/blocks.json" -o "$d/blocks.psf"
+quiet check "$tree/bin/vornel" psf check "$d/blocks.psf"
 
 echo "== README and docs/fortran.md: the Fortran snippets and host"
 if ! command -v gfortran >/dev/null; then
