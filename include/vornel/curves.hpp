@@ -301,7 +301,7 @@ inline bool usable_temperature(double t) noexcept { return t >= 0.1 && t <= 1.0e
 // window's span in enthalpy. A window is far wider than the data when its
 // span is more than 10 times that of the usable temperatures of the table
 // (10 K at least).
-inline std::vector<refinement_note> notes_of(const flash_table &t, const refinement &r) {
+inline std::vector<refinement_note> notes_of(const flash_table &t, const refinement &out) {
   std::vector<refinement_note> notes;
   const auto text = [](double x) { return shortest_text(x); };
   if (t.levels.empty()) {
@@ -337,8 +337,8 @@ inline std::vector<refinement_note> notes_of(const flash_table &t, const refinem
   for (std::size_t k = 0; k < t.levels.size(); ++k) {
     const flash_level &lev = t.levels[k];
     const std::vector<flash_point> &pts = lev.points;
-    const auto row = [&](std::int64_t r) -> const flash_point * {
-      return r >= 1 && static_cast<std::size_t>(r) <= pts.size() ? &pts[static_cast<std::size_t>(r - 1)] : nullptr;
+    const auto row = [&](std::int64_t at) -> const flash_point * {
+      return at >= 1 && static_cast<std::size_t>(at) <= pts.size() ? &pts[static_cast<std::size_t>(at - 1)] : nullptr;
     };
     const flash_point *bub = row(lev.bubble), *dew = row(lev.dew);
     const double tb = bub ? bub->temperature : 0.0, hb = bub ? bub->enthalpy : 1.0e20;
@@ -349,7 +349,7 @@ inline std::vector<refinement_note> notes_of(const flash_table &t, const refinem
       const auto near = [&](double tr, double hr) {
         return std::fabs(p.temperature - tr) < dtclose && std::fabs(p.enthalpy - hr) < dhclose;
       };
-      const auto is = [&](std::int64_t r) { return r >= 1 && static_cast<std::size_t>(r) == j + 1; };
+      const auto is = [&](std::int64_t at) { return at >= 1 && static_cast<std::size_t>(at) == j + 1; };
       if (!is(lev.bubble) && !is(lev.dew) && usable_temperature(p.temperature) && (near(tb, hb) || near(td, hd)))
         close.push_back(j + 1);
       for (std::size_t i = 0; i < pts.size(); ++i) {
@@ -372,7 +372,7 @@ inline std::vector<refinement_note> notes_of(const flash_table &t, const refinem
     if (bub && dew && bub->enthalpy > dew->enthalpy) {
       notes.push_back({k + 1, words::fill(words::fill(words::bubble_above_dew, lev.bubble, "{b}"), lev.dew, "{d}")});
     }
-    if (k < r.levels.size() && r.levels[k].empty()) notes.push_back({k + 1, std::string(words::no_points)});
+    if (k < out.levels.size() && out.levels[k].empty()) notes.push_back({k + 1, std::string(words::no_points)});
   }
   return notes;
 }
