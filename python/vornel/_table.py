@@ -1,6 +1,7 @@
 """The flash table of one stream as the package holds it: ``Level`` and
-``Table``. Reading one from the JSON format is ``_jsontable``'s job, the
-call ``curve.refine``'s.
+``Table``. They know no file format: the JSON format is ``_jsontable``'s,
+which reads tables into these classes and writes them out, and the call
+is ``curve.refine``'s.
 
 Python arrays and attributes are 0-based (``Level.bubble``); what is
 printed or said in a message counts levels, points and rows from 1, as the
@@ -9,7 +10,7 @@ JSON table format and the ``vornel`` tool do.
 from __future__ import annotations
 
 import numbers
-from collections.abc import Mapping, Sequence
+from collections.abc import Sequence
 from dataclasses import dataclass, field
 from typing import List, Optional, Tuple
 
@@ -139,27 +140,3 @@ class Table:
     name: str = ""
     # The block the JSON reader packed the levels into (see Packed).
     _packed: Optional[Packed] = field(default=None, init=False, repr=False, compare=False)
-
-    @classmethod
-    def from_dict(cls, d: Mapping, *, where: str = "") -> "Table":
-        """From the JSON format, read as the ``vornel`` tool reads it: a
-        number given as text is refused, a whole number may be written
-        16.0, and a field given twice, a ragged or short row or a value of
-        the wrong type is refused with its place ("level 2, point 3")."""
-        from ._jsontable import table_from_json
-        return table_from_json(d, where=where, table=cls)
-
-    def to_dict(self) -> dict:
-        out = {"name": self.name, "target": int(self.target),
-               "phase_codes": [int(c) for c in self.phase_codes],
-               "window": [float(w) for w in self.window],
-               "secondary": [float(s) for s in self.secondary], "levels": []}
-        for lev in self.levels:
-            entry = {}
-            if lev.pressure is not None:
-                entry["pressure"] = float(lev.pressure)
-            entry["bubble"] = 0 if lev.bubble is None else lev.bubble + 1
-            entry["dew"] = 0 if lev.dew is None else lev.dew + 1
-            entry["points"] = lev.points().tolist()
-            out["levels"].append(entry)
-        return out

@@ -1,5 +1,5 @@
 """Curve refinement: ``QQPTHXCURVE`` behind a numpy interface (the table
-itself is ``_table``'s, its JSON reader ``_jsontable``'s).
+itself is ``_table``'s, the JSON format ``_jsontable``'s).
 
 A flash table is a few pressure levels, each a list of points (temperature,
 enthalpy, vapour fraction, second fraction) with the level's bubble and dew
@@ -17,6 +17,7 @@ import ctypes
 import enum
 import math
 import struct
+import warnings
 from collections.abc import Mapping, Sequence
 from dataclasses import dataclass, field
 from typing import List, Optional, Tuple
@@ -24,12 +25,14 @@ from typing import List, Optional, Tuple
 import numpy as np
 
 from . import _checks, _words
-from ._jsontable import level_from_json, load_table
+from ._jsontable import (level_from_json, load_table, table_from_dict, table_from_json,
+                         table_to_dict)
 from ._lib import load
 from ._table import (COLUMNS, MAX_LEVELS, MAX_OUTPUT, MAX_POINTS, UNDEFINED, Level, Table)
 
 __all__ = ["PhaseClass", "Origin", "Coverage", "SecondSize", "Status", "Level", "Table",
-           "RefinedLevel", "Refinement", "refine", "load_table", "MAX_LEVELS", "MAX_POINTS",
+           "RefinedLevel", "Refinement", "refine", "load_table", "table_from_dict",
+           "table_to_dict", "MAX_LEVELS", "MAX_POINTS",
            "MAX_OUTPUT", "UNDEFINED"]
 
 
@@ -296,25 +299,65 @@ def _name(name) -> str:
     return _checks.stream_name("name", name)
 
 
-def refine(levels, target: Optional[int] = None, window=None, *,
-           phase_codes=None, secondary=None) -> Refinement:
-    """Refine a coarse flash table.
+_NOTHING = object()
 
-    ``levels`` is a ``Table``, a dict of the JSON format (its ``target``,
-    ``window``, ``phase_codes`` and ``secondary`` are used unless given here),
-    or a sequence of up to five levels, each a ``Level``, a JSON-style level
-    dict (1-based ``bubble``/``dew``) or an array of rows [T, H, x, y].
-    ``target`` is the wanted number of points per level (0 to 24);
-    ``window`` the main window (two temperatures); ``secondary`` the
-    secondary window (its first value is also the reach target; 0 = none);
-    ``phase_codes`` the stream's two phase-class codes, equal codes 1 or 5
-    marking a stream that stays liquid or vapour. ``target``, ``window`` and
-    ``phase_codes`` are required: from the table, or given here. The
-    caller's levels and arrays are read, never replaced or written.
+
+def refine(table=_NOTHING, target: Optional[int] = None, window=None, *,
+           phase_codes=None, secondary=None, levels=_NOTHING) -> Refinement:
+    """Refine a coarse flash table: ``QQPTHXCURVE``.
+
+    Parameters
+    ----------
+    table : Table, Mapping or sequence of levels
+        A ``Table``, a dict of the JSON format (its ``target``, ``window``,
+        ``phase_codes`` and ``secondary`` are used unless given here), or a
+        sequence of up to five levels, each a ``Level``, a JSON-style level
+        dict (1-based ``bubble``/``dew``) or an array of rows [T, H, x, y]
+        (the last one or two columns may be left out).
+    target : int, optional
+        The wanted number of points per level, 0 to 24.
+    window : pair of float, optional
+        The main window, two temperatures in K (above 1e30: not supplied).
+    phase_codes : pair of int, optional
+        The stream's two phase-class codes, 1 to 5; equal codes 1 or 5 mark
+        a stream that stays liquid or vapour.
+    secondary : pair of float, optional
+        The secondary window; its first value is also the reach target
+        (0: none). (0, 0) when neither given nor in the table.
+    levels : optional
+        Deprecated name of ``table``.
+
+    ``target``, ``window`` and ``phase_codes`` are required: from the table,
+    or given here. The caller's levels and arrays are read, never replaced
+    or written.
+
+    Returns
+    -------
+    Refinement
+        Per level the refined points (temperature, source row, phase class,
+        origin) and the decoded status.
+
+    Raises
+    ------
+    ValueError
+        For any input the routine would refuse or take as something else,
+        naming it and the limit, levels and rows counted from 1.
+    TypeError
+        When no table is given, or it is given both as ``table`` and as
+        ``levels``.
     """
+    if levels is not _NOTHING:
+        if table is not _NOTHING:
+            raise TypeError("refine() takes the table once: as table, not also as levels")
+        warnings.warn("refine(levels=...) is deprecated; pass the table first or as table=",
+                      DeprecationWarning, stacklevel=2)
+        table = levels
+    elif table is _NOTHING:
+        raise TypeError("refine() missing 1 required argument: 'table'")
+    levels = table
     packed = None
     if isinstance(levels, Mapping):
-        levels = Table.from_dict(levels)
+        levels = table_from_json(levels)
     if isinstance(levels, Table):
         tab = levels
         target = tab.target if target is None else target
