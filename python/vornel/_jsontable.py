@@ -361,9 +361,26 @@ Table.to_dict = _to_dict
 
 
 def load_table(path: Union[str, Path]) -> Table:
-    """Read a flash table from a JSON file of the bundled-example format;
-    a ``ValueError`` names the file and the place of what it refuses. At
-    most MAX_BYTES of the file are read, in one piece."""
+    """Read a flash table from a JSON file of the bundled-example format.
+
+    Parameters
+    ----------
+    path : str or os.PathLike
+        The file; at most ``MAX_BYTES`` of it are read, in one piece.
+
+    Returns
+    -------
+    Table
+        The table, its levels' rows 0-based and their arrays views of one
+        block laid out as the routine reads it.
+
+    Raises
+    ------
+    OSError
+        When the file cannot be opened or read.
+    ValueError
+        For what the tool refuses, naming the file and the place.
+    """
     name = os.fspath(path)
     return table_from_json(_read_json(name), where=str(name))
 

@@ -37,7 +37,13 @@ __all__ = ["PhaseClass", "Origin", "Coverage", "SecondSize", "Status", "Level", 
 
 
 class PhaseClass(enum.IntEnum):
-    """Phase class of a refined point (``KOUT``)."""
+    """Phase class of a refined point (``KOUT``) and of a stream's codes.
+
+    Attributes
+    ----------
+    LIQUID, BUBBLE, TWO_PHASE, DEW, VAPOUR : int
+        The codes 1 to 5: liquid, bubble point, two-phase, dew point, vapour.
+    """
     LIQUID = 1
     BUBBLE = 2
     TWO_PHASE = 3
@@ -46,21 +52,47 @@ class PhaseClass(enum.IntEnum):
 
 
 class Origin(enum.Enum):
-    """Where a refined point comes from."""
+    """Where a refined point comes from.
+
+    Attributes
+    ----------
+    INPUT
+        It repeats an input point; its row is in ``RefinedLevel.source``.
+    NEW
+        It is placed inside an interval of the working curve.
+    REACH
+        It extends the curve below its first or above its last point.
+    """
     INPUT = "input"   # repeats an input point (its row is in ``source``)
     NEW = "new"       # placed inside an interval of the working curve
     REACH = "reach"   # extends the curve below its first or above its last point
 
 
 class Coverage(enum.IntEnum):
-    """How many levels show a feature (``ISTAT(1)``, ``ISTAT(2)``)."""
+    """How many levels show a feature (``ISTAT(1)``, ``ISTAT(2)``).
+
+    Attributes
+    ----------
+    NONE, EVERY, SOME : int
+        No level (0), every level (1), some levels (2).
+    """
     NONE = 0
     EVERY = 1
     SOME = 2
 
 
 class SecondSize(enum.IntEnum):
-    """Size of the second fraction (``ISTAT(3)``)."""
+    """Size of the second fraction (``ISTAT(3)``).
+
+    Attributes
+    ----------
+    PARTIAL : int
+        0: above 0.005 somewhere, but not every level has one.
+    SIGNIFICANT : int
+        1: in every level, and above 0.005 somewhere.
+    NEGLIGIBLE : int
+        2: never above 0.005, absent included.
+    """
     PARTIAL = 0      # above 0.005 somewhere, but not present in every level
     SIGNIFICANT = 1  # present in every level and above 0.005 somewhere
     NEGLIGIBLE = 2   # never above 0.005, absent included
@@ -68,7 +100,19 @@ class SecondSize(enum.IntEnum):
 
 @dataclass(frozen=True)
 class Status:
-    """The decoded status array; ``codes`` holds all ten raw ``ISTAT`` values."""
+    """The decoded status array of a call.
+
+    Attributes
+    ----------
+    phase_change : Coverage
+        Which levels show a phase change (``ISTAT(1)``).
+    second_fraction : Coverage
+        Which levels carry a second fraction above 1e-6 (``ISTAT(2)``).
+    second_size : SecondSize
+        How large the second fraction is (``ISTAT(3)``).
+    codes : tuple of int
+        All ten raw ``ISTAT`` values.
+    """
     phase_change: Coverage
     second_fraction: Coverage
     second_size: SecondSize
@@ -76,14 +120,50 @@ class Status:
 
     @classmethod
     def from_codes(cls, codes) -> "Status":
+        """The status of the raw ``ISTAT`` values.
+
+        Parameters
+        ----------
+        codes : sequence of int
+            The ten values of ``ISTAT``.
+
+        Returns
+        -------
+        Status
+
+        Raises
+        ------
+        ValueError
+            When one of the first three is no code of its kind.
+        """
         codes = tuple(int(c) for c in codes)
         return cls(Coverage(codes[0]), Coverage(codes[1]), SecondSize(codes[2]), codes)
 
 
 @dataclass
 class RefinedLevel:
-    """The refined curve of one level, in ascending enthalpy order, with the
-    pressure of its flash level (None where the table gave none)."""
+    """The refined curve of one level, in ascending enthalpy order.
+
+    Attributes
+    ----------
+    temperature : numpy.ndarray
+        The temperatures of the refined points, in K.
+    source : list of int or None
+        Per point the 0-based input row of the level it repeats; None for
+        new and reach points.
+    phase : list of PhaseClass
+        Per point its phase class.
+    origin : list of Origin
+        Per point where it comes from.
+    level : Level
+        The flash level refined.
+    pressure : float or None
+        The flash level's pressure; None where the table gave none.
+    kept : list of int
+        Rows of the level's input points that the refined curve repeats.
+    screened : list of int
+        Rows of the level's input points that the refinement dropped.
+    """
     temperature: np.ndarray
     source: List[Optional[int]]     # 0-based input row of the level, None for new and reach points
     phase: List[PhaseClass]
@@ -138,10 +218,21 @@ _NOUT, _IOUT, _KOUT, _ISTAT = (_Outputs.NOUT.offset, _Outputs.IOUT.offset,
 
 
 class Refinement:
-    """What ``refine`` gives: ``levels`` (one ``RefinedLevel`` each),
-    ``status``, ``table`` (the table as refined) and ``raw`` (the routine's
-    outputs TOUT, NOUT, IOUT, KOUT, ISTAT as numpy arrays). The Python
-    objects are made from the outputs when first asked for."""
+    """What ``refine`` gives. The Python objects are made from the routine's
+    outputs when first asked for.
+
+    Attributes
+    ----------
+    levels : list of RefinedLevel
+        One per level of the table.
+    status : Status
+        The decoded status array.
+    table : Table
+        The table as refined, with the settings of the call.
+    raw : dict of numpy.ndarray
+        The routine's outputs ``TOUT``, ``NOUT``, ``IOUT``, ``KOUT`` and
+        ``ISTAT``.
+    """
     __slots__ = ("_outs", "_levs", "_args", "_levels", "_status", "_table", "_raw")
 
     def __init__(self, outs: _Outputs, levs, args):
