@@ -61,6 +61,7 @@ def divisions(obj):
         lanes = LANES[name.lstrip("v")]
         if name.startswith("v") and "%ymm" in m.group(3):
             lanes *= 2
+            name += " (256-bit)"
         found[int(m.group(1), 16)] = (name, lanes)
     return found
 

@@ -56,7 +56,7 @@ const char *const NAMES[STAGES] = {"setup (window, outputs, reset, counts)",
     if (last < 6) continue;
     allocate_points(Fast{}, S.curve, S.intervals, S.allocation, k);
     if (last < 7) continue;
-    write_level(Fast{}, A, S.curve, S.allocation, S.NPOS, k);
+    write_level(A, S.curve, S.allocation, S.NPOS, k);
   }
 }
 

@@ -21,7 +21,7 @@ std::int64_t new_point_class(std::int64_t cls) {
 
 }  // namespace
 
-void write_level(Literal, const CurveArgs &A, const WorkingCurve &C, const Allocation &P,
+void write_level(const CurveArgs &A, const WorkingCurve &C, const Allocation &P,
                  std::int64_t &filled, std::int64_t k) {
   // NPOS in a local: IOUT and KOUT hold 64-bit integers too, and the
   // compiler would read it again after every store to them.
@@ -54,51 +54,6 @@ void write_level(Literal, const CurveArgs &A, const WorkingCurve &C, const Alloc
   A.IOUT(NPOS) = C.WIDX(NWK, k);
   // A high reach point takes the class of the new points before it, the
   // class the working curve gave it.
-  A.KOUT(NPOS) = C.WIDX(NWK, k) != 0 ? C.WCLS(NWK, k) : KNEW;
-
-  A.NOUT(k) = NPOS - NSTART;
-  filled = NPOS;
-}
-
-// ---- the fast form: the same points, without the divisions whose
-// quotient no point reads.
-//
-// The step h of an interval is read only by its new points, so it is
-// formed only for an interval that gets one. An interval that gets one new
-// point divides by NADD(i) + 1 = 2.0; it multiplies by 0.5 instead, which
-// gives the same bits for every dT: both operations round the same exact
-// value dT / 2 (0.5 is exactly 1 / 2), in any rounding and flush mode, a
-// subnormal or infinite dT included, and a NaN dT comes back as itself,
-// quietened, from either. Every other step is the rule's division.
-void write_level(Fast, const CurveArgs &A, const WorkingCurve &C, const Allocation &P,
-                 std::int64_t &filled, std::int64_t k) {
-  std::int64_t NPOS = filled;
-  if (C.NW(k) <= 0) return;
-  const std::int64_t NI = C.NW(k) - 1;
-  const std::int64_t NSTART = NPOS;
-  std::int64_t KNEW = 0;
-
-  for (std::int64_t i = 1; i <= NI; ++i) {
-    NPOS = NPOS + 1;
-    A.TOUT(NPOS) = C.WT(i, k);
-    A.IOUT(NPOS) = C.WIDX(i, k);
-    A.KOUT(NPOS) = C.WCLS(i, k);
-    KNEW = new_point_class(C.WCLS(i, k));
-    const std::int64_t add = P.NADD(i);
-    if (add <= 0) continue;
-    const double dT = C.WT(i + 1, k) - C.WT(i, k);
-    const double h = add == 1 ? dT * 0.5 : dT / static_cast<double>(add + 1);
-    for (std::int64_t m = 1; m <= add; ++m) {
-      NPOS = NPOS + 1;
-      A.TOUT(NPOS) = static_cast<double>(m) * h + C.WT(i, k);
-      A.KOUT(NPOS) = KNEW;
-    }
-  }
-
-  const std::int64_t NWK = C.NW(k);
-  NPOS = NPOS + 1;
-  A.TOUT(NPOS) = C.WT(NWK, k);
-  A.IOUT(NPOS) = C.WIDX(NWK, k);
   A.KOUT(NPOS) = C.WIDX(NWK, k) != 0 ? C.WCLS(NWK, k) : KNEW;
 
   A.NOUT(k) = NPOS - NSTART;

@@ -31,7 +31,7 @@ void drive(const CurveArgs &A, CurveStorage &S) {
     build_working_curve(Form{}, A, S.scan, S.reach, S.curve, k);
     weigh_intervals(Form{}, S.window, S.scan, S.curve, S.intervals, k);
     allocate_points(Form{}, S.curve, S.intervals, S.allocation, k);
-    write_level(Form{}, A, S.curve, S.allocation, S.NPOS, k);
+    write_level(A, S.curve, S.allocation, S.NPOS, k);
   }
 }
 

@@ -184,9 +184,7 @@ void weigh_intervals(FastFourLanes, const Window &W, const LevelScan &L, Working
 bool weights_in_four_lanes();
 void allocate_points(Literal, const WorkingCurve &C, Intervals &I, Allocation &P, std::int64_t k);
 void allocate_points(Fast, const WorkingCurve &C, Intervals &I, Allocation &P, std::int64_t k);
-void write_level(Literal, const CurveArgs &A, const WorkingCurve &C, const Allocation &P,
-                 std::int64_t &NPOS, std::int64_t k);
-void write_level(Fast, const CurveArgs &A, const WorkingCurve &C, const Allocation &P,
+void write_level(const CurveArgs &A, const WorkingCurve &C, const Allocation &P,
                  std::int64_t &NPOS, std::int64_t k);
 
 // The whole call in the form given, on the storage given.

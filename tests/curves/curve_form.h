@@ -59,7 +59,6 @@ CURVETEST_TWO_FORMS(order_points)
 CURVETEST_TWO_FORMS(build_working_curve)
 CURVETEST_TWO_FORMS(weigh_intervals)
 CURVETEST_TWO_FORMS(allocate_points)
-CURVETEST_TWO_FORMS(write_level)
 #undef CURVETEST_TWO_FORMS
 
 inline void refine_curves(const vornel::CurveArgs &A, vornel::CurveStorage &S) {
@@ -80,5 +79,6 @@ using vornel::screen_points;
 using vornel::screen_window;
 using vornel::take_counts;
 using vornel::UNITSUM;
+using vornel::write_level;
 
 }  // namespace stage
