@@ -57,10 +57,10 @@ tree-win:
 
 # libVornel.so, its units library, the tool and the test hosts cross-built
 # for 64-bit ARM Linux, their tests run under qemu. The plain tree's
-# cross-platform comparison runs this tree's host, built first so that the
-# plain tree's suites need not wait for the rest; `make dist` adds this
-# tree's release archive to the others.
-.PHONY: arm tree-arm tree-arm-host ctest-arm dist-arm clean-arm
+# cross-platform comparison (ctest-build) runs this tree's host, built first
+# so that the plain tree's suites need not wait for the rest; `make dist`
+# adds this tree's release archive (dist-arm) to the others.
+.PHONY: arm tree-arm tree-arm-host ctest-arm dist-arm
 arm: deps-test
 	@$(MAKE) --no-print-directory -j$(JOBS) tree-arm
 tree-arm-host:
@@ -69,15 +69,10 @@ tree-arm-host:
 	$(call build-tree,build-arm,vornel_xhost)
 tree-arm: tree-arm-host
 	$(call build-tree,build-arm)
-ctest-build: tree-arm-host
 ctest-arm: tree-arm
 	$(CTEST) --test-dir build-arm -j$(JOBS)
-dist: dist-arm
 dist-arm: arm
 	@bash scripts/dist.sh linux build-arm dist
-clean: clean-arm
-clean-arm:
-	rm -rf build-arm
 
 # The library and its threads test only, under ThreadSanitizer.
 tsan: deps-test
@@ -133,7 +128,7 @@ test: deps-test
 
 test-all: ctest-build ctest-win ctest-asan ctest-tsan ctest-arm fuzz-short
 
-ctest-build: tree-build tree-win
+ctest-build: tree-build tree-win tree-arm-host
 	$(CTEST) --test-dir build -j$(JOBS)
 
 ctest-asan: tree-asan
@@ -158,12 +153,13 @@ install: build
 	@cmake --install build --prefix $(or $(PREFIX),/usr/local)
 
 clean:
-	rm -rf build build-asan build-win build-fuzz build-tsan
+	rm -rf build build-asan build-win build-arm build-fuzz build-tsan
 
-# Release archives and their SHA-256 list in dist/, from the plain and the
-# cross build.
+# Release archives and their SHA-256 list in dist/, from the plain, the
+# Windows and the aarch64 tree; the aarch64 archive is made first, so that
+# the two calls do not write SHA256SUMS at once.
 .PHONY: dist
-dist: build win
+dist: build win dist-arm
 	@bash scripts/dist.sh all build build-win dist
 
 # Long runs, outside `make test`: every script of tests/long/ in turn,

@@ -115,19 +115,14 @@ def require_build_tools():
     if sys.prefix != sys.base_prefix:
         here += f", a venv of the Python in {sys.base_prefix}"
     # Debian's python3-* packages are modules of /usr/bin/python3 alone,
-    # seen from a venv of it made with --system-site-packages.
-    debian_python = os.path.realpath(sys.base_prefix) == "/usr"
-    if debian_python:
-        advice = (f"  Debian: apt-get install {packages} (they serve /usr/bin/python3), then make the "
-                  f"venv with `/usr/bin/python3 -m venv --system-site-packages VENV`;\n")
-    else:
-        advice = (f"  Debian's {packages} serve /usr/bin/python3 only, not this Python: make the venv "
-                  f"with `/usr/bin/python3 -m venv --system-site-packages VENV` (after apt-get "
-                  f"install {packages} if they are missing);\n")
+    # seen from a venv of it made with --system-site-packages. pip shows
+    # this inside its block of the hook's output, so what to do comes first.
     raise SystemExit(
-        f"vornel: this Python ({here}) lacks {names}, which "
-        f"`pip install --no-build-isolation .` needs from the Python it runs under.\n"
-        + advice +
+        f"vornel: this Python ({here}) lacks {names}: make the venv with "
+        f"`/usr/bin/python3 -m venv --system-site-packages VENV` and install with VENV/bin/pip.\n"
+        f"  Debian's {packages} serve /usr/bin/python3 (apt-get install {packages} where they "
+        f"are missing); `pip install --no-build-isolation .` builds with the packages of the "
+        f"Python it runs under;\n"
         f"  or, with a package index: {sys.executable} -m pip install {modules}")
 
 

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "tools/psf_read.h"
+#include "psfread/psf_read.h"
 #include "vornel/units.h"
 #include "vornel/vornel.h"
 
 namespace {
 
-namespace psf = vornel::tool::psf;
+namespace psf = vornel::psfread;
 
 constexpr std::int32_t UNIT = 51;
 

@@ -32,7 +32,7 @@ module vornel
   public :: QQPTHXCURVE, QQPTHXCURVEPP, UUWRITEPSF
   public :: vornel_unit_open, vornel_unit_capture, vornel_unit_close, &
             vornel_unit_flush, vornel_unit_failures, vornel_unit_write, &
-            vornel_unit_close_counted
+            vornel_unit_close_counted, vornel_unit_stray_records
   public :: vornel_open, vornel_close, vornel_flush, vornel_failures
 
   ! Written into every real output slot a routine does not fill; put it into
@@ -112,6 +112,13 @@ module vornel
       integer(c_int64_t), intent(out) :: failures
       integer(c_int) :: rc
     end function vornel_unit_close_counted
+
+    ! Records sent to a number that is no unit (outside 0 to 99) since the
+    ! library was loaded, from every thread: compare before and after.
+    function vornel_unit_stray_records() result(n) bind(C, name="vornel_unit_stray_records")
+      import :: c_int64_t
+      integer(c_int64_t) :: n
+    end function vornel_unit_stray_records
 
     function vornel_unit_flush(unit) result(rc) bind(C, name="vornel_unit_flush")
       import :: c_int, c_int32_t

@@ -17,13 +17,13 @@
 #include "tools/flash_table.h"
 #include "tools/json_fields.h"
 #include "tools/psf.h"
-#include "tools/psf_read.h"
+#include "psfread/psf_read.h"
 #include "tools/tool.h"
 #include "vornel/psf_layout.h"
 
 namespace {
 
-namespace psf = vornel::tool::psf;
+namespace psf = vornel::psfread;
 namespace layout = vornel::psf_layout;
 
 struct Count : psf::ReadEvents {
@@ -53,7 +53,7 @@ void flash_table(const std::string &path) {
 void block_list(const std::string &path, fuzz::MemFile &written) {
   vornel::tool::PsfDocument doc;
   try {
-    doc = vornel::tool::parse_psf_document(vornel::tool::read_json_file(path), path);
+    doc = vornel::tool::parse_psf_document(vornel::tool::read_json_file(path, vornel::tool::block_list_json), path);
   } catch (const vornel::tool::Failure &) {
     return;
   }

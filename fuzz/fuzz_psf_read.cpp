@@ -21,13 +21,13 @@
 #include "fuzz/memfile.h"
 #include "tools/psf.h"
 #include "tools/psf_check.h"
-#include "tools/psf_read.h"
+#include "psfread/psf_read.h"
 #include "tools/psf_show.h"
 #include "tools/tool.h"
 
 namespace {
 
-namespace psf = vornel::tool::psf;
+namespace psf = vornel::psfread;
 
 struct Collect : psf::ReadEvents {
   std::vector<psf::Finding> findings;

@@ -48,19 +48,25 @@ common=(-std=c++20 -g -O1 -ffp-contract=off -fno-fast-math -fno-omit-frame-point
 mkdir -p "$build/obj"
 
 # Library sources: everything of the frame, levels, curves, psf and units
-# folders (the Windows load hook compiles to nothing here).
-# The tool's readers of property files and JSON documents, for the targets
-# that fuzz them, are instrumented as the library is.
+# folders (the Windows load hook compiles to nothing here), and the tool's
+# property-file commands and JSON readers, for the targets that fuzz them.
+# The property-file reader (psfread/) is archived as the library the tool
+# links. All are instrumented as the library is.
 mapfile -t sources < <(cd "$root" && ls frame/*.cpp levels/*.cpp curves/*.cpp psf/*.cpp units/*.cpp \
                          tools/psf*.cpp tools/json_fields.cpp tools/flash_table.cpp 2>/dev/null)
+mapfile -t reader_sources < <(cd "$root" && ls psfread/*.cpp)
 objects=()
+reader_objects=()
 compile_jobs=()
-for src in "${sources[@]}"; do
+for src in "${sources[@]}" "${reader_sources[@]}"; do
   obj="$build/obj/${src//\//_}.o"
-  objects+=("$obj")
+  case $src in
+    psfread/*) reader_objects+=("$obj") ;;
+    *) objects+=("$obj") ;;
+  esac
   if [ ! -f "$obj" ] || [ "$root/$src" -nt "$obj" ] || \
      [ -n "$(find "$root/frame" "$root/curves" "$root/psf" "$root/levels" "$root/units" "$root/include" \
-              "$root/tools" -name '*.h' -newer "$obj" 2>/dev/null | head -1)" ]; then
+              "$root/tools" "$root/psfread" -name '*.h' -newer "$obj" 2>/dev/null | head -1)" ]; then
     compile_jobs+=("$src")
   fi
 done
@@ -73,12 +79,16 @@ if [ ${#compile_jobs[@]} -gt 0 ]; then
          -c "'"$root"'/$src" -o "$obj"' _ {} "$cxx" "${common[@]}"
 fi
 
+reader="$build/libvornel_psfread.a"
+rm -f "$reader"
+ar rcs "$reader" "${reader_objects[@]}"
+
 # The targets themselves are not instrumented for coverage: their checks and
 # reference transcriptions would only add noise to the library's features.
 pids=()
 for t in "${targets[@]}"; do
   ( "$cxx" "${common[@]}" -Wall -Wextra -Werror -c "$root/fuzz/$t.cpp" -o "$build/obj/$t.o" &&
-    "$cxx" "${common[@]}" -fsanitize=fuzzer "$build/obj/$t.o" "${objects[@]}" -o "$build/$t" ) &
+    "$cxx" "${common[@]}" -fsanitize=fuzzer "$build/obj/$t.o" "${objects[@]}" "$reader" -o "$build/$t" ) &
   pids+=($!)
 done
 for p in "${pids[@]}"; do wait "$p" || { echo "fuzz: building the targets failed" >&2; exit 1; }; done

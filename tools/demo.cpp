@@ -121,11 +121,14 @@ std::string find_examples(const std::string &dir) {
 
 int run_demo(const std::string &examples_dir, const std::string &out_dir) {
   const std::string dir = find_examples(examples_dir);
-  // Before anything is printed: a demo that cannot write its file stops
-  // with that alone.
+  // The file first, before anything is printed: a demo that cannot write it
+  // stops with that alone, and one whose reader stops early (| head) has
+  // written it all the same.
   std::error_code ec;
   fs::create_directories(out_dir, ec);
   if (ec) throw Failure(out_dir + ": cannot create the directory: " + ec.message());
+  const std::string psf = (fs::path(out_dir) / "sample.psf").string();
+  const std::int64_t records = write_sample(psf, 11);
 
   // The levels as 'vornel levels' prints them: rounded, the last would read
   // 1e5 and hide that it is a product of steps.
@@ -144,8 +147,6 @@ int run_demo(const std::string &examples_dir, const std::string &out_dir) {
     print_curve_summary(t, refine(t, -1));
   }
 
-  const std::string psf = (fs::path(out_dir) / "sample.psf").string();
-  const std::int64_t records = write_sample(psf, 11);
   std::printf("\nSample property file (UUSAMPLEPSF, 11 rows): %lld records in %s\n",
               static_cast<long long>(records), psf.c_str());
   return 0;

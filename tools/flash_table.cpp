@@ -100,7 +100,7 @@ FlashTable parse_flash_table(const nlohmann::json &doc, const std::string &file)
 }
 
 FlashTable load_flash_table(const std::string &path) {
-  return parse_flash_table(read_json_file(path), path);
+  return parse_flash_table(read_json_file(path, flash_table_json), path);
 }
 
 }  // namespace vornel::tool

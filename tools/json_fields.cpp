@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <istream>
+#include <memory>
+#include <new>
 #include <set>
-#include <sstream>
+#include <streambuf>
 #include <utility>
 #include <vector>
 
@@ -19,23 +21,139 @@
 
 namespace vornel::tool {
 
-std::string exact(double x) {
-  char buf[40];
-  for (int digits = 15; digits <= 17; ++digits) {
-    std::snprintf(buf, sizeof buf, "%.*g", digits, x);
-    if (std::strtod(buf, nullptr) == x) break;
-  }
-  return buf;
-}
-
 namespace {
+
+// The file as the parser reads it: a piece at a time through a fixed
+// buffer, each piece looked at before the parser gets it. A byte that shows
+// the input is no document of the kind read (a NUL, a first byte other than
+// "{", the first byte past the size limit) ends the piece in front of it;
+// the refusal is thrown, with the byte's place, when the parser asks for
+// that byte. Nothing of the file is kept but the buffer.
+class JsonSource : public std::streambuf {
+ public:
+  JsonSource(std::FILE *in, const std::string &path, const JsonLimits &limits)
+      : in_(in), path_(path), limits_(limits) {}
+
+  // "line L, column C" of the byte the parser read last (never a line feed
+  // where this is asked: an opening bracket).
+  std::string last_place() {
+    settle();
+    return place(line_, column_);
+  }
+
+ protected:
+  int_type underflow() override {
+    settle();
+    if (pending_ != Pending::none) refuse();
+    std::size_t want = sizeof buffer_;
+    // One byte past the limit is read to learn that there is one.
+    if (limits_.bytes + 1 - read_ < want) want = limits_.bytes + 1 - read_;
+    std::size_t n = std::fread(buffer_, 1, want, in_);
+    if (n == 0 && std::ferror(in_) != 0) throw Failure(path_ + ": cannot read: " + std::strerror(errno));
+    std::size_t i = read_ == 0 && n >= 3 && std::memcmp(buffer_, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+    read_ += n;
+    if (read_ > limits_.bytes) {
+      n -= read_ - limits_.bytes;
+      pending_ = Pending::too_large;
+    }
+    for (; i < n; ++i) {
+      const char c = buffer_[i];
+      if (c == '\0') {
+        pending_ = Pending::nul;
+      } else if (!started_ && c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+        started_ = true;
+        if (c != '{') {
+          pending_ = Pending::not_object;
+          first_ = c;
+        }
+      }
+      if (pending_ != Pending::none && pending_ != Pending::too_large) {
+        n = i;
+        break;
+      }
+    }
+    if (n == 0) {
+      if (pending_ != Pending::none) refuse();
+      return traits_type::eof();
+    }
+    setg(buffer_, buffer_, buffer_ + n);
+    return traits_type::to_int_type(buffer_[0]);
+  }
+
+ private:
+  enum class Pending { none, nul, not_object, too_large };
+
+  static std::string place(std::size_t line, std::size_t column) {
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+  }
+
+  // Counts the bytes the parser has taken into the place, and drops them.
+  void settle() {
+    for (const char *p = eback(); p < gptr(); ++p) {
+      ++consumed_;
+      if (*p == '\n') {
+        ++line_;
+        column_ = 0;
+      } else {
+        ++column_;
+      }
+    }
+    setg(gptr(), gptr(), egptr());
+  }
+
+  [[noreturn]] void refuse() const {
+    const std::string at = place(line_, column_ + 1);
+    switch (pending_) {
+      case Pending::nul:
+        throw Failure(path_ + ": not valid JSON: parse error at " + at + ": " + std::string(words::json_nul));
+      case Pending::too_large:
+        throw Failure(path_ + ": " + at + ": byte " + std::to_string(consumed_ + 1) + "; " +
+                      std::string(limits_.size_words));
+      case Pending::not_object:
+      case Pending::none:
+        break;
+    }
+    const char *what = nullptr;
+    switch (first_) {
+      case '[': what = "a list"; break;
+      case '"': what = "a string"; break;
+      case 't': case 'f': what = "true/false"; break;
+      case 'n': what = "null"; break;
+      case '-': what = "a number"; break;
+      default: if (first_ >= '0' && first_ <= '9') what = "a number";
+    }
+    if (what != nullptr) throw Failure(path_ + ": " + at + ": must hold a JSON object, got " + what);
+    char shown[8];
+    const auto b = static_cast<unsigned char>(first_);
+    if (b > 0x20 && b < 0x7f) {
+      std::snprintf(shown, sizeof shown, "'%c'", first_);
+    } else {
+      std::snprintf(shown, sizeof shown, "0x%02X", b);
+    }
+    throw Failure(path_ + ": not valid JSON: parse error at " + at + ": the byte " + shown + " " +
+                  std::string(words::json_start));
+  }
+
+  std::FILE *in_;
+  const std::string &path_;
+  const JsonLimits &limits_;
+  char buffer_[1 << 16];
+  std::size_t read_ = 0;      // bytes read from the file
+  std::size_t consumed_ = 0;  // bytes the parser has taken
+  std::size_t line_ = 1, column_ = 0;
+  bool started_ = false;
+  Pending pending_ = Pending::none;
+  char first_ = 0;
+};
 
 // Follows the parser through the document so that a key given twice in one
 // object, which the parser would settle silently by keeping the last, is
-// refused with its place named as the other messages name it.
+// refused with its place named as the other messages name it; and so that
+// nesting deeper than any document read here has is refused where it goes
+// past the limit.
 class DuplicateKeys {
  public:
-  explicit DuplicateKeys(const std::string &file) : file_(file) {}
+  DuplicateKeys(const std::string &file, JsonSource &source) : file_(file), source_(&source) {}
 
   bool operator()(int, nlohmann::json::parse_event_t event, nlohmann::json &parsed) {
     using E = nlohmann::json::parse_event_t;
@@ -72,6 +190,11 @@ class DuplicateKeys {
   static std::string top_key(const nlohmann::json &k) { return k.get<std::string>(); }
 
   void open(bool array) {
+    if (frames_.size() >= json_depth) {
+      throw Failure(file_ + ": " + source_->last_place() + ": " + (array ? "a list" : "an object") +
+                    " opened " + std::to_string(frames_.size() + 1) + " deep; " +
+                    std::string(words::json_depth));
+    }
     frames_.emplace_back();
     frames_.back().array = array;
   }
@@ -115,48 +238,37 @@ class DuplicateKeys {
   }
 
   std::string file_;
+  JsonSource *source_;
   std::vector<Frame> frames_;
 };
 
-// The place of the first NUL byte of a text, as the parser names places. The
-// parser takes a NUL for the end of its input and would accept whatever
-// follows it; JSON text holds no NUL anywhere.
-std::string nul_place(const std::string &text, std::size_t at) {
-  std::size_t line = 1, column = 1;
-  for (std::size_t i = 0; i < at; ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      column = 1;
-    } else {
-      ++column;
-    }
-  }
-  return "line " + std::to_string(line) + ", column " + std::to_string(column);
-}
+struct FileCloser {
+  void operator()(std::FILE *f) const { std::fclose(f); }
+};
 
 }  // namespace
 
-nlohmann::json read_json_file(const std::string &path) {
+const JsonLimits flash_table_json{std::size_t{1} << 20, words::flash_table_size};
+const JsonLimits block_list_json{std::size_t{16} << 20, words::block_list_size};
+
+nlohmann::json read_json_file(const std::string &path, const JsonLimits &limits) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) throw Failure(path + ": is a directory, not a JSON file");
-  std::ifstream in(path, std::ios::binary);
+  const std::unique_ptr<std::FILE, FileCloser> in(std::fopen(path.c_str(), "rb"));
   if (!in) throw Failure(path + ": cannot open: " + std::strerror(errno));
-  std::stringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw Failure(path + ": cannot read: " + std::strerror(errno));
-  const std::string all = text.str();
-  if (const std::size_t nul = all.find('\0'); nul != std::string::npos) {
-    throw Failure(path + ": not valid JSON: parse error at " + nul_place(all, nul) +
-                  ": a NUL byte, which JSON text never holds");
-  }
+  // The source's buffer is large for a stack frame: it lives on the heap.
+  const auto source = std::make_unique<JsonSource>(in.get(), path, limits);
+  std::istream stream(source.get());
   try {
-    return nlohmann::json::parse(all, DuplicateKeys(path));
+    return nlohmann::json::parse(stream, DuplicateKeys(path, *source));
   } catch (const nlohmann::json::exception &e) {
     // Drop the library's "[json.exception.parse_error.101] " tag.
     std::string m = e.what();
     const auto cut = m.find("] ");
     if (cut != std::string::npos) m = m.substr(cut + 2);
     throw Failure(path + ": not valid JSON: " + m);
+  } catch (const std::bad_alloc &) {
+    throw Failure(path + ": not enough memory to read it");
   }
 }
 

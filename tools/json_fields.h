@@ -2,16 +2,34 @@
 // the file, the place and what was expected.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
 namespace vornel::tool {
 
-// Reads and parses a whole JSON file; a missing file or a syntax error is a
-// Failure naming the file.
-nlohmann::json read_json_file(const std::string &path);
+// What a JSON reader takes at most: the bytes of the document, with the
+// sentence that states them, and how deep lists and objects nest (a flash
+// table needs 5 levels, a block list 4; the rest is room for fields that
+// are not used).
+struct JsonLimits {
+  std::size_t bytes;
+  std::string_view size_words;
+};
+inline constexpr std::size_t json_depth = 32;
+extern const JsonLimits flash_table_json;  // 1 MiB
+extern const JsonLimits block_list_json;   // 16 MiB
+
+// Reads and parses a JSON file that must hold an object, a piece at a time
+// and in bounded memory: the parse stops at the first byte that shows the
+// input is none (a syntax error, a NUL byte, a first byte other than "{",
+// nesting deeper than json_depth) or at the byte past the size limit. A
+// missing file or any such byte is a Failure naming the file, the line and
+// column of the byte, and the reason.
+nlohmann::json read_json_file(const std::string &path, const JsonLimits &limits);
 
 // A place inside the file, for messages: "FILE: level 2, point 3".
 struct Where {

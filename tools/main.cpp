@@ -1,9 +1,13 @@
 // vornel: a command-line host of the library. Each subcommand drives one
 // entry point the way a host program does and shows what came back.
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -12,6 +16,7 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -143,13 +148,61 @@ void need_file_name(const CLI::App &cmd, const char *option, const std::string &
   }
 }
 
+// A reader of standard output that goes away (`vornel curve t.json | head
+// -1`) ends a display at once and quietly, with the status the run has
+// come to (vt::status_if_reader_goes): what it printed went where the
+// reader wanted it, and the rest has no one to read it. The property-file
+// writer holds the signal around its own writes (units.h), so records sent
+// to standard output that no one reads are counted as lost instead, and
+// that run fails.
+#ifndef _WIN32
+extern "C" void end_quietly(int) { _exit(vt::status_if_reader_goes); }
+#endif
+
+void end_quietly_when_reader_goes() {
+#ifndef _WIN32
+  struct sigaction action {};
+  action.sa_handler = end_quietly;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGPIPE, &action, nullptr);
+#endif
+}
+
 // Whatever the subcommand, output that did not reach standard output is a
-// failed run.
+// failed run; a reader that went away is not (above: where there is no
+// signal for it, the write says so by EPIPE).
 int flushed(int code) {
+  errno = 0;
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "vornel: error: standard output: write failed\n");
-    return code == 0 ? vt::EXIT_INPUT : code;
+    const int err = errno;
+    if (err == EPIPE) return code;
+    code = code == 0 ? vt::EXIT_INPUT : code;
+    vt::status_if_reader_goes = code;
+    if (err != 0) {
+      std::fprintf(stderr, "vornel: error: standard output: write failed (%s)\n", std::strerror(err));
+    } else {
+      std::fprintf(stderr, "vornel: error: standard output: write failed\n");
+    }
   }
+  return code;
+}
+
+// The help and the version, printed through the C stream as all other
+// output is, so that a failed write keeps its reason for flushed().
+int print_exit(const CLI::App &app, const CLI::Error &e) {
+  std::ostringstream out, err;
+  const int code = app.exit(e, out, err);
+  std::fputs(out.str().c_str(), stdout);
+  std::fputs(err.str().c_str(), stderr);
+  return code;
+}
+
+// An error is reported on standard error with its own status, which a
+// reader of standard output that goes away meanwhile must not turn into 0.
+int report(const char *message, int code) {
+  vt::status_if_reader_goes = code;
+  std::fflush(stdout);
+  std::fprintf(stderr, "vornel: error: %s\n", message);
   return code;
 }
 
@@ -157,6 +210,7 @@ int flushed(int code) {
 
 int main(int argc, char **argv) {
   hold_closed_streams();
+  end_quietly_when_reader_goes();
   CLI::App app{"vornel: pressure levels, refined property curves and property files"};
   app.require_subcommand(1);
   app.set_version_flag("--version", "vornel " VORNEL_VERSION);
@@ -251,6 +305,7 @@ int main(int argc, char **argv) {
       if (sub->check_name(argv[i])) next = sub;
     }
     if (next == nullptr) {
+      vt::status_if_reader_goes = vt::EXIT_USAGE;
       std::fprintf(stderr, "vornel: error: unknown subcommand '%s' (%s)\n", argv[i], names.c_str());
       std::fprintf(stderr, "run '%s --help' for the usage\n", command.c_str());
       return vt::EXIT_USAGE;
@@ -262,12 +317,13 @@ int main(int argc, char **argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp &e) {
-    return flushed(app.exit(e));
+    return flushed(print_exit(app, e));
   } catch (const CLI::CallForAllHelp &e) {
-    return flushed(app.exit(e));
+    return flushed(print_exit(app, e));
   } catch (const CLI::CallForVersion &e) {
-    return flushed(app.exit(e));
+    return flushed(print_exit(app, e));
   } catch (const CLI::ParseError &e) {
+    vt::status_if_reader_goes = vt::EXIT_USAGE;
     std::fprintf(stderr, "vornel: error: %s\n", usage_message(e).c_str());
     std::fprintf(stderr, "run '%s --help' for the usage\n", command.c_str());
     return vt::EXIT_USAGE;
@@ -298,7 +354,7 @@ int main(int argc, char **argv) {
       vt::write_sample(sample_out, rows);
     } else if (*write) {
       need_file_name(*write, "--output", blocks_out);
-      const vt::PsfDocument doc = vt::parse_psf_document(vt::read_json_file(input_path(blocks_file)), blocks_file);
+      const vt::PsfDocument doc = vt::parse_psf_document(vt::read_json_file(input_path(blocks_file), vt::block_list_json), blocks_file);
       vt::write_blocks(doc, blocks_out);
     } else if (*check) {
       for (std::string &f : checking.files) f = input_path(f);
@@ -310,13 +366,9 @@ int main(int argc, char **argv) {
       code = vt::run_demo(examples_dir, out_dir);
     }
   } catch (const vt::Failure &e) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "vornel: error: %s\n", e.what());
-    return e.exit_code;
+    return report(e.what(), e.exit_code);
   } catch (const std::exception &e) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "vornel: error: %s\n", e.what());
-    return vt::EXIT_INPUT;
+    return report(e.what(), vt::EXIT_INPUT);
   }
   return flushed(code);
 }

@@ -1,8 +1,18 @@
 #include "tools/psf.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "psf/uusamplepsf.h"
 #include "tools/json_fields.h"
@@ -10,6 +20,8 @@
 #include "vornel/psf_layout.h"
 #include "vornel/vornel.hpp"
 #include "vornel/words.hpp"
+
+namespace fs = std::filesystem;
 
 namespace vornel::tool {
 namespace {
@@ -19,6 +31,99 @@ std::int64_t count_records(const std::string &path) {
   std::int64_t n = 0;
   for (char c; in.get(c);) n += c == '\n';
   return n;
+}
+
+// A new file beside `target`, hidden, with a name no other run takes;
+// empty on failure.
+std::string scratch_beside(const fs::path &target) {
+  const std::string stem = (target.parent_path() / ("." + target.filename().string())).string();
+#ifdef _WIN32
+  return stem + "." + std::to_string(_getpid()) + ".part";
+#else
+  std::string name = stem + ".XXXXXX";
+  const int fd = mkstemp(name.data());
+  if (fd < 0) return {};
+  close(fd);
+  return name;
+#endif
+}
+
+// The permissions a file made now would get: those of the file it
+// replaces, else 0666 less the umask.
+void give_permissions(const std::string &made, const fs::path &target, bool replaces) {
+  std::error_code ec;
+  fs::perms p = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::group_write | fs::perms::others_read | fs::perms::others_write;
+  if (replaces) {
+    p = fs::status(target, ec).permissions();
+  } else {
+#ifndef _WIN32
+    const mode_t mask = umask(0);
+    umask(mask);
+    p &= ~static_cast<fs::perms>(mask);
+#endif
+  }
+  fs::permissions(made, p, ec);
+}
+
+// Writes a property file through `body` so that a failure leaves nothing
+// half made: a regular file (or none yet) is written beside, under a hidden
+// name, and put in the place of `path` when every record is there, or
+// removed; an existing file is then as it was. A device or a FIFO is
+// written as it stands. Messages name `path`. Returns the records written
+// (-1: not counted, for what is not a regular file).
+std::int64_t write_whole(const std::string &path, const std::function<void(vornel::psf_writer &)> &body) {
+  fs::path target = path;
+  std::error_code ec;
+  // A link is followed: the file it names is the one replaced.
+  if (fs::is_symlink(fs::symlink_status(target, ec))) {
+    const fs::path real = fs::canonical(target, ec);
+    if (!ec) target = real;
+  }
+  const fs::file_status st = fs::status(target, ec);
+  const bool replaces = fs::exists(st);
+  const std::string scratch = !replaces || fs::is_regular_file(st) ? scratch_beside(target) : std::string();
+  if (scratch.empty()) {
+    // Not a regular file, or a folder that takes no new file (an existing
+    // file there may still be written in place).
+    try {
+      vornel::psf_writer out(FILE_UNIT, path);
+      body(out);
+      out.close();
+    } catch (...) {
+      if (!replaces && fs::is_regular_file(path, ec)) fs::remove(path, ec);
+      throw;
+    }
+    return fs::is_regular_file(path, ec) ? count_records(path) : -1;
+  }
+  const auto in_place_of = [&](const std::string &message) {
+    return message.rfind(scratch, 0) == 0 ? path + message.substr(scratch.size()) : message;
+  };
+  try {
+    vornel::psf_writer out(FILE_UNIT, scratch);
+    body(out);
+    out.close();
+  } catch (const vornel::write_error &e) {
+    fs::remove(scratch, ec);
+    throw Failure(in_place_of(e.what()));
+  } catch (...) {
+    fs::remove(scratch, ec);
+    throw;
+  }
+  const std::int64_t records = count_records(scratch);
+  give_permissions(scratch, target, replaces);
+  fs::rename(scratch, target, ec);
+#ifdef _WIN32
+  if (ec && replaces) {
+    fs::remove(target, ec);
+    fs::rename(scratch, target, ec);
+  }
+#endif
+  if (ec) {
+    fs::remove(scratch, ec);
+    throw Failure(path + ": cannot be replaced: " + ec.message());
+  }
+  return records;
 }
 
 }  // namespace
@@ -36,10 +141,7 @@ std::int64_t write_sample(const std::string &path, std::int64_t rows) {
     out.close();
     return -1;  // not counted on a stream
   }
-  vornel::psf_writer out(FILE_UNIT, path);
-  vornel::UUSAMPLEPSF(out.unit(), rows);
-  out.close();
-  return count_records(path);
+  return write_whole(path, [rows](vornel::psf_writer &out) { vornel::UUSAMPLEPSF(out.unit(), rows); });
 }
 
 std::int64_t table_groups(std::int64_t kind) { return vornel::table_groups(kind); }
@@ -152,17 +254,20 @@ PsfDocument parse_psf_document(const nlohmann::json &doc, const std::string &fil
 }
 
 std::int64_t write_blocks(const PsfDocument &doc, const std::string &path) {
-  const bool to_stdout = path == "-";
-  vornel::psf_writer out = to_stdout ? vornel::psf_writer(vornel::standard_output) : vornel::psf_writer(FILE_UNIT, path);
-  for (const PsfBlock &b : doc.blocks) {
-    const StreamName &name = b.name ? *b.name : doc.name;
-    // Every block a file holds must come back as it stands, so the tool
-    // writes as the routine does.
-    out.write(static_cast<vornel::block_kind>(b.kind), b.n, b.values,
-              std::string_view(name.data(), name.size()), vornel::psf_writer::allow_undefined);
-  }
+  const auto blocks = [&doc](vornel::psf_writer &out) {
+    for (const PsfBlock &b : doc.blocks) {
+      const StreamName &name = b.name ? *b.name : doc.name;
+      // Every block a file holds must come back as it stands, so the tool
+      // writes as the routine does.
+      out.write(static_cast<vornel::block_kind>(b.kind), b.n, b.values,
+                std::string_view(name.data(), name.size()), vornel::psf_writer::allow_undefined);
+    }
+  };
+  if (path != "-") return write_whole(path, blocks);
+  vornel::psf_writer out(vornel::standard_output);
+  blocks(out);
   out.close();
-  return to_stdout ? -1 : count_records(path);
+  return -1;
 }
 
 }  // namespace vornel::tool

@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tools/psf_input.h"
-#include "tools/psf_read.h"
+#include "psfread/psf_input.h"
+#include "psfread/psf_read.h"
 #include "tools/tool.h"
 
 namespace vornel::tool {
@@ -30,6 +30,7 @@ struct Report : psf::ReadEvents {
                   static_cast<long long>(f.column), f.message.c_str());
     }
     ++total;
+    status_if_reader_goes = 1;  // a finding reported is a finding, read or not
   }
 };
 
@@ -42,8 +43,9 @@ int run_check(const CheckOptions &o) {
   bool unreadable = false;
   for (const std::string &f : o.files) {
     try {
-      inputs.push_back(std::make_unique<psf::InputFile>(f, EXIT_USAGE));
-    } catch (const Failure &e) {
+      inputs.push_back(std::make_unique<psf::InputFile>(f));
+    } catch (const psf::InputError &e) {
+      status_if_reader_goes = EXIT_USAGE;
       std::fprintf(stderr, "vornel: error: %s\n", e.what());
       unreadable = true;
     }
@@ -57,7 +59,8 @@ int run_check(const CheckOptions &o) {
     psf::StreamReader reader(o.files[i], o.max_findings, report);
     try {
       psf::feed_file(*inputs[i], reader);
-    } catch (const Failure &e) {
+    } catch (const psf::InputError &e) {
+      status_if_reader_goes = EXIT_USAGE;
       std::fflush(stdout);
       std::fprintf(stderr, "vornel: error: %s\n", e.what());
       return EXIT_USAGE;

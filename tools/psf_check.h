@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/psf_read.h"
+#include "psfread/psf_read.h"
+#include "tools/tool.h"
 
 namespace vornel::tool {
 

@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "frame/isdef.h"
-#include "tools/psf_field.h"
-#include "tools/psf_input.h"
-#include "tools/psf_read.h"
+#include "psfread/psf_field.h"
+#include "psfread/psf_input.h"
+#include "psfread/psf_read.h"
 #include "tools/tool.h"
 #include "vornel/psf_layout.h"
 #include "vornel/vornel.hpp"
@@ -59,6 +59,7 @@ constexpr std::size_t KEPT_STREAM_LIMIT = std::size_t{64} << 20;
 
 [[noreturn]] void refuse_unreadable(const std::string &file, const std::vector<psf::Finding> &shown,
                                     std::int64_t count, bool limit_reached) {
+  status_if_reader_goes = EXIT_INPUT;
   for (const psf::Finding &f : shown)
     std::fprintf(stderr, "%s:%lld:%lld: %s\n", f.file.c_str(), static_cast<long long>(f.line),
                  static_cast<long long>(f.column), f.message.c_str());
@@ -168,7 +169,7 @@ void Printer::print_text(const psf::DecodedBlock &b) const {
 }  // namespace
 
 void run_show(const ShowOptions &o) {
-  psf::InputFile in(o.file, EXIT_INPUT);
+  psf::InputFile in(o.file);
   std::string kept;
   std::function<void(const char *, std::size_t)> keep;
   if (!in.rereadable()) {

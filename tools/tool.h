@@ -2,11 +2,19 @@
 // subcommand, its exit codes, and the one-line message format.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 
+#include "vornel/shortest_text.hpp"
+
+namespace vornel::psfread {}
+
 namespace vornel::tool {
+
+// The property-file reader (psfread/), as the subcommands name it.
+namespace psf = vornel::psfread;
 
 // Exit codes: 0 success, 1 bad input data or a failed write, 2 bad use of
 // the command line (unknown option, value out of range).
@@ -21,12 +29,21 @@ struct Failure : std::runtime_error {
   int exit_code;
 };
 
+// The exit status of a run whose reader of standard output goes away (a
+// pipe into `head`): the run ends then, at once and without a message,
+// with the status it has come to so far. 0 while a display is being
+// printed; a subcommand whose status means more than a success (psf check
+// after a finding, an error being reported) sets it first. Read by the
+// SIGPIPE handler of main.cpp.
+inline volatile std::sig_atomic_t status_if_reader_goes = 0;
+
 // The output unit the tool connects to files (6 and 0 are the standard
 // streams).
 inline constexpr std::int32_t FILE_UNIT = 10;
 
-// Shortest text that reads back as the same double.
-std::string exact(double x);
+// Shortest text that reads back as the same double: the one helper of the
+// C++ layer and the property-file reader, under the tool's short name.
+inline std::string exact(double x) { return vornel::detail::shortest_text(x); }
 
 // "1 level", "5 levels": a count with its noun.
 inline std::string counted(std::int64_t n, const char *one, const char *many) {

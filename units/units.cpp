@@ -155,6 +155,10 @@ Unit *slot(std::int32_t unit) {
   return &table[unit];
 }
 
+// Records sent to a number that is no unit: no unit's count can hold them,
+// so the process keeps one count of its own.
+std::atomic<std::int64_t> stray_records{0};
+
 // True inside the unit's own callback on this thread: the unit is held
 // already, by this very call chain.
 bool own_callback(const Unit &u) {
@@ -530,10 +534,17 @@ VORNEL_UNITS_API int64_t vornel_unit_failures(int32_t unit) {
   return u->failures;
 }
 
+VORNEL_UNITS_API int64_t vornel_unit_stray_records(void) {
+  return stray_records.load(std::memory_order_relaxed);
+}
+
 VORNEL_UNITS_API void vornel_unit_write(int32_t unit, const char *a, size_t alen,
                                         const char *b, size_t blen) {
   Unit *u = slot(unit);
-  if (u == nullptr) return;
+  if (u == nullptr) {
+    stray_records.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
   if (own_callback(*u)) {
     ++u->failures;
     return;
@@ -545,7 +556,11 @@ VORNEL_UNITS_API void vornel_unit_write(int32_t unit, const char *a, size_t alen
 VORNEL_UNITS_API void vornel_unit_write_block(int32_t unit, const vornel_unit_record *records,
                                               size_t count) {
   Unit *u = slot(unit);
-  if (u == nullptr || records == nullptr) return;
+  if (records == nullptr) return;
+  if (u == nullptr) {
+    stray_records.fetch_add(static_cast<std::int64_t>(count), std::memory_order_relaxed);
+    return;
+  }
   if (own_callback(*u)) {
     u->failures += static_cast<std::int64_t>(count);
     return;

@@ -9,8 +9,12 @@
  * Units and numbers
  *   - Valid unit numbers are 0 to 99 (VORNEL_UNIT_COUNT slots). Any other
  *     number is invalid: open, capture, close and flush return EINVAL, a
- *     record sent to it goes nowhere and is not counted, and
- *     vornel_unit_failures returns -1.
+ *     record sent to it goes nowhere, and vornel_unit_failures returns -1.
+ *     Such a record belongs to no unit, so no unit counts it: the process
+ *     counts it instead, in vornel_unit_stray_records (UUWRITEPSF to unit
+ *     100 adds the records of its block there). The layers' writers
+ *     (vornel::psf_writer, vornel.PsfWriter, the tool) refuse such a
+ *     number before any record is sent.
  *   - Units 6 and 0 start connected to standard output and standard error.
  *     Unit 0 passes every record on at once; unit 6 does so when standard
  *     output is a terminal, and is buffered otherwise. Closing unit 0 or 6
@@ -209,6 +213,18 @@ VORNEL_UNITS_API int vornel_unit_flush(int32_t unit);
  * Buffered records count once their write has failed (flush to be sure).
  */
 VORNEL_UNITS_API int64_t vornel_unit_failures(int32_t unit);
+
+/*
+ * Records sent to a number that is no unit (outside 0 .. 99), by
+ * vornel_unit_write, vornel_unit_write_block or UUWRITEPSF, since the
+ * library was loaded, from every thread: written nowhere, and counted by
+ * no unit. The count only grows; compare it before and after a piece of
+ * work (other threads' stray records count too).
+ *   int64_t before = vornel_unit_stray_records();
+ *   ... UUWRITEPSF(&kind, &unit, ...) ...
+ *   if (vornel_unit_stray_records() != before) ... a record went nowhere ...
+ */
+VORNEL_UNITS_API int64_t vornel_unit_stray_records(void);
 
 /*
  * Append one record: the alen characters at a followed by the blen

@@ -51,6 +51,7 @@
 #else
 
 #include <vornel/psf_layout.h>
+#include <vornel/shortest_text.hpp>
 #include <vornel/units.h>
 #include <vornel/vornel.h>
 #include <vornel/words.hpp>
@@ -371,15 +372,16 @@ inline void check_flash_table(const flash_table &t) {
   }
   // A window temperature above 1e30 is one not supplied; a NaN is no
   // temperature at all, and the windows made from it depend on the order of
-  // the comparisons.
+  // the comparisons; an infinite one makes the window's span, and so every
+  // closeness threshold, infinite or NaN.
   for (std::size_t i = 0; i < 2; ++i) {
-    if (std::isnan(t.window[i])) {
+    if (!std::isfinite(t.window[i])) {
       throw limit_error("table.window[" + std::to_string(i) + "]",
-                        "nan; " + std::string(words::window));
+                        number_text(t.window[i]) + "; " + std::string(words::window));
     }
-    if (std::isnan(t.secondary[i])) {
+    if (!std::isfinite(t.secondary[i])) {
       throw limit_error("table.secondary[" + std::to_string(i) + "]",
-                        "nan; " + std::string(words::window));
+                        number_text(t.secondary[i]) + "; " + std::string(words::window));
     }
   }
   const auto nlev = static_cast<std::int64_t>(t.levels.size());
@@ -466,8 +468,8 @@ inline curve_status decode_status(const std::int64_t (&ISTAT)[10]) {
 
 // QQPTHXCURVE on a flash table. Throws limit_error, before the call, for
 // more than 5 levels or 24 points in a level, a target outside 0..24, a
-// bubble or dew row outside 0..points, a phase code outside 1..5, a NaN
-// window temperature, or a name that a property file's header could not
+// bubble or dew row outside 0..points, a phase code outside 1..5, a window
+// temperature that is not finite, or a name that a property file's header could not
 // hold. A NaN point temperature or enthalpy is not refused: the routine
 // screens that point out.
 inline refinement refine(const flash_table &table) {
@@ -544,15 +546,6 @@ struct undefined_place {
 };
 
 namespace detail {
-
-// The shortest text that reads back as x.
-inline std::string shortest_text(double x) {
-  if (std::isnan(x)) return "nan";
-  if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
-  char text[32];
-  const auto r = std::to_chars(text, text + sizeof text, x);
-  return std::string(text, r.ptr);
-}
 
 // "group 3, position 5: 1e+16 would be shown as undefined: the file shows
 // ...", in the words the Python writer uses; `scaling` is the words for a

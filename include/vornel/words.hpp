@@ -43,7 +43,7 @@ inline constexpr std::string_view target = "the points wanted per level are 0 to
 inline constexpr std::string_view phase_class =
     "a phase class is 1 liquid, 2 bubble, 3 two-phase, 4 dew or 5 vapour";
 inline constexpr std::string_view window =
-    "a window temperature is a number (above 1e30 = not supplied)";
+    "a window temperature must be a finite number (above 1e30 = not supplied)";
 inline constexpr std::string_view levels = "the routine takes at most 5 levels";
 inline constexpr std::string_view points = "a level holds at most 24 points";
 // The bubble and dew rows of a level of n points.
@@ -98,6 +98,22 @@ inline constexpr std::string_view two_phase_classes =
 inline constexpr std::string_view point_row =
     "must be a list of 4 numbers [temperature, enthalpy, vapour fraction, second fraction]";
 
+// ---------------------------------------------------------------- JSON input
+// The readers of the tool and of the Python package take JSON in bounded
+// memory: a NUL byte, a first byte that cannot start the object they read,
+// nesting deeper than a flash table or a block list has room for, or a
+// document beyond the size limit is refused at the byte that shows it, after
+// "FILE: line L, column C: ".
+inline constexpr std::string_view json_nul = "a NUL byte, which JSON text never holds";
+inline constexpr std::string_view json_start = "cannot start JSON text";
+// After "byte N; ": the document would be larger than its reader's limit.
+inline constexpr std::string_view flash_table_size =
+    "a flash table is at most 1048576 bytes (1 MiB) of JSON";
+inline constexpr std::string_view block_list_size =
+    "a block list is at most 16777216 bytes (16 MiB) of JSON";
+// After "a list opened N deep; ".
+inline constexpr std::string_view json_depth = "lists and objects nest at most 32 deep here";
+
 struct entry {
   std::string_view key;
   std::string_view text;
@@ -125,6 +141,9 @@ inline constexpr entry table[] = {
     {"whole_range", whole_range},
     {"two_numbers", two_numbers}, {"two_phase_classes", two_phase_classes},
     {"point_row", point_row},
+    {"json_nul", json_nul},         {"json_start", json_start},
+    {"flash_table_size", flash_table_size}, {"block_list_size", block_list_size},
+    {"json_depth", json_depth},
 };
 
 // The sentence with its placeholder (by default "{n}") replaced by n.

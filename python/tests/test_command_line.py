@@ -1,4 +1,5 @@
 """``python3 -m vornel``: the tool's command line, with the plots added."""
+import errno
 import os
 import subprocess
 import sys
@@ -63,8 +64,43 @@ def test_help_lists_the_tools_subcommands_and_the_plots():
     assert res.stdout.startswith("vornel: ") and "Usage: python3 -m vornel " in res.stdout
     # The tool's closing note sends the reader here; here it would point at itself.
     assert "takes every subcommand above" not in res.stdout
-    bare = module()
-    assert bare.returncode == 2 and bare.stdout == "" and "plot" in bare.stderr
+
+
+
+@pytest.mark.parametrize("args", [
+    [],                          # a usage error: exit 2, as the tool says it
+    ["-h", "levels"],            # the help of the subcommand named after -h
+    ["--help", "psf", "check"],
+], ids=lambda a: " ".join(a) or "no arguments")
+def test_it_answers_as_the_tool_where_the_tool_answers(args):
+    ours, its = module(*args), tool(*args)
+    assert (ours.returncode, ours.stdout, ours.stderr) == (its.returncode, its.stdout, its.stderr)
+
+
+def test_help_after_h_of_a_python_subcommand_is_its_own():
+    res = module("-h", "plot")
+    assert res.returncode == 0 and res.stdout.startswith("usage: python3 -m vornel plot ")
+
+
+@pytest.mark.parametrize("stdout, reason", [
+    ("closed", os.strerror(errno.EBADF)),
+    ("/dev/full", os.strerror(errno.ENOSPC)),
+])
+@pytest.mark.parametrize("args", [["examples"], ["--version"], ["--help"], ["levels", "1e6", "1e5"]],
+                         ids=" ".join)
+def test_a_failed_write_to_standard_output_fails_with_its_reason(args, stdout, reason):
+    env = dict(os.environ, PYTHONPATH=PYDIR)
+    command = [sys.executable, "-m", "vornel", *args]
+    if stdout == "closed":
+        res = subprocess.run(command, stderr=subprocess.PIPE, text=True, env=env, timeout=60,
+                             preexec_fn=lambda: os.close(1))
+    else:
+        with open(stdout, "w") as full:
+            res = subprocess.run(command, stdout=full, stderr=subprocess.PIPE, text=True, env=env,
+                                 timeout=60)
+    assert res.returncode == 1
+    line, = res.stderr.splitlines()
+    assert "standard output: write failed" in line and line.endswith(f"({reason})")
 
 
 def test_refine_is_gone_and_says_where_it_went():
@@ -91,23 +127,109 @@ def test_plot_refuses_a_target_in_the_words_of_curve(value, tmp_path):
     assert not (tmp_path / "x.png").exists()
 
 
-@pytest.mark.parametrize("launcher", [
-    ["-m", "vornel"],
-    ["-c", "import sys, vornel._tool; sys.exit(vornel._tool.main())"],  # the venv's vornel
-], ids=["module", "command"])
-def test_a_reader_that_stops_early_ends_it_quietly(launcher, tmp_path):
-    # Far more findings than a pipe holds, so that the tool is still
-    # writing when the reader goes. Python ignores SIGPIPE, and an exec'd
-    # tool would inherit that and report a failed write instead of ending.
-    garbage = tmp_path / "garbage.psf"
-    garbage.write_text("x\n" * 20000)
-    env = dict(os.environ, PYTHONPATH=PYDIR)
-    args = [sys.executable, *launcher, "psf", "check", "--max-findings", "0", str(garbage)]
-    with subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env) as p:
-        first = p.stdout.readline()
+LAUNCHERS = {
+    "module": ["-m", "vornel"],
+    "command": ["-c", "import sys, vornel._tool; sys.exit(vornel._tool.main())"],  # the venv's vornel
+}
+
+
+def _with_reader(launcher, args, lines, cwd):
+    """Runs with standard output a pipe whose reader goes away: at once
+    (closed before the run starts) or after one line, as `| head -1`."""
+    env = dict(os.environ, PYTHONPATH=PYDIR, MPLBACKEND="Agg")
+    command = [sys.executable, *LAUNCHERS[launcher], *args]
+    if lines == 0:
+        r, w = os.pipe()
+        os.close(r)
+        try:
+            res = subprocess.run(command, stdout=w, stderr=subprocess.PIPE, env=env, cwd=cwd,
+                                 timeout=120)
+        finally:
+            os.close(w)
+        return res.returncode, res.stderr.decode()
+    with subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env,
+                          cwd=cwd) as p:
+        p.stdout.readline()
         p.stdout.close()
         err = p.stderr.read().decode()
-        p.wait(timeout=60)
-    assert first.startswith(str(garbage).encode())
-    assert err == ""
-    assert p.returncode < 0  # ended by SIGPIPE, as the tool is in a shell pipe
+        p.wait(timeout=120)
+    return p.returncode, err
+
+
+@pytest.mark.parametrize("lines", [0, 1], ids=["closed at once", "head -1"])
+@pytest.mark.parametrize("launcher, args", [
+    ("module", ["levels", "1e6", "1e5"]),
+    ("module", ["curve", WATER]),
+    ("module", ["demo", "--out", "d"]),
+    ("module", ["examples"]),
+    ("module", ["--help"]),
+    ("command", ["curve", WATER, "--json"]),
+    ("command", ["demo", "--out", "d"]),
+], ids=lambda a: " ".join(Path(x).name for x in a) if isinstance(a, list) else a)
+def test_a_display_whose_reader_goes_ends_quietly(launcher, args, lines, tmp_path):
+    assert _with_reader(launcher, args, lines, tmp_path) == (0, "")
+
+
+@pytest.mark.parametrize("launcher", LAUNCHERS)
+def test_a_reader_that_goes_leaves_the_status_of_what_was_found(launcher, tmp_path):
+    # Far more findings than a pipe holds, so that the tool is still
+    # writing when the reader goes: psf check stops, quietly, with the
+    # status of a finding.
+    garbage = tmp_path / "garbage.psf"
+    garbage.write_text("x\n" * 20000)
+    args = ["psf", "check", "--max-findings", "0", str(garbage)]
+    for lines in (0, 1):
+        assert _with_reader(launcher, args, lines, tmp_path) == (1, "")
+
+
+@pytest.mark.parametrize("launcher", LAUNCHERS)
+def test_property_file_data_whose_reader_goes_is_a_failed_run(launcher, tmp_path):
+    code, err = _with_reader(launcher, ["psf", "sample"], 0, tmp_path)
+    assert code == 1
+    assert err == ("vornel: error: standard output: 65 records could not be written "
+                   f"({os.strerror(errno.EPIPE)})\n")
+
+
+# A Python without numpy (a pyenv one, say): here /usr/bin/python3 with an
+# import of numpy that fails, as it fails where numpy is missing.
+NO_NUMPY_MESSAGE = "vornel needs numpy, which this Python ("
+
+
+@pytest.fixture
+def without_numpy(tmp_path):
+    blocker = tmp_path / "blocker" / "numpy"
+    blocker.mkdir(parents=True)
+    (blocker / "__init__.py").write_text("raise ModuleNotFoundError(\"No module named 'numpy'\", name='numpy')\n")
+
+    def run(*args):
+        env = dict(os.environ, PYTHONPATH=f"{blocker.parent}{os.pathsep}{PYDIR}", MPLBACKEND="Agg")
+        return subprocess.run([sys.executable, *args], capture_output=True, text=True, env=env,
+                              cwd=tmp_path, timeout=120)
+    return run
+
+
+@pytest.mark.parametrize("args", [["levels", "1e6", "1e5"], ["curve", WATER, "--json"],
+                                  ["psf", "sample", "--rows", "4"], ["curve", "/nonexistent.json"]],
+                         ids=lambda a: " ".join(Path(x).name for x in a))
+def test_without_numpy_the_tools_subcommands_hand_over(without_numpy, args, tmp_path):
+    ours, its = without_numpy("-m", "vornel", *args), tool(*args, cwd=tmp_path)
+    assert (ours.returncode, ours.stdout, ours.stderr) == (its.returncode, its.stdout, its.stderr)
+
+
+def test_without_numpy_the_rest_says_in_one_line_what_is_missing(without_numpy, tmp_path):
+    plot = without_numpy("-m", "vornel", "plot", WATER, "-o", str(tmp_path / "w.png"))
+    assert plot.returncode == 1 and plot.stdout == ""
+    line, = plot.stderr.splitlines()
+    assert line.startswith(f"python3 -m vornel plot: {NO_NUMPY_MESSAGE}{sys.executable})")
+    assert "/usr/bin/python3" in line and "python3-numpy" in line
+    assert not (tmp_path / "w.png").exists()
+    plots = without_numpy("-m", "vornel", "demo-plots", "--out", str(tmp_path / "p"))
+    assert plots.returncode == 0 and plots.stdout == ""
+    assert len(plots.stderr.splitlines()) == 1 and "no plots drawn" in plots.stderr
+    assert without_numpy("-m", "vornel", "examples").stdout.splitlines() == [
+        str(p) for p in sorted(vornel.examples_dir().glob("*.json"))]
+    imported = without_numpy("-c", "import vornel")
+    assert imported.returncode == 1
+    last = imported.stderr.splitlines()[-1]
+    assert last.startswith(f"ImportError: {NO_NUMPY_MESSAGE}")
+    assert "/usr/bin/python3" in last and "python3-numpy" in last

@@ -1,7 +1,9 @@
 """Input the library would not accept is refused in Python, by name."""
+import numpy as np
 import pytest
 
 import vornel
+from vornel import _words
 
 PT = [[310.0, 1000.0, 0.0, 0.0], [330.0, 1400.0, 0.0, 0.0]]
 GOOD = dict(levels=[{"points": PT}], target=12, window=(300.0, 400.0), phase_codes=(1, 5))
@@ -49,7 +51,12 @@ def call(**change):
     (dict(levels="abc"), "levels"),
     (dict(window=(300.0,)), "window"),
     (dict(window=(300.0, float("nan"))),
-     r"^window\[2\] is nan; a window temperature is a number \(above 1e30 = not supplied\)$"),
+     r"^window\[2\] is nan; a window temperature must be a finite number \(above 1e30 = not "
+     r"supplied\)$"),
+    (dict(window=(float("-inf"), 400.0)),
+     r"^window\[1\] is -inf; a window temperature must be a finite number"),
+    (dict(secondary=(0.0, np.float64("inf"))),
+     r"^secondary\[2\] is inf; a window temperature must be a finite number"),
     (dict(window=(300.0, 10**400)), r"^window\[2\] is a number of 401 digits, out of range"),
     (dict(window=(300.0, "400")), r"window\[2\]"),
     (dict(phase_codes=(0, 5)), r"^phase_codes\[1\] is 0; a phase class is 1 liquid, 2 bubble, "
@@ -183,8 +190,121 @@ def test_command_line_tells_its_version_and_the_examples():
         vornel.example("no such table")
 
 
-@pytest.mark.parametrize("after", ["\x00garbage", " {}", "\n\x00"])
-def test_load_table_refuses_anything_after_the_document(tmp_path, after):
+@pytest.mark.parametrize("after, word", [
+    # The reading stops at a NUL byte, as the tool's does, wherever it lies.
+    ("\x00garbage", "parse error at line 1, column 170: a NUL byte, which JSON text never holds"),
+    ("\n\x00", "parse error at line 2, column 1: a NUL byte"),
+    (" {}", "not valid JSON: Extra data"),
+])
+def test_load_table_refuses_anything_after_the_document(tmp_path, after, word):
     path = write_table(tmp_path, TABLE % ("16", "0", ROW2) + after)
-    with pytest.raises(ValueError, match=r"not valid JSON: Extra data"):
+    with pytest.raises(ValueError) as info:
         vornel.load_table(path)
+    assert word in str(info.value)
+
+
+# ------------------------------------------------------------ bounded reading
+
+LIMIT = 1 << 20
+TABLE_TEXT = TABLE % ("16", "0", ROW2)
+
+
+def _padded(size, pad=" "):
+    return (TABLE_TEXT + "\n").ljust(size, pad)
+
+
+# Each refused at the byte that shows it, in the tool's words.
+BOUNDED = [
+    ("nul", "\x00", "not valid JSON: parse error at line 1, column 1: a NUL byte, which JSON "
+                    "text never holds"),
+    ("no json", "\n  x{}", "not valid JSON: parse error at line 2, column 3: the byte 'x' "
+                           "cannot start JSON text"),
+    ("binary", "\x7fELF", "not valid JSON: parse error at line 1, column 1: the byte 0x7F "
+                          "cannot start JSON text"),
+    ("a list", "[" * 100, "line 1, column 1: must hold a JSON object, got a list"),
+    ("a string", ' "blocks"', "line 1, column 2: must hold a JSON object, got a string"),
+    ("deep", TABLE_TEXT[:-1] + ', "x": ' + "[" * 31 + "]" * 31 + ', "y": ' + "[" * 32 + "]" * 32 + "}",
+     "line 1, column 276: a list opened 33 deep; lists and objects nest at most 32 deep here"),
+    ("objects", '{"a":' * 40,
+     "line 1, column 161: an object opened 33 deep; lists and objects nest at most 32 deep here"),
+    ("one byte too many", _padded(LIMIT + 1),
+     "line 2, column 1048407: byte 1048577; a flash table is at most 1048576 bytes (1 MiB) "
+     "of JSON"),
+]
+
+
+@pytest.mark.parametrize("name, text, word", BOUNDED, ids=[b[0] for b in BOUNDED])
+def test_load_table_stops_at_the_first_byte_that_shows_it(tmp_path, name, text, word):
+    path = tmp_path / "t.json"
+    path.write_bytes(text.encode("latin-1"))
+    with pytest.raises(ValueError) as info:
+        vornel.load_table(path)
+    assert str(info.value) == f"{path}: {word}"
+
+
+def test_load_table_reads_a_document_of_exactly_the_limit(tmp_path):
+    from vornel import _jsontable
+    assert _jsontable.MAX_BYTES == LIMIT and str(LIMIT) in _words.FLASH_TABLE_SIZE
+    assert str(_jsontable.MAX_DEPTH) in _words.JSON_DEPTH
+    path = tmp_path / "t.json"
+    path.write_text(_padded(LIMIT))
+    assert vornel.load_table(path).target == 16
+    path.write_text(TABLE_TEXT[:-1] + ', "x": ' + "[" * 31 + "]" * 31 + "}")
+    assert vornel.load_table(path).target == 16
+
+
+def _endless(piece: bytes):
+    """A pipe that carries piece again and again, until its reader stops."""
+    import os
+    import threading
+    r, w = os.pipe()
+    chunk = piece * (65536 // len(piece) + 1)
+
+    def feed():
+        try:
+            while True:
+                os.write(w, chunk)
+        except OSError:
+            pass
+        finally:
+            os.close(w)
+    threading.Thread(target=feed, daemon=True).start()
+    return r
+
+
+@pytest.mark.parametrize("piece, word", [
+    (b"\x00", "parse error at line 1, column 1: a NUL byte"),
+    (b" ", "line 1, column 1048577: byte 1048577; a flash table is at most 1048576 bytes"),
+    (b"[", "line 1, column 1: must hold a JSON object, got a list"),
+    (b'{"a":', "line 1, column 161: an object opened 33 deep"),
+])
+def test_load_table_reads_an_endless_stream_in_bounded_memory(piece, word):
+    import os
+    import tracemalloc
+    r = _endless(piece)
+    tracemalloc.start()
+    try:
+        with pytest.raises(ValueError) as info:
+            vornel.load_table(f"/dev/fd/{r}")
+        peak = tracemalloc.get_traced_memory()[1]
+    finally:
+        tracemalloc.stop()
+        os.close(r)
+    assert word in str(info.value)
+    assert peak < 8 * LIMIT
+
+
+@pytest.mark.parametrize("name, text, word", BOUNDED, ids=[b[0] for b in BOUNDED])
+def test_load_table_and_the_tool_refuse_alike(tmp_path, name, text, word):
+    import subprocess
+    from vornel._lib import find_tool
+    try:
+        tool = find_tool()
+    except OSError as exc:
+        pytest.skip(f"no vornel tool: {exc}")
+    path = tmp_path / "t.json"
+    path.write_bytes(text.encode("latin-1"))
+    out = subprocess.run([str(tool), "curve", str(path)], capture_output=True, text=True)
+    with pytest.raises(ValueError) as info:
+        vornel.load_table(path)
+    assert out.returncode == 1 and out.stderr == f"vornel: error: {info.value}\n"

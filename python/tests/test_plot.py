@@ -50,6 +50,50 @@ def test_demo_plots_draws_every_table_of_a_folder(tmp_path, six_points):
     assert sorted(p.name for p in (tmp_path / "out").iterdir()) == ["a.png", "b.png"]
 
 
+@pytest.fixture
+def full_folder(tmp_path):
+    """A small tmpfs with no room left, holding old.png; skipped where no
+    file system can be mounted (it takes root or CAP_SYS_ADMIN)."""
+    small = tmp_path / "small"
+    small.mkdir()
+    res = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", str(small)],
+                         capture_output=True, text=True)
+    if res.returncode != 0:
+        pytest.skip(f"no tmpfs could be mounted here: {res.stderr.strip()}")
+    try:
+        (small / "old.png").write_bytes(b"an older picture")
+        with open(small / "fill", "wb", buffering=0) as fill, pytest.raises(OSError):
+            for _ in range(64):
+                fill.write(b"." * 4096)
+        yield small
+    finally:
+        subprocess.run(["umount", "-l", str(small)], check=False)
+
+
+def test_a_plot_that_cannot_be_written_leaves_nothing_behind(full_folder, six_points):
+    from vornel.plot import plot_refinement
+    result = vornel.refine(six_points)
+    for name in ("new.png", "old.png"):
+        with pytest.raises(OSError, match=f"{name}: cannot be written: No space left on device"):
+            plot_refinement(result, full_folder / name)
+    assert sorted(p.name for p in full_folder.iterdir()) == ["fill", "old.png"]
+    assert (full_folder / "old.png").read_bytes() == b"an older picture"
+
+
+def test_a_plot_goes_into_a_device_as_it_stands(six_points, tmp_path):
+    from vornel.plot import plot_refinement
+    with pytest.raises(OSError, match="/dev/full: cannot be written: No space left on device"):
+        plot_refinement(vornel.refine(six_points), "/dev/full")
+    assert Path("/dev/full").is_char_device()
+    # A complete picture replaces the old one and keeps its permissions.
+    old = tmp_path / "old.png"
+    old.write_bytes(b"old")
+    old.chmod(0o640)
+    plot_refinement(vornel.refine(six_points), old)
+    assert old.read_bytes().startswith(PNG) and (old.stat().st_mode & 0o777) == 0o640
+    assert [p.name for p in tmp_path.iterdir()] == ["old.png"]
+
+
 def test_plot_of_a_missing_file_fails_cleanly(tmp_path):
     res = run("plot", str(tmp_path / "nope.json"), cwd=tmp_path)
     assert res.returncode == 1 and "nope.json" in res.stderr

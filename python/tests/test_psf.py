@@ -222,6 +222,19 @@ def test_writer_refuses_bad_construction(kw, word):
         PsfWriter(**kw)
 
 
+def test_a_block_to_a_number_that_is_no_unit_is_counted_and_the_writer_sends_none():
+    from ctypes import byref, c_int32, c_int64
+    from vornel import raw
+    before = raw.vornel_unit_stray_records()
+    vals = raw.np.zeros(10)
+    raw.UUWRITEPSF(byref(c_int64(3)), byref(c_int32(100)), byref(c_int64(4)), raw.ptr(vals),
+                   b" " * 40)
+    assert raw.vornel_unit_stray_records() == before + 3
+    with pytest.raises(ValueError, match="unit"):
+        PsfWriter(unit=-1)
+    assert raw.vornel_unit_stray_records() == before + 3
+
+
 def test_forty_character_name_is_written_whole():
     name = "N" * 40
     with PsfWriter(name=name) as psf:

@@ -22,7 +22,8 @@ if VORNEL_BUILD_DIR="$build" "$scratch/bare/bin/python" -m pip install -q --no-c
   echo "pip install into a venv without wheel and numpy succeeded" >&2; exit 1
 fi
 # It names the Python it ran under, and whom Debian's packages serve.
-for want in "lacks wheel and numpy" "apt-get install python3-wheel python3-numpy" \
+for want in "lacks wheel and numpy: make the venv with \`/usr/bin/python3 -m venv" \
+    "apt-get install python3-wheel python3-numpy" \
     "this Python ($scratch/bare/bin/python, a venv of the Python in /usr)" "serve /usr/bin/python3"; do
   grep -q "$want" "$scratch/bare.log" || {
     echo "pip install without wheel and numpy did not say: $want" >&2

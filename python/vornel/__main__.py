@@ -11,19 +11,24 @@ command line with the plots added.
 ``levels``, ``curve``, ``psf`` and ``demo`` (and anything else that is not
 one of the Python subcommands) go to the native tool with the same
 arguments, so that output, messages and exit codes are the tool's own. The
-plots need matplotlib, which the tool does without.
+plots need numpy and matplotlib, which the tool does without; handing over
+needs nothing but the standard library, so any Python serves for that.
+
+A reader of standard output that goes away ends a display here as it ends
+the tool's (docs/cli.md): at once, quietly, with the status so far.
 """
 from __future__ import annotations
 
 import argparse
+import errno
 import os
 import re
-import signal
 import subprocess
 import sys
 from pathlib import Path
 
 from . import _tool, _words
+from . import _NUMPY_MISSING
 from ._lib import LibraryNotFound, examples_dir, find_tool
 
 PROG = "python3 -m vornel"
@@ -37,26 +42,56 @@ PYTHON_COMMANDS = (
 )
 
 
-def _have_matplotlib() -> bool:
+class StandardOutputLost(Exception):
+    """A write to standard output that failed (its reader gone, a full
+    device, a closed descriptor): not an error of the subcommand's input,
+    which main() reports as such."""
+
+    def __init__(self, cause: OSError):
+        super().__init__(cause.strerror)
+        self.errno = cause.errno
+        self.strerror = cause.strerror
+
+
+def say(text: str = "") -> None:
+    """One line to standard output, written now."""
+    if sys.stdout is None:  # descriptor 1 was closed at start
+        raise StandardOutputLost(OSError(errno.EBADF, os.strerror(errno.EBADF)))
+    try:
+        print(text, file=sys.stdout, flush=True)
+    except OSError as exc:
+        raise StandardOutputLost(exc) from None
+
+
+def _matplotlib_missing():
+    """None when matplotlib imports, else what is missing, in one line."""
     try:
         import matplotlib  # noqa: F401
     except ImportError:
-        return False
-    return True
+        return (f"the plots need matplotlib, which this Python ({sys.executable}) lacks: run "
+                "/usr/bin/python3, for which Debian's python3-matplotlib installs it, or install "
+                "matplotlib for this Python")
+    return None
 
 
 def cmd_plot(args) -> int:
+    missing = _NUMPY_MISSING or _matplotlib_missing()
+    if missing:
+        print(f"{PROG} plot: {missing}", file=sys.stderr)
+        return 1
     from . import load_table, refine
     from .plot import plot_refinement
     table = load_table(args.table)
     result = refine(table) if args.target is None else refine(table, target=args.target)
-    print(plot_refinement(result, args.output, title=table.name or None))
+    say(str(plot_refinement(result, args.output, title=table.name or None)))
     return 0
 
 
 def cmd_demo_plots(args) -> int:
-    if not _have_matplotlib():
-        print("demo-plots: matplotlib is not installed, no plots drawn", file=sys.stderr)
+    # As the demo draws no plots where they cannot be drawn, and says so.
+    missing = _NUMPY_MISSING or _matplotlib_missing()
+    if missing:
+        print(f"{PROG} demo-plots: no plots drawn: {missing}", file=sys.stderr)
         return 0
     from . import load_table, refine
     from .plot import plot_refinement
@@ -68,8 +103,8 @@ def cmd_demo_plots(args) -> int:
     Path(args.out).mkdir(parents=True, exist_ok=True)
     for path in tables:
         table = load_table(path)
-        print(plot_refinement(refine(table), Path(args.out) / f"{path.stem}.png",
-                              title=table.name or path.stem))
+        say(str(plot_refinement(refine(table), Path(args.out) / f"{path.stem}.png",
+                                title=table.name or path.stem)))
     return 0
 
 
@@ -80,7 +115,7 @@ def cmd_examples(args) -> int:
         print(f"{PROG} examples: no bundled flash tables in {d}", file=sys.stderr)
         return 1
     for path in tables:
-        print(path)
+        say(str(path))
     return 0
 
 
@@ -151,21 +186,27 @@ def _find_tool() -> Path | None:
 
 def main(argv=None) -> int:
     argv = list(sys.argv[1:] if argv is None else argv)
-    if not argv or argv[0] in ("-h", "--help"):
-        # Without a subcommand this is a usage error, as it is for the tool.
-        print(_tool_help(_find_tool()), end="", file=sys.stdout if argv else sys.stderr)
-        return 0 if argv else 2
-    if argv[0] == "--version":
-        from ._version import __version__
-        print(f"vornel {__version__}")
+    python_commands = {name for name, _, _ in PYTHON_COMMANDS}
+    if argv[:1] in (["-h"], ["--help"]) and len(argv) > 1:
+        # The help of the subcommand named after it, as the tool gives it.
+        if argv[1] not in python_commands:
+            return _tool.run(PROG, argv)
+        argv = [argv[1], "-h"]
+    elif argv in (["-h"], ["--help"]):
+        say(_tool_help(_find_tool()).rstrip("\n"))
         return 0
-    if argv[0] == "refine":
+    if argv[:1] == ["--version"]:
+        from ._version import __version__
+        say(f"vornel {__version__}")
+        return 0
+    if argv[:1] == ["refine"]:
         print(f"{PROG}: 'refine' is now 'curve', the tool's own: {PROG} curve FILE "
               "[--target N] [--json]", file=sys.stderr)
         return 2
-    if argv[0] not in {name for name, _, _ in PYTHON_COMMANDS}:
+    if not argv or argv[0] not in python_commands:
         # Under this command's name, the tool's usage lines and the help its
-        # errors point at read "python3 -m vornel ...".
+        # errors point at read "python3 -m vornel ...". Without a
+        # subcommand, the tool's usage error says so.
         return _tool.run(PROG, argv)
     p = _parser()
     args = p.parse_args(argv)
@@ -177,17 +218,33 @@ def main(argv=None) -> int:
 
 
 def _run() -> int:
-    # A reader that stops early (| head) ends this command as it ends the
-    # tool, without a traceback.
-    if hasattr(signal, "SIGPIPE"):
-        signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+    # Python ignores SIGPIPE: a write whose reader has gone raises
+    # BrokenPipeError, and the display ends quietly with status 0 (every
+    # error of a Python subcommand is reported, and its status returned,
+    # before anything more is printed). Any other failure to write is a
+    # failed run, with its reason.
+    command = next((a for a in sys.argv[1:2] if a in {n for n, _, _ in PYTHON_COMMANDS}), None)
+    where = f"{PROG} {command}" if command else PROG
     try:
         return main()
-    except BrokenPipeError:
-        # Where there is no SIGPIPE: the rest of the output has no reader.
-        devnull = os.open(os.devnull, os.O_WRONLY)
-        os.dup2(devnull, sys.stdout.fileno())
-        return 1
+    except StandardOutputLost as exc:
+        if exc.errno == errno.EPIPE:
+            return _quiet(0)
+        print(f"{where}: standard output: write failed ({exc.strerror})", file=sys.stderr)
+        return _quiet(1)
+    except BrokenPipeError:  # argparse's own help
+        return _quiet(0)
+
+
+def _quiet(code: int) -> int:
+    # What is still buffered for standard output has no reader: the
+    # interpreter's last flush must not report it.
+    if sys.stdout is not None:
+        try:
+            os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        except (OSError, ValueError):
+            pass
+    return code
 
 
 if __name__ == "__main__":

@@ -10,6 +10,7 @@ from __future__ import annotations
 import json
 import numbers
 import os
+import re
 import warnings
 from collections.abc import Mapping
 from pathlib import Path
@@ -187,18 +188,102 @@ def table_from_json(d, *, where: str = "", table=Table) -> Table:
     return out
 
 
+# What the reader takes at most, as the tool's reader does: the bytes of a
+# document, and how deep its lists and objects nest (a flash table needs 5;
+# the rest is room for fields that are not used).
+MAX_BYTES = 1 << 20
+MAX_DEPTH = 32
+
+_SPACE = b" \t\n\r"
+_BOM = b"\xef\xbb\xbf"
+_STARTS = {ord("["): "a list", ord('"'): "a string", ord("t"): "true/false",
+           ord("f"): "true/false", ord("n"): "null", ord("-"): "a number",
+           **{c: "a number" for c in b"0123456789"}}
+_TOKENS = re.compile(rb'"[^"\\]*(?:\\.[^"\\]*)*"?|[\[\]{}]')
+
+
+def _place(data: bytes, i: int) -> str:
+    line = data.count(b"\n", 0, i) + 1
+    column = i - data.rfind(b"\n", 0, i)
+    return f"line {line}, column {column}"
+
+
+def _too_deep(data: bytes, end: int):
+    """The index of the first bracket that opens a list or object deeper than
+    MAX_DEPTH before ``end``, and what it opens; None when there is none."""
+    if data.count(b"[", 0, end) + data.count(b"{", 0, end) <= MAX_DEPTH:
+        return None
+    depth = 0
+    for m in _TOKENS.finditer(data, 0, end):
+        c = data[m.start()]
+        if c in b"[{":
+            depth += 1
+            if depth > MAX_DEPTH:
+                return m.start(), depth, "a list" if c == ord("[") else "an object"
+        elif c in b"]}":
+            depth -= 1
+    return None
+
+
+def _read_json(name: str):
+    """The document of the file, read as the tool reads it: at most
+    MAX_BYTES + 1 bytes of it, refused at the first byte that shows it is
+    no flash table (a NUL, a first byte other than "{", nesting past
+    MAX_DEPTH, a byte past MAX_BYTES), with the byte's line and column."""
+    with open(name, "rb") as f:
+        data = f.read(MAX_BYTES + 1)
+    # The earliest byte that no flash table holds, and the refusal for it.
+    cut, why = len(data), None
+    if len(data) > MAX_BYTES:
+        cut, why = MAX_BYTES, f"{_place(data, MAX_BYTES)}: byte {MAX_BYTES + 1}; " \
+            f"{_words.FLASH_TABLE_SIZE}"
+    nul = data.find(b"\0", 0, cut)
+    if nul >= 0:
+        cut, why = nul, f"not valid JSON: parse error at {_place(data, nul)}: {_words.JSON_NUL}"
+    first = len(_BOM) if data.startswith(_BOM) else 0
+    while first < cut and data[first] in _SPACE:
+        first += 1
+    if first < cut and data[first] != ord("{"):
+        c = data[first]
+        cut = first
+        if c in _STARTS:
+            why = f"{_place(data, first)}: must hold a JSON object, got {_STARTS[c]}"
+        else:
+            shown = f"'{chr(c)}'" if 0x20 < c < 0x7f else f"0x{c:02X}"
+            why = (f"not valid JSON: parse error at {_place(data, first)}: the byte {shown} "
+                   f"{_words.JSON_START}")
+    deep = _too_deep(data, cut)
+    if deep is not None:
+        at, depth, what = deep
+        cut, why = at + 1, f"{_place(data, at)}: {what} opened {depth} deep; {_words.JSON_DEPTH}"
+    text = data[:cut]
+    try:
+        decoded = text.decode("utf-8-sig", errors="strict" if why is None else "replace")
+    except UnicodeDecodeError as exc:
+        raise ValueError(f"{name}: not valid JSON: byte {exc.start + 1} is not UTF-8") from None
+    try:
+        doc = json.loads(decoded, object_pairs_hook=_object, parse_constant=_no_constant)
+    except json.JSONDecodeError as exc:
+        # A syntax error before the byte that ends the reading comes first.
+        if why is None or (exc.pos < len(decoded) - (1 if deep else 0)
+                           and not exc.msg.startswith("Unterminated string")):
+            raise ValueError(f"{name}: not valid JSON: {exc}") from None
+        raise ValueError(f"{name}: {why}") from None
+    except _NotJson as exc:
+        raise ValueError(f"{name}: not valid JSON: {exc}") from None
+    except RecursionError:
+        raise ValueError(f"{name}: {why}") from None
+    if why is not None:
+        raise ValueError(f"{name}: {why}")
+    return doc
+
+
 def load_table(path: Union[str, Path]) -> Table:
     """Read a flash table from a JSON file of the bundled-example format;
-    a ``ValueError`` names the file and the place of what it refuses."""
+    a ``ValueError`` names the file and the place of what it refuses. At
+    most MAX_BYTES of the file are read, in one piece."""
     name = os.fspath(path)
-    with open(name, encoding="utf-8") as f:
-        try:
-            doc = json.load(f, object_pairs_hook=_object, parse_constant=_no_constant)
-        except json.JSONDecodeError as exc:
-            raise ValueError(f"{name}: not valid JSON: {exc}") from None
-        except _NotJson as exc:
-            raise ValueError(f"{name}: not valid JSON: {exc}") from None
-    return table_from_json(doc, where=str(name))
+    return table_from_json(_read_json(name), where=str(name))
 
 
 __all__ = ["load_table", "table_from_json", "level_from_json"]

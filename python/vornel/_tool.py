@@ -4,7 +4,6 @@ exit code, standard output and standard error are the tool's own."""
 from __future__ import annotations
 
 import os
-import signal
 import subprocess
 import sys
 from typing import Sequence
@@ -22,11 +21,10 @@ def run(prog: str, args: Sequence[str], search_path: bool = True) -> int:
     except LibraryNotFound as exc:
         print(f"{prog}: {exc}", file=sys.stderr)
         return 2
-    sys.stdout.flush()
-    # Python ignores SIGPIPE and an exec'd program keeps that: the tool would
-    # then report a write to a closed pipe (| head) as a failure.
-    if hasattr(signal, "SIGPIPE"):
-        signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+    if sys.stdout is not None:
+        sys.stdout.flush()
+    # The tool sets its own end for a reader that goes away (docs/cli.md),
+    # whatever SIGPIPE disposition it inherits from Python.
     if os.name == "posix":
         os.execv(str(tool), [prog, *args])
     return subprocess.call([prog, *args], executable=str(tool))

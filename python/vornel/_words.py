@@ -14,7 +14,7 @@ WORDS = {
     "zero_none": " (0 = none)",
     "target": "the points wanted per level are 0 to 24",
     "phase_class": "a phase class is 1 liquid, 2 bubble, 3 two-phase, 4 dew or 5 vapour",
-    "window": "a window temperature is a number (above 1e30 = not supplied)",
+    "window": "a window temperature must be a finite number (above 1e30 = not supplied)",
     "levels": "the routine takes at most 5 levels",
     "points": "a level holds at most 24 points",
     "rows": "a row of this level is 1 to {n}",
@@ -46,6 +46,11 @@ WORDS = {
     "two_phase_classes": "must be a list of two phase classes (1 liquid .. 5 vapour)",
     "point_row": "must be a list of 4 numbers [temperature, enthalpy, vapour fraction, "
                  "second fraction]",
+    "json_nul": "a NUL byte, which JSON text never holds",
+    "json_start": "cannot start JSON text",
+    "flash_table_size": "a flash table is at most 1048576 bytes (1 MiB) of JSON",
+    "block_list_size": "a block list is at most 16777216 bytes (16 MiB) of JSON",
+    "json_depth": "lists and objects nest at most 32 deep here",
 }
 
 PRESSURE = WORDS["pressure"]
@@ -75,6 +80,10 @@ UNIT_TAKEN = WORDS["unit_taken"]
 TWO_NUMBERS = WORDS["two_numbers"]
 TWO_PHASE_CLASSES = WORDS["two_phase_classes"]
 POINT_ROW = WORDS["point_row"]
+JSON_NUL = WORDS["json_nul"]
+JSON_START = WORDS["json_start"]
+FLASH_TABLE_SIZE = WORDS["flash_table_size"]
+JSON_DEPTH = WORDS["json_depth"]
 
 
 def rows(n: int, zero_none: bool = True) -> str:

@@ -15,6 +15,7 @@ from __future__ import annotations
 
 import ctypes
 import enum
+import math
 import struct
 from collections.abc import Mapping, Sequence
 from dataclasses import dataclass, field
@@ -211,13 +212,14 @@ def _pair(name: str, value, why: str) -> Tuple[float, float]:
     except (TypeError, ValueError):
         raise ValueError(f"{name} must be two temperatures, got {_checks.type_word(value)}") \
             from None
-    # Two plain floats other than NaN need no further check: the common case.
-    if type(a) is float and type(b) is float and a == a and b == b:
+    # Two plain finite floats need no further check: the common case.
+    if type(a) is float and type(b) is float and _isfinite(a) and _isfinite(b):
         return a, b
-    return _checks.real(f"{name}[1]", a, why), _checks.real(f"{name}[2]", b, why)
+    return _checks.finite(f"{name}[1]", a, why), _checks.finite(f"{name}[2]", b, why)
 
 
 _ARRAY = np.ndarray
+_isfinite = math.isfinite
 
 
 def _check_level(k: int, lev: Level) -> int:

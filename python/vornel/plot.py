@@ -21,7 +21,11 @@ What is drawn:
 """
 from __future__ import annotations
 
+import contextlib
 import math
+import os
+import stat
+import tempfile
 from pathlib import Path
 from typing import Optional, Union
 
@@ -133,19 +137,57 @@ def plot_refinement(result: Refinement, out: Union[str, Path],
     ``OSError`` saying so, as the tool says it."""
     plt = _pyplot()
     out = Path(out)
+    # Drawn beside the file under a hidden name and put in its place when
+    # complete, as the tool writes its files (docs/cli.md): a failed write
+    # leaves no empty or partial picture, and an older one as it was. A
+    # device or a FIFO is written as it stands.
+    target = Path(os.path.realpath(out))
+    beside = not target.exists() or target.is_file()
     try:
-        stream = open(out, "wb")
+        if beside:
+            fd, scratch = tempfile.mkstemp(prefix=f".{target.name}.", dir=target.parent)
+            stream = os.fdopen(fd, "wb")
+        else:
+            stream = open(out, "wb")
     except OSError as exc:
         refusal = OSError(f"{out}: cannot open for writing: {exc.strerror}")
         refusal.errno = exc.errno
         raise refusal from None
-    with stream:
-        fig = draw_refinement(result, title)
-        try:
-            fig.savefig(stream, format="png", dpi=110)
-        finally:
-            plt.close(fig)
+    try:
+        with stream:
+            fig = draw_refinement(result, title)
+            try:
+                fig.savefig(stream, format="png", dpi=110)
+            finally:
+                plt.close(fig)
+        if beside:
+            _give_permissions(scratch, target)
+            os.replace(scratch, target)
+    except OSError as exc:
+        if beside:
+            with contextlib.suppress(OSError):
+                os.remove(scratch)
+        refusal = OSError(f"{out}: cannot be written: {exc.strerror}")
+        refusal.errno = exc.errno
+        raise refusal from None
+    except BaseException:
+        if beside:
+            with contextlib.suppress(OSError):
+                os.remove(scratch)
+        raise
     return out
+
+
+def _give_permissions(made: str, target: Path) -> None:
+    """Those of the file replaced, else 0666 less the umask, as a file
+    opened anew gets them (mkstemp makes 0600)."""
+    try:
+        mode = stat.S_IMODE(os.stat(target).st_mode)
+    except FileNotFoundError:
+        mask = os.umask(0)
+        os.umask(mask)
+        mode = 0o666 & ~mask
+    os.chmod(made, mode)
 
 
 def draw_refinement(result: Refinement, title: Optional[str] = None):

@@ -23,8 +23,10 @@ The output-unit facility of ``vornel/units.h`` is here too:
 ``vornel_unit_flush``, ``vornel_unit_failures`` and ``vornel_unit_write``,
 and, where the library has them, the atomic claims ``vornel_unit_open_new``,
 ``vornel_unit_capture_new``, ``vornel_unit_open_free`` and
-``vornel_unit_capture_free`` and ``vornel_unit_close_counted`` (closing with
-the connection's own failure count), each None in a library that lacks it.
+``vornel_unit_capture_free``, ``vornel_unit_close_counted`` (closing with
+the connection's own failure count) and ``vornel_unit_stray_records`` (the
+records sent to a number that is no unit), each None in a library that
+lacks it.
 """
 from __future__ import annotations
 
@@ -110,6 +112,9 @@ vornel_unit_capture_free = _optional(_libs.units, "vornel_unit_capture_free",
                                      [c_int32, RECORD_CALLBACK, c_void_p, P_INT32])
 vornel_unit_close_counted = _optional(_libs.units, "vornel_unit_close_counted",
                                       [c_int32, P_INT64])
+vornel_unit_stray_records = _optional(_libs.units, "vornel_unit_stray_records", [])
+if vornel_unit_stray_records is not None:
+    vornel_unit_stray_records.restype = c_int64
 
 
 def ptr(array: np.ndarray, output: bool = False):
@@ -140,4 +145,5 @@ __all__ = ["QQPTHXCURVE", "QQPTHXCURVEPP", "UUWRITEPSF", "RECORD_CALLBACK",
            "vornel_unit_open", "vornel_unit_capture", "vornel_unit_close",
            "vornel_unit_flush", "vornel_unit_failures", "vornel_unit_write",
            "vornel_unit_open_new", "vornel_unit_capture_new", "vornel_unit_open_free",
-           "vornel_unit_capture_free", "vornel_unit_close_counted", "ptr"]
+           "vornel_unit_capture_free", "vornel_unit_close_counted",
+           "vornel_unit_stray_records", "ptr"]

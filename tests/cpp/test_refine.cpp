@@ -310,10 +310,17 @@ const Refusal REFUSALS[] = {
      [](vornel::flash_table &t) { t.levels.push_back({.bubble = 1}); }, "table.levels[1].bubble",
      "level 2, bubble: 1; the level has no points (0 = none) (table.levels[1].bubble)"},
     {"WindowNaN", [](vornel::flash_table &t) { t.window[1] = std::nan(""); }, "table.window[1]",
-     "table.window[1]: nan; a window temperature is a number (above 1e30 = not supplied)"},
+     "table.window[1]: nan; a window temperature must be a finite number (above 1e30 = not supplied)"},
     {"SecondaryNaN", [](vornel::flash_table &t) { t.secondary[0] = std::nan(""); },
      "table.secondary[0]",
-     "table.secondary[0]: nan; a window temperature is a number (above 1e30 = not supplied)"},
+     "table.secondary[0]: nan; a window temperature must be a finite number (above 1e30 = not supplied)"},
+    // An infinite window would make every closeness threshold infinite (or
+    // NaN): refused as a pressure that is not finite is.
+    {"WindowInfinite", [](vornel::flash_table &t) { t.window[0] = -HUGE_VAL; }, "table.window[0]",
+     "table.window[0]: -inf; a window temperature must be a finite number (above 1e30 = not supplied)"},
+    {"SecondaryInfinite", [](vornel::flash_table &t) { t.secondary[1] = HUGE_VAL; },
+     "table.secondary[1]",
+     "table.secondary[1]: inf; a window temperature must be a finite number (above 1e30 = not supplied)"},
     {"PhaseCodeUnset", [](vornel::flash_table &t) { t.phase_codes = {}; },
      "table.phase_codes[0]",
      "table.phase_codes[0]: 0; a phase class is 1 liquid, 2 bubble, 3 two-phase, 4 dew or "

@@ -8,6 +8,7 @@
 
 #include "frame/constants.h"
 #include "psf_capture.h"
+#include "vornel/units.h"
 #include "vornel/vornel.h"
 
 namespace {
@@ -295,6 +296,25 @@ TEST(CallingConvention, TrailingLengthAndWideUnit) {
   Records both = plain;
   both.insert(both.end(), plain.begin(), plain.end());
   EXPECT_EQ(cap.records, both);
+}
+
+// A block sent to a number that is no unit is written nowhere, and each of
+// its records is counted where a host can read it.
+TEST(Blocks, ABlockToANumberThatIsNoUnitIsCounted) {
+  struct Case {
+    std::int32_t unit;
+    std::int64_t kind, n, records;
+  };
+  const Case cases[] = {
+      {100, 3, 4, 3}, {-1, 2, 4, 4}, {INT32_MIN, 31, 11, 1 + 6 * 2}, {INT32_MAX, 34, 0, 1 + 6}, {100, 7, 4, 0},
+  };
+  const std::vector<double> v(10 * 24, 1.0);
+  const std::string name = name40("Stray");
+  for (const Case &c : cases) {
+    const std::int64_t before = vornel_unit_stray_records();
+    UUWRITEPSF(&c.kind, &c.unit, &c.n, v.data(), name.data());
+    EXPECT_EQ(vornel_unit_stray_records() - before, c.records) << c.unit << " kind " << c.kind;
+  }
 }
 
 TEST(Blocks, SameCallsWriteSameRecords) {

@@ -10,14 +10,14 @@
 
 #include <gtest/gtest.h>
 
-#include "tools/psf_read.h"
+#include "psfread/psf_read.h"
 #include "psf/uusamplepsf.h"
 #include "vornel/units.h"
 #include "vornel/vornel.h"
 
 namespace {
 
-namespace psf = vornel::tool::psf;
+namespace psf = vornel::psfread;
 
 struct Collected : psf::ReadEvents {
   std::vector<std::string> seen;

@@ -1,5 +1,6 @@
 // The vornel tool's subcommands, run as a user runs them: golden output,
 // curve invariants, refused inputs.
+#include <sys/mount.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -510,6 +511,27 @@ const BadInput BAD_INPUTS[] = {
     {"CurveNulAndGarbage", {"curve", "@"}, nullptr, 1,
      "not valid JSON: parse error at line 2, column 2: a NUL byte, which JSON text never holds"},
     {"CurveTrailingObject", {"curve", "@"}, nullptr, 1, "expected end of input"},
+    // The readers stop at the first byte that shows the input is no
+    // document of theirs, and at the byte past their size limit.
+    {"CurveDevZero", {"curve", "/dev/zero"}, nullptr, 1,
+     "/dev/zero: not valid JSON: parse error at line 1, column 1: a NUL byte, which JSON text never holds"},
+    {"WriteDevZero", {"psf", "write", "/dev/zero", "-o", "/dev/null"}, nullptr, 1,
+     "/dev/zero: not valid JSON: parse error at line 1, column 1: a NUL byte"},
+    {"CurveNulAfterTheDocument", {"curve", "@"}, nullptr, 1,
+     "parse error at line 2, column 1: a NUL byte, which JSON text never holds"},
+    {"CurveFirstByteNoJson", {"curve", "@"}, "\n  x{}", 1,
+     "input.json: not valid JSON: parse error at line 2, column 3: the byte 'x' cannot start JSON text"},
+    {"CurveFirstByteBinary", {"curve", "@"}, "\x7f" "ELF", 1,
+     "parse error at line 1, column 1: the byte 0x7F cannot start JSON text"},
+    {"WriteNotAnObject", {"psf", "write", "@", "-o", "/dev/null"}, " \"blocks\"", 1,
+     "input.json: line 1, column 2: must hold a JSON object, got a string"},
+    {"CurveNestedTooDeep", {"curve", "@"}, nullptr, 1,
+     "input.json: line 1, column 121: a list opened 33 deep; lists and objects nest at most 32 deep here"},
+    {"WriteNestedTooDeep", {"psf", "write", "@", "-o", "/dev/null"}, nullptr, 1,
+     "input.json: line 1, column 145: an object opened 33 deep; lists and objects nest at most 32 deep"},
+    {"CurveOneByteTooLarge", {"curve", "@"}, nullptr, 1,
+     "input.json: line 2, column 1048437: byte 1048577; a flash table is at most 1048576 bytes (1 MiB) of JSON"},
+    {"CurveSyntaxBeforeTheLimit", {"curve", "@"}, nullptr, 1, "not valid JSON: parse error at line 1, column 12"},
     // The table's name is a stream name, held as a block list's is.
     {"CurveNameNul", {"curve", "@"}, nullptr, 1,
      "input.json: \"name\": character 2 is not printable ASCII; a stream name takes printable "
@@ -611,6 +633,25 @@ std::string content_of(const BadInput &c) {
   if (n == "CurveDewInEmptyLevel") return table_with("[{\"dew\": 1, \"points\": []}]");
   if (n == "CurveNulAndGarbage") return table_with(ONE_LEVEL) + "\n " + std::string(1, '\0') + "garbage";
   if (n == "CurveTrailingObject") return table_with(ONE_LEVEL) + " {}";
+  if (n == "CurveNulAfterTheDocument") return table_with(ONE_LEVEL) + "\n" + std::string(1, '\0');
+  // A field 31 lists deep inside the table's object is as deep as JSON
+  // may go; one list more is refused at its bracket, column 89 + 32.
+  if (n == "CurveNestedTooDeep") {
+    return table_with(ONE_LEVEL, "\"target\": 12, \"x\": " + std::string(31, '[') + std::string(31, ']') +
+                                     ", \"y\": " + std::string(32, '[') + std::string(32, ']') + ",");
+  }
+  if (n == "WriteNestedTooDeep") {
+    std::string deep = "{\"blocks\": [], \"x\": ";  // 21 bytes, the object and a list open
+    for (int i = 0; i < 32; ++i) deep += "{\"\":";       // the 32nd more is 33 deep, at byte 145
+    return deep;
+  }
+  // A table that fills the limit exactly passes (Limits.ADocumentOfExactlyTheLimitIsRead);
+  // one byte more is refused where it lies.
+  if (n == "CurveOneByteTooLarge") {
+    const std::string t = table_with(ONE_LEVEL) + "\n";
+    return t + std::string((std::size_t{1} << 20) + 1 - t.size(), ' ');
+  }
+  if (n == "CurveSyntaxBeforeTheLimit") return "{\"target\" 12" + std::string(std::size_t{2} << 20, ' ');
   if (n == "CurveNameNul") return table_with(ONE_LEVEL, "\"target\": 12, \"name\": \"a\\u0000b\",");
   if (n == "CurveNameTooLong") {
     return table_with(ONE_LEVEL, "\"target\": 12, \"name\": \"" + std::string(41, 'x') + "\",");
@@ -669,6 +710,54 @@ TEST_P(Refused, WithOneLineNamingTheField) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Refused, testing::ValuesIn(BAD_INPUTS),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The JSON readers hold no more than their limit of any input, endless
+// ones included: each is refused at the byte that shows it, within an
+// address space far below what the input would take.
+TEST(Limits, EndlessInputIsRefusedInBoundedMemory) {
+  struct Endless {
+    std::vector<std::string> args;
+    std::string repeated;
+    const char *message;
+  };
+  const Endless cases[] = {
+      {{"curve", "-"}, std::string(1, '\0'), "parse error at line 1, column 1: a NUL byte"},
+      {{"curve", "-"}, " ", "line 1, column 1048577: byte 1048577; a flash table is at most 1048576 bytes"},
+      {{"curve", "-"}, "[", "line 1, column 1: must hold a JSON object, got a list"},
+      {{"curve", "-"}, "{\"a\":", "line 1, column 161: an object opened 33 deep"},
+      {{"psf", "write", "-", "-o", "/dev/null"}, "\n",
+       "line 16777217, column 1: byte 16777217; a block list is at most 16777216 bytes (16 MiB) of JSON"},
+      {{"psf", "write", "-", "-o", "/dev/null"}, "{\"blocks\":[", "line 1, column 177: an object opened 33 deep"},
+  };
+  for (const Endless &c : cases) {
+    RunOptions o;
+    o.address_space = std::size_t{128} << 20;
+    o.stdin_text = &c.repeated;
+    o.stdin_endless = true;
+    const Outcome r = run_tool(c.args, o);
+    EXPECT_EQ(r.signal, 0) << c.message;
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(r.err.rfind("vornel: error: /dev/stdin: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
+TEST(Limits, ADocumentOfExactlyTheLimitIsRead) {
+  Scratch s;
+  const std::string table = table_with(ONE_LEVEL) + "\n";
+  spit(s / "full.json", table + std::string((std::size_t{1} << 20) - table.size(), ' '));
+  const Outcome curve = run_tool({"curve", (s / "full.json").string()});
+  EXPECT_EQ(curve.code, 0) << curve.err;
+  const std::string blocks = "{\"blocks\": []}";
+  spit(s / "full_blocks.json", blocks + std::string((std::size_t{16} << 20) - blocks.size(), '\n'));
+  const Outcome write = run_tool({"psf", "write", (s / "full_blocks.json").string(), "-o", (s / "out.psf").string()});
+  EXPECT_EQ(write.code, 0) << write.err;
+  spit(s / "over_blocks.json", blocks + std::string((std::size_t{16} << 20) + 1 - blocks.size(), '\n'));
+  const Outcome over = run_tool({"psf", "write", (s / "over_blocks.json").string(), "-o", (s / "out.psf").string()});
+  EXPECT_EQ(over.code, 1);
+  EXPECT_NE(over.err.find("byte 16777217; a block list is at most 16777216 bytes (16 MiB) of JSON"), std::string::npos)
+      << over.err;
+}
 
 TEST(Help, EverySubcommandExplainsItself) {
   const std::vector<std::string> commands[] = {
@@ -735,16 +824,149 @@ TEST(LostOutput, EverySubcommandFails) {
     const Outcome full = run_tool(args, RunOptions{{}, "/dev/full"});
     EXPECT_EQ(full.signal, 0);
     EXPECT_EQ(full.code, 1) << full.err;
+    // With the reason, as a file's error gives it.
     EXPECT_NE(full.err.find("standard output"), std::string::npos) << full.err;
+    EXPECT_NE(full.err.find("(" + std::generic_category().message(ENOSPC) + ")\n"), std::string::npos) << full.err;
     RunOptions closed;
     closed.stdout_closed = true;
     const Outcome gone = run_tool(args, closed);
     EXPECT_EQ(gone.code, 1) << gone.err;
     EXPECT_NE(gone.err.find("standard output"), std::string::npos) << gone.err;
+    EXPECT_NE(gone.err.find("(" + std::generic_category().message(EBADF) + ")\n"), std::string::npos) << gone.err;
   }
   // With its standard output closed, the demo's report must not end up in
   // the property file it writes.
   EXPECT_EQ(slurp(s / "demo" / "sample.psf"), slurp(s / "sample.psf"));
+}
+
+// A reader of standard output that goes away, at once or after one line
+// (| head -1): a display ends quietly with the status it has come to, 0,
+// or 1 for psf check once it has reported a finding; property-file data
+// that loses records says how many and fails. The pipe holds one page, so
+// that the longer outputs are still being written when the reader goes.
+TEST(ReaderGone, DisplaysEndQuietlyAndDataCountsItsLoss) {
+  Scratch s;
+  spit(s / "sample.psf", run_tool({"psf", "sample"}).out);
+  spit(s / "garbage.psf", std::string(8000, 'x') + "\n");
+  spit(s / "blocks.json", run_tool({"psf", "show", "--json", (s / "sample.psf").string()}).out);
+  const std::string sample = (s / "sample.psf").string();
+  const std::pair<std::vector<std::string>, int> displays[] = {
+      {{"--help"}, 0},
+      {{"--version"}, 0},
+      {{"levels", "1e6", "1e5"}, 0},
+      {{"levels", "1e6", "1e5", "--json"}, 0},
+      {{"curve", example("wet_stream.json")}, 0},
+      {{"curve", example("wet_stream.json"), "--json"}, 0},
+      {{"psf", "show", sample}, 0},
+      {{"psf", "show", "--json", sample}, 0},
+      {{"psf", "check", sample}, 0},
+      {{"demo", "--examples", VORNEL_EXAMPLES, "--out", (s / "demo").string()}, 0},
+      {{"psf", "check", "--max-findings", "0", (s / "garbage.psf").string(), sample}, 1},
+      {{"curve", (s / "missing.json").string()}, 1},
+  };
+  for (const auto &[args, code] : displays) {
+    for (const int reader : {0, 1}) {
+      SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : "") + ", lines read: " + std::to_string(reader));
+      RunOptions o;
+      o.reader_lines = reader;
+      const Outcome r = run_tool(args, o);
+      EXPECT_EQ(r.signal, 0);
+      EXPECT_EQ(r.code, code) << r.err;
+      if (code == 0) {
+        EXPECT_EQ(r.err, "");
+      }
+    }
+  }
+  // The demo wrote its file before it printed a line.
+  EXPECT_EQ(slurp(s / "demo" / "sample.psf"), slurp(s / "sample.psf"));
+  const std::vector<std::string> data[] = {
+      {"psf", "sample"},
+      {"psf", "write", (s / "blocks.json").string(), "-o", "-"},
+  };
+  for (const auto &args : data) {
+    for (const int reader : {0, 1}) {
+      SCOPED_TRACE(args[1] + ", lines read: " + std::to_string(reader));
+      RunOptions o;
+      o.reader_lines = reader;
+      const Outcome r = run_tool(args, o);
+      EXPECT_EQ(r.signal, 0);
+      EXPECT_EQ(r.code, 1) << r.err;
+      EXPECT_NE(r.err.find("vornel: error: standard output: "), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(" records could not be written (" + std::generic_category().message(EPIPE) + ")"),
+                std::string::npos)
+          << r.err;
+    }
+  }
+}
+
+// A file the tool fails to write leaves nothing behind: no empty or
+// partial file where a new one was to be, an existing one as it was. On a
+// small tmpfs the test mounts, full before the tool starts.
+TEST(LostOutput, AFullFileSystemLeavesNoFileBehind) {
+  Scratch s;
+  const fs::path small = s / "small";
+  fs::create_directory(small);
+  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "no tmpfs could be mounted here (" << std::generic_category().message(errno)
+                 << "): needs root or CAP_SYS_ADMIN";
+  }
+  struct Unmount {
+    const fs::path &dir;
+    ~Unmount() { umount2(dir.c_str(), MNT_DETACH); }
+  } unmount{small};
+  spit(small / "keep.psf", "a file the user had\n");
+  spit(s / "blocks.json", "{\"blocks\": [{\"kind\": 3, \"n\": 1, \"values\": [1,2,3,4,5,6,7,8,9,10]}]}");
+  {
+    std::ofstream fill(small / "fill", std::ios::binary);
+    const std::string block(4096, '.');
+    for (int i = 0; i < 64 && fill; ++i) fill << block << std::flush;
+  }
+  const std::vector<std::string> commands[] = {
+      {"psf", "sample", "-o", (small / "s2.psf").string()},
+      {"psf", "write", (s / "blocks.json").string(), "-o", (small / "w.psf").string()},
+      {"demo", "--examples", VORNEL_EXAMPLES, "--out", (small / "demo").string()},
+      {"psf", "sample", "-o", (small / "keep.psf").string()},
+      {"psf", "write", (s / "blocks.json").string(), "-o", (small / "keep.psf").string()},
+  };
+  for (const auto &args : commands) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    const Outcome r = run_tool(args);
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find("records could not be written (" + std::generic_category().message(ENOSPC) + ")"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  std::vector<std::string> left;
+  for (const auto &e : fs::recursive_directory_iterator(small)) left.push_back(e.path().lexically_relative(small).string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"demo", "fill", "keep.psf"}));
+  EXPECT_EQ(slurp(small / "keep.psf"), "a file the user had\n");
+}
+
+// A device is written as it stands, never replaced or removed.
+TEST(LostOutput, ADeviceIsWrittenInPlace) {
+  const Outcome r = run_tool({"psf", "sample", "-o", "/dev/full"});
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_EQ(r.err, "vornel: error: /dev/full: 65 records could not be written (" +
+                       std::generic_category().message(ENOSPC) + ")\n");
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+// A file that is written in full replaces the one the user named, through
+// a link to it too, with the permissions it had.
+TEST(Psf, AFileWrittenInFullTakesThePlaceOfTheOld) {
+  Scratch s;
+  spit(s / "old.psf", "old\n");
+  fs::permissions(s / "old.psf", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink("old.psf", s / "link.psf");
+  const Outcome r = run_tool({"psf", "sample", "-o", (s / "link.psf").string()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(s / "link.psf"));
+  EXPECT_EQ(slurp(s / "old.psf"), run_tool({"psf", "sample"}).out);
+  EXPECT_EQ(fs::status(s / "old.psf").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(std::distance(fs::directory_iterator(s.dir()), fs::directory_iterator()), 2);
 }
 
 // A file-size limit (as batch systems and quotas set it) is a failed run

@@ -65,7 +65,12 @@ struct RunOptions {
   const char *stdout_path = nullptr;  // standard output goes there (then out is empty)
   bool stdout_closed = false;         // the tool starts with descriptor 1 closed
   const std::string *stdin_text = nullptr;  // standard input is a pipe that carries this
+  bool stdin_endless = false;  // ... again and again, until the tool stops reading
   std::size_t address_space = 0;      // a limit on the tool's address space, bytes (0 = none)
+  // Standard output is a pipe of one page whose reader goes away: at once
+  // (0 lines) or after reading one line byte by byte, as `head -1` does
+  // (1). The line read is the outcome's out. -1: no such reader.
+  int reader_lines = -1;
 };
 
 // The sanitizers reserve far more address space than any limit allows.
@@ -84,10 +89,17 @@ inline constexpr bool LIMITS_ADDRESS_SPACE = true;
 inline Outcome run_tool(const std::vector<std::string> &args, const RunOptions &o = {}) {
   Scratch io;
   const fs::path out = o.stdout_path ? fs::path(o.stdout_path) : io / "stdout", err = io / "stderr";
+  int reader[2] = {-1, -1};
+  if (o.reader_lines >= 0) {
+    if (pipe(reader) != 0) return {};
+    fcntl(reader[1], F_SETPIPE_SZ, 4096);
+  }
   const pid_t pid = fork();
   if (pid == 0) {
     if (!o.cwd.empty() && chdir(o.cwd.c_str()) != 0) _exit(127);
-    const int fo = open(out.c_str(), O_WRONLY | O_CREAT | (o.stdout_path ? 0 : O_TRUNC), 0644);
+    const int fo = o.reader_lines >= 0 ? reader[1]
+                                       : open(out.c_str(), O_WRONLY | O_CREAT | (o.stdout_path ? 0 : O_TRUNC), 0644);
+    if (o.reader_lines >= 0) close(reader[0]);
     const int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(fo, 1);
     dup2(fe, 2);
@@ -97,11 +109,15 @@ inline Outcome run_tool(const std::vector<std::string> &args, const RunOptions &
       if (pipe(p) != 0) _exit(127);
       if (fork() == 0) {
         close(p[0]);
-        for (std::size_t done = 0; done < o.stdin_text->size();) {
-          const ssize_t n = write(p[1], o.stdin_text->data() + done, o.stdin_text->size() - done);
-          if (n <= 0) break;
-          done += static_cast<std::size_t>(n);
-        }
+        std::string text = *o.stdin_text;
+        while (o.stdin_endless && !text.empty() && text.size() < 65536) text += *o.stdin_text;
+        do {
+          for (std::size_t done = 0; done < text.size();) {
+            const ssize_t n = write(p[1], text.data() + done, text.size() - done);
+            if (n <= 0) _exit(0);  // the reader has gone
+            done += static_cast<std::size_t>(n);
+          }
+        } while (o.stdin_endless);
         _exit(0);
       }
       close(p[1]);
@@ -121,12 +137,17 @@ inline Outcome run_tool(const std::vector<std::string> &args, const RunOptions &
     execv(tool.c_str(), argv.data());
     _exit(127);
   }
+  Outcome r;
+  if (o.reader_lines >= 0) {
+    close(reader[1]);
+    for (char c = 0; o.reader_lines > 0 && c != '\n' && read(reader[0], &c, 1) == 1;) r.out += c;
+    close(reader[0]);
+  }
   int status = 0;
   waitpid(pid, &status, 0);
-  Outcome r;
   if (WIFEXITED(status)) r.code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
-  if (!o.stdout_path) r.out = slurp(out);
+  if (!o.stdout_path && o.reader_lines < 0) r.out = slurp(out);
   r.err = slurp(err);
   return r;
 }

@@ -139,9 +139,16 @@ TEST(Units, InvalidNumbersAreRefused) {
     EXPECT_EQ(vornel_unit_open_free(unit, temp("units_invalid.txt").c_str(), 0, &claimed), EINVAL);
     EXPECT_EQ(vornel_unit_capture_free(unit, keep, &got, &claimed), EINVAL);
     EXPECT_EQ(claimed, -7);
+    // No unit counts these records: the process does, record by record.
+    const std::int64_t stray = vornel_unit_stray_records();
     rec(unit, "nowhere");
-    const vornel_unit_record block[] = {{"nowhere", 7, nullptr, 0}};
-    vornel_unit_write_block(unit, block, 1);
+    EXPECT_EQ(vornel_unit_stray_records(), stray + 1) << unit;
+    const vornel_unit_record block[] = {{"nowhere", 7, nullptr, 0}, {"", 0, "either", 6}};
+    vornel_unit_write_block(unit, block, 2);
+    EXPECT_EQ(vornel_unit_stray_records(), stray + 3) << unit;
+    vornel_unit_write_block(unit, block, 0);
+    vornel_unit_write_block(unit, nullptr, 5);  // no records to count
+    EXPECT_EQ(vornel_unit_stray_records(), stray + 3) << unit;
     EXPECT_EQ(vornel_unit_failures(unit), -1);
   }
   std::int32_t claimed = -7;

@@ -1,9 +1,9 @@
-#include "tools/psf_records.h"
+#include "psfread/psf_records.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace vornel::tool::psf {
+namespace vornel::psfread {
 
 // Part of the line being read: what of it is kept, its length, its last
 // byte and its first CR.
@@ -56,4 +56,4 @@ void LineSplitter::finish() {
   }
 }
 
-}  // namespace vornel::tool::psf
+}  // namespace vornel::psfread

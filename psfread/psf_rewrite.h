@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "tools/psf_block.h"
-#include "tools/psf_read.h"
+#include "psfread/psf_block.h"
+#include "psfread/psf_read.h"
 
-namespace vornel::tool::psf {
+namespace vornel::psfread {
 
 // The records UUWRITEPSF writes for the block's kind, count, values and
 // name, on a capture unit.
@@ -18,4 +18,4 @@ std::vector<std::string> rewrite(const DecodedBlock &b);
 // Whether they are the given records, in order.
 bool rewrites(const DecodedBlock &b, const std::vector<const Record *> &records);
 
-}  // namespace vornel::tool::psf
+}  // namespace vornel::psfread

@@ -1,20 +1,18 @@
-#include "tools/psf_input.h"
+#include "psfread/psf_input.h"
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
-#include "tools/tool.h"
+namespace vornel::psfread {
 
-namespace vornel::tool::psf {
-
-InputFile::InputFile(const std::string &path, int exit_code) : path_(path), exit_code_(exit_code) {
+InputFile::InputFile(const std::string &path) : path_(path) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec))
-    throw Failure(path + ": is a directory, not a property file", exit_code);
+    throw InputError(path + ": is a directory, not a property file");
   in_ = std::fopen(path.c_str(), "rb");
-  if (in_ == nullptr) throw Failure(path + ": cannot open: " + std::strerror(errno), exit_code);
+  if (in_ == nullptr) throw InputError(path + ": cannot open: " + std::strerror(errno));
   regular_ = std::filesystem::is_regular_file(path, ec);
 }
 
@@ -24,12 +22,12 @@ InputFile::~InputFile() {
 
 void InputFile::rewind() {
   if (std::fseek(in_, 0, SEEK_SET) != 0)
-    throw Failure(path_ + ": cannot read it again: " + std::strerror(errno), exit_code_);
+    throw InputError(path_ + ": cannot read it again: " + std::strerror(errno));
 }
 
 std::size_t InputFile::read(char *buffer, std::size_t size) {
   const std::size_t got = std::fread(buffer, 1, size, in_);
-  if (got == 0 && std::ferror(in_) != 0) throw Failure(path_ + ": cannot read: " + std::strerror(errno), exit_code_);
+  if (got == 0 && std::ferror(in_) != 0) throw InputError(path_ + ": cannot read: " + std::strerror(errno));
   return got;
 }
 
@@ -44,4 +42,4 @@ void feed_file(InputFile &in, StreamReader &reader, const std::function<void(con
   reader.finish();
 }
 
-}  // namespace vornel::tool::psf
+}  // namespace vornel::psfread

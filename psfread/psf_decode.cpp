@@ -4,18 +4,18 @@
 // layout's map of VALS slots onto fields; for a table, the group length N
 // and first shown value that the undefined fields fit. Every choice is
 // proved by writing the block again (psf_rewrite.h).
-#include "tools/psf_decode.h"
+#include "psfread/psf_decode.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "frame/isdef.h"
-#include "tools/psf_field.h"
-#include "tools/psf_rewrite.h"
+#include "psfread/psf_field.h"
+#include "psfread/psf_rewrite.h"
 #include "vornel/psf_layout.h"
 
-namespace vornel::tool::psf {
+namespace vornel::psfread {
 namespace {
 
 namespace layout = vornel::psf_layout;
@@ -340,4 +340,4 @@ std::optional<Refusal> decode_table(std::int64_t kind, int R, const std::vector<
                      " block with these records: the undefined fields fit no group length"};
 }
 
-}  // namespace vornel::tool::psf
+}  // namespace vornel::psfread

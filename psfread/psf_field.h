@@ -12,7 +12,7 @@
 
 #include "vornel/psf_layout.h"
 
-namespace vornel::tool::psf {
+namespace vornel::psfread {
 
 inline constexpr int FIELD_WIDTH = vornel::psf_layout::field_width;
 
@@ -65,4 +65,4 @@ std::vector<double> field_witnesses(const char *text);
 // makes.
 std::string field_problem(const char *text);
 
-}  // namespace vornel::tool::psf
+}  // namespace vornel::psfread

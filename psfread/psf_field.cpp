@@ -3,7 +3,7 @@
 // starts at the number the text spells and, when that falls on the other
 // side of a band threshold or inside the whole-number tolerance, tries the
 // edges of every region the text's rounding can come from.
-#include "tools/psf_field.h"
+#include "psfread/psf_field.h"
 
 #include <array>
 #include <charconv>
@@ -15,9 +15,9 @@
 
 #include "frame/isdef.h"
 #include "psf/fmtfield.h"
-#include "tools/tool.h"
+#include "vornel/shortest_text.hpp"
 
-namespace vornel::tool::psf {
+namespace vornel::psfread {
 namespace {
 
 namespace layout = vornel::psf_layout;
@@ -159,7 +159,7 @@ std::string layout_difference(const FieldText &t, const FieldText &r) {
   if (t.form == Form::FIXED && r.form == Form::FIXED) {
     if (r.decimals == 0 && t.decimals > 0) return "a whole number is written with a point and no decimals";
     if (t.decimals != r.decimals)
-      return "it has " + counted(t.decimals, "decimal", "decimals") + " where a number of this size gets " +
+      return "it has " + std::to_string(t.decimals) + (t.decimals == 1 ? " decimal" : " decimals") + " where a number of this size gets " +
              std::to_string(r.decimals);
     return "it is not written the way the rule writes this number";
   }
@@ -372,8 +372,8 @@ std::string field_problem(const char *text) {
     return "";
   }
   std::string m = quoted(text, FIELD_WIDTH) + ": " + why;
-  if (f.lenient) m += "; the rule writes " + quoted(rule_text(*f.lenient).c_str(), FIELD_WIDTH) + " for " + exact(*f.lenient);
+  if (f.lenient) m += "; the rule writes " + quoted(rule_text(*f.lenient).c_str(), FIELD_WIDTH) + " for " + vornel::detail::shortest_text(*f.lenient);
   return m;
 }
 
-}  // namespace vornel::tool::psf
+}  // namespace vornel::psfread

@@ -9,7 +9,7 @@
 
 #include "vornel/psf_layout.h"
 
-namespace vornel::tool::psf {
+namespace vornel::psfread {
 
 // One record: the opening record of a block or one of its data records.
 struct Record {
@@ -40,4 +40,4 @@ struct Refusal {
   std::string message;
 };
 
-}  // namespace vornel::tool::psf
+}  // namespace vornel::psfread

@@ -1,4 +1,4 @@
-#include "tools/psf_rewrite.h"
+#include "psfread/psf_rewrite.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include "vornel/units.h"
 #include "vornel/vornel.h"
 
-namespace vornel::tool::psf {
+namespace vornel::psfread {
 namespace {
 
 namespace layout = vornel::psf_layout;
@@ -45,4 +45,4 @@ bool rewrites(const DecodedBlock &b, const std::vector<const Record *> &records)
   return true;
 }
 
-}  // namespace vornel::tool::psf
+}  // namespace vornel::psfread

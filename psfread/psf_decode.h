@@ -7,10 +7,10 @@
 #include <optional>
 #include <vector>
 
-#include "tools/psf_block.h"
-#include "tools/psf_read.h"
+#include "psfread/psf_block.h"
+#include "psfread/psf_read.h"
 
-namespace vornel::tool::psf {
+namespace vornel::psfread {
 
 // A header block of the given kind: recs[0] is its header record, then its
 // data records in order. Sets b.n and b.values (b.kind, b.name and b.line
@@ -23,4 +23,4 @@ std::optional<Refusal> decode_header(std::int64_t kind, const std::vector<const 
 std::optional<Refusal> decode_table(std::int64_t kind, int R, const std::vector<const Record *> &recs,
                                     DecodedBlock &b);
 
-}  // namespace vornel::tool::psf
+}  // namespace vornel::psfread

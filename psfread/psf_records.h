@@ -10,7 +10,7 @@
 
 #include "vornel/psf_layout.h"
 
-namespace vornel::tool::psf {
+namespace vornel::psfread {
 
 // One line of the file, without its line feed.
 struct Line {
@@ -61,4 +61,4 @@ class LineSplitter {
   std::uint64_t bytes_ = 0;
 };
 
-}  // namespace vornel::tool::psf
+}  // namespace vornel::psfread

@@ -5,17 +5,23 @@
 #include <cstddef>
 #include <cstdio>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
-#include "tools/psf_read.h"
+#include "psfread/psf_read.h"
 
-namespace vornel::tool::psf {
+namespace vornel::psfread {
 
-// An open property file, refused with a Failure naming it (and the given
-// exit code) when it is missing, a directory or unreadable.
+// A file that cannot be opened or read; the message names it.
+struct InputError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// An open property file, refused with an InputError naming it when it is
+// missing, a directory or unreadable.
 class InputFile {
  public:
-  InputFile(const std::string &path, int exit_code);
+  explicit InputFile(const std::string &path);
   ~InputFile();
   InputFile(const InputFile &) = delete;
   InputFile &operator=(const InputFile &) = delete;
@@ -28,7 +34,6 @@ class InputFile {
 
  private:
   std::string path_;
-  int exit_code_;
   std::FILE *in_ = nullptr;
   bool regular_ = false;
 };
@@ -38,4 +43,4 @@ class InputFile {
 void feed_file(InputFile &in, StreamReader &reader,
                const std::function<void(const char *, std::size_t)> &keep = {});
 
-}  // namespace vornel::tool::psf
+}  // namespace vornel::psfread

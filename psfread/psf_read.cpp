@@ -7,7 +7,7 @@
 // records, so the reader can never accept a block the writer cannot make,
 // nor refuse one it made. The records come from psf_records.h, in bounded
 // pieces.
-#include "tools/psf_read.h"
+#include "psfread/psf_read.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,13 +16,13 @@
 #include <optional>
 #include <string_view>
 
-#include "tools/psf_block.h"
-#include "tools/psf_decode.h"
-#include "tools/psf_field.h"
-#include "tools/psf_records.h"
+#include "psfread/psf_block.h"
+#include "psfread/psf_decode.h"
+#include "psfread/psf_field.h"
+#include "psfread/psf_records.h"
 #include "vornel/psf_layout.h"
 
-namespace vornel::tool::psf {
+namespace vornel::psfread {
 namespace {
 
 namespace layout = vornel::psf_layout;
@@ -516,4 +516,4 @@ std::int64_t StreamReader::records() const { return reader_->records(); }
 std::int64_t StreamReader::blocks() const { return reader_->blocks(); }
 std::int64_t StreamReader::findings() const { return reader_->findings(); }
 
-}  // namespace vornel::tool::psf
+}  // namespace vornel::psfread

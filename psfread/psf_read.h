@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace vornel::tool::psf {
+namespace vornel::psfread {
 
 struct Finding {
   std::string file;
@@ -69,4 +69,4 @@ class StreamReader {
   std::unique_ptr<Reader> reader_;
 };
 
-}  // namespace vornel::tool::psf
+}  // namespace vornel::psfread
