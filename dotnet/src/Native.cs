@@ -134,6 +134,12 @@ namespace Vornel
                    CallingConvention = CallingConvention.Cdecl)]
         public static extern long vornel_unit_failures(int unit);
 
+        // Records sent to a number that is no unit (outside 0..99), from
+        // every thread, since the library was loaded; it only grows.
+        [DllImport(UnitsLibrary, EntryPoint = "vornel_unit_stray_records", ExactSpelling = true,
+                   CallingConvention = CallingConvention.Cdecl)]
+        public static extern long vornel_unit_stray_records();
+
         // a or b may be null when its length is 0.
         [DllImport(UnitsLibrary, EntryPoint = "vornel_unit_write", ExactSpelling = true,
                    CallingConvention = CallingConvention.Cdecl)]

@@ -195,38 +195,51 @@ namespace Vornel
             return null;
         }
 
-        // The shortest text that reads back as x, as C++'s std::to_chars
-        // writes it: the fewest significant digits that round-trip, in fixed
-        // notation unless scientific ("1e+16") is shorter.
+        // The text of a double in the library's messages, as the C++ layer
+        // writes it (vornel/shortest_text.hpp): the fewest significant digits
+        // that read back as the same double, positional when the decimal
+        // exponent is at least -4 and below 15 (or below the number of
+        // digits, when there are more), otherwise "1e+16", "1.5e-17".
+        static bool ReadsBack(string text, double x)
+        {
+            try
+            {
+                return double.Parse(text, CultureInfo.InvariantCulture) == x;
+            }
+            catch (OverflowException)
+            {
+                return false;  // rounded up past the largest double
+            }
+        }
+
         public static string ShortestText(double x)
         {
             if (double.IsNaN(x)) return "nan";
             if (double.IsInfinity(x)) return x > 0 ? "inf" : "-inf";
-            if (x == 0) return (1 / x < 0) ? "-0" : "0";
-            string sign = x < 0 ? "-" : "";
+            string sign = (x < 0 || (x == 0 && 1 / x < 0)) ? "-" : "";
             double a = Math.Abs(x);
-            string e = null;
-            for (int p = 1; p <= 17; ++p)
+            string e = "0E+000";
+            for (int p = 1; p <= 17 && a != 0; ++p)
             {
                 e = a.ToString("E" + (p - 1), CultureInfo.InvariantCulture);
-                if (double.Parse(e, CultureInfo.InvariantCulture) == a) break;
+                if (ReadsBack(e, a)) break;
             }
             // e is "d.dddE+xxx".
             int ePos = e.IndexOf('E');
             string digits = e.Substring(0, ePos).Replace(".", "").TrimEnd('0');
             if (digits.Length == 0) digits = "0";
             int exp = int.Parse(e.Substring(ePos + 1), CultureInfo.InvariantCulture);
-            int absExp = Math.Abs(exp);
-            string sci = digits.Substring(0, 1) + (digits.Length > 1 ? "." + digits.Substring(1) : "") +
-                         "e" + (exp < 0 ? "-" : "+") + (absExp < 10 ? "0" : "") + absExp.ToString(CultureInfo.InvariantCulture);
-            string fix;
-            if (exp >= 0)
-                fix = digits.Length <= exp + 1
-                    ? digits + new string('0', exp + 1 - digits.Length)
-                    : digits.Substring(0, exp + 1) + "." + digits.Substring(exp + 1);
-            else
-                fix = "0." + new string('0', -exp - 1) + digits;
-            return sign + (fix.Length <= sci.Length ? fix : sci);
+            int positionalBelow = Math.Max(15, digits.Length);
+            if (exp < -4 || exp >= positionalBelow)
+            {
+                int absExp = Math.Abs(exp);
+                return sign + digits.Substring(0, 1) + (digits.Length > 1 ? "." + digits.Substring(1) : "") +
+                       "e" + (exp < 0 ? "-" : "+") + (absExp < 10 ? "0" : "") +
+                       absExp.ToString(CultureInfo.InvariantCulture);
+            }
+            if (exp < 0) return sign + "0." + new string('0', -exp - 1) + digits;
+            if (digits.Length <= exp + 1) return sign + digits + new string('0', exp + 1 - digits.Length);
+            return sign + digits.Substring(0, exp + 1) + "." + digits.Substring(exp + 1);
         }
     }
 }

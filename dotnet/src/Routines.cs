@@ -280,15 +280,17 @@ namespace Vornel
                              "table.PhaseCodes[" + i + "]", Words.PhaseClass);
             // A window temperature above 1e30 is one not supplied; a NaN is
             // no temperature at all, and the windows made from it depend on
-            // the order of the comparisons.
+            // the order of the comparisons; an infinite one makes the
+            // window's span, and so every closeness threshold, infinite or NaN.
             Checks.Pair(t.Window, "table.Window", Words.TwoNumbers);
             Checks.Pair(t.Secondary, "table.Secondary", Words.TwoNumbers);
             for (int i = 0; i < 2; ++i)
             {
-                if (double.IsNaN(t.Window[i]))
-                    throw new LimitException("table.Window[" + i + "]", "nan; " + Words.Window);
-                if (double.IsNaN(t.Secondary[i]))
-                    throw new LimitException("table.Secondary[" + i + "]", "nan; " + Words.Window);
+                if (double.IsNaN(t.Window[i]) || double.IsInfinity(t.Window[i]))
+                    throw new LimitException("table.Window[" + i + "]", Checks.NumberText(t.Window[i]) + "; " + Words.Window);
+                if (double.IsNaN(t.Secondary[i]) || double.IsInfinity(t.Secondary[i]))
+                    throw new LimitException("table.Secondary[" + i + "]",
+                                             Checks.NumberText(t.Secondary[i]) + "; " + Words.Window);
             }
             if (t.Levels == null) throw new ArgumentNullException("table.Levels");
             if (t.Levels.Count > Native.MaxLevels)
@@ -315,8 +317,8 @@ namespace Vornel
 
         // QQPTHXCURVE on a flash table. Refuses, before the call, more than 5
         // levels or 24 points in a level, a target outside 0..24, a bubble or
-        // dew row outside 0..points, a phase code outside 1..5, a NaN window
-        // temperature, or a name that a property file's header could not
+        // dew row outside 0..points, a phase code outside 1..5, a window
+        // temperature that is not finite, or a name that a property file's header could not
         // hold. A NaN point temperature or enthalpy is not refused: the
         // routine screens that point out.
         public static Refinement Refine(FlashTable table)

@@ -18,7 +18,7 @@ namespace Vornel
         public const string ZeroNone = " (0 = none)";
         public const string Target = "the points wanted per level are 0 to 24";
         public const string PhaseClass = "a phase class is 1 liquid, 2 bubble, 3 two-phase, 4 dew or 5 vapour";
-        public const string Window = "a window temperature is a number (above 1e30 = not supplied)";
+        public const string Window = "a window temperature must be a finite number (above 1e30 = not supplied)";
         public const string Levels = "the routine takes at most 5 levels";
         public const string Points = "a level holds at most 24 points";
         public const string Rows = "a row of this level is 1 to {n}";
@@ -47,6 +47,11 @@ namespace Vornel
         public const string TwoNumbers = "must be a list of two numbers";
         public const string TwoPhaseClasses = "must be a list of two phase classes (1 liquid .. 5 vapour)";
         public const string PointRow = "must be a list of 4 numbers [temperature, enthalpy, vapour fraction, second fraction]";
+        public const string JsonNul = "a NUL byte, which JSON text never holds";
+        public const string JsonStart = "cannot start JSON text";
+        public const string FlashTableSize = "a flash table is at most 1048576 bytes (1 MiB) of JSON";
+        public const string BlockListSize = "a block list is at most 16777216 bytes (16 MiB) of JSON";
+        public const string JsonDepth = "lists and objects nest at most 32 deep here";
 
         // Every sentence by its key, as words.hpp names them.
         public static readonly IDictionary<string, string> Table = new Dictionary<string, string> {
@@ -86,6 +91,11 @@ namespace Vornel
             { "two_numbers", TwoNumbers },
             { "two_phase_classes", TwoPhaseClasses },
             { "point_row", PointRow },
+            { "json_nul", JsonNul },
+            { "json_start", JsonStart },
+            { "flash_table_size", FlashTableSize },
+            { "block_list_size", BlockListSize },
+            { "json_depth", JsonDepth },
         };
 
         // The sentence with its placeholder (by default "{n}") replaced by n.

@@ -428,6 +428,7 @@ public class Refusals
     // cannot be a string, a fraction or a number beyond its type.
     static readonly string[] TextOnly = {
         "whole_number", "number_or_null", "out_of_range", "too_large", "whole_range", "point_row",
+        "json_nul", "json_start", "flash_table_size", "block_list_size", "json_depth",
     };
 
     static IEnumerable<object[]> Cases()
@@ -449,6 +450,8 @@ public class Refusals
                           "table.Window[0]: nan; {window}");
         yield return Case("window", () => Routines.Refine(With(t => t.Secondary[1] = double.NaN)),
                           "table.Secondary[1]: nan; {window}");
+        yield return Case("window", () => Routines.Refine(With(t => t.Window[1] = double.PositiveInfinity)),
+                          "table.Window[1]: inf; {window}");
         yield return Case("levels", () => Routines.Refine(With(t => {
             for (int i = 0; i < 5; ++i) t.Levels.Add(new FlashLevel());
         })), "table.Levels: 6; {levels}");
@@ -511,6 +514,25 @@ public class Refusals
     {
         var e = Assert.Throws<LimitException>(call);
         Assert.AreEqual(Expand(message), e.Message);
+    }
+
+    // The numbers of messages, as vornel/shortest_text.hpp writes them.
+    [TestCase(100000.0, "100000")]
+    [TestCase(99999.99999999999, "99999.99999999999")]
+    [TestCase(0.0001, "0.0001")]
+    [TestCase(1e-05, "1e-05")]
+    [TestCase(2e15, "2e+15")]
+    [TestCase(1.5e-17, "1.5e-17")]
+    [TestCase(1234567890123456.0, "1234567890123456")]
+    [TestCase(-0.0, "-0")]
+    [TestCase(0.30000000000000004, "0.30000000000000004")]
+    [TestCase(5e-324, "5e-324")]
+    [TestCase(1.7976931348623157e308, "1.7976931348623157e+308")]
+    [TestCase(double.PositiveInfinity, "inf")]
+    [TestCase(double.NaN, "nan")]
+    public void NumbersAreWrittenAsTheCppLayerWritesThem(double x, string text)
+    {
+        Assert.AreEqual(text, PsfLayout.ShortestText(x));
     }
 
     [Test]
@@ -653,6 +675,18 @@ public class TheAbi
         Assert.AreEqual(15, typeof(Native).GetMethod("QQPTHXCURVE").GetParameters().Length);
         Assert.AreEqual(40, Native.Name("My stream").Length);
         Assert.AreEqual("My stream" + new string(' ', 31), Encoding.ASCII.GetString(Native.Name("My stream")));
+    }
+
+    [Test]
+    public void ARawBlockToANumberThatIsNoUnitIsCountedAsStray()
+    {
+        long before = Native.vornel_unit_stray_records();
+        long KIND = 3, N = 1;
+        int IUNIT = 100;
+        double[] VALS = Given.Filled(10, PsfLayout.Undefined);
+        byte[] NAME = Native.Name("nowhere");
+        Native.UUWRITEPSF(ref KIND, ref IUNIT, ref N, ref VALS[0], ref NAME[0]);
+        Assert.That(Native.vornel_unit_stray_records() - before, Is.GreaterThanOrEqualTo(3));
     }
 
     [Test]
