@@ -2,6 +2,8 @@
 # Instructions per QQPTHXCURVE call of the shared library, counted by
 # callgrind inside the routine only (its callees included), for the three
 # benchmark tables: bench/instructions.sh [BUILD_DIR]
+# With them, the floating-point division instructions executed per call
+# (bench/divisions.py), and the divisions they make, a lane each.
 #
 # INSTR_CALLS calls per case (default 200). INSTR_STAGES=1 adds each
 # stage's inclusive share per call; the stages are functions of their own
@@ -20,16 +22,19 @@ trap 'rm -rf "$out"' EXIT
 # The routine's own total, from the file's summary line.
 total_of() { awk '/^summary:/ {print $2}' "$1"; }
 
-printf '%-4s %-36s %14s\n' case table "instr/call"
+library=$(readlink -f "$build/libVornel.so")
+printf '%-4s %-36s %14s %10s %10s\n' case table "instr/call" "div instr" "divisions"
 for c in a b c; do
   f="$out/callgrind.$c"
   valgrind --tool=callgrind --toggle-collect=QQPTHXCURVE --callgrind-out-file="$f" \
+    --dump-instr=yes --compress-pos=no --compress-strings=no \
     "$counter" "$c" "$calls" >/dev/null 2>"$out/log.$c" ||
     { cat "$out/log.$c" >&2; exit 1; }
   what=$("$counter" "$c" 1 >/dev/null; case $c in a) echo "six-point example, NTARGET 12";;
     b) echo "5 levels x 20 points, NTARGET 24";; c) echo "5 levels x 6 points, NTARGET 24";; esac)
   total=$(total_of "$f")
-  printf '%-4s %-36s %14d\n' "$c" "$what" $(( (total + calls / 2) / calls ))
+  read -r divs lanes _ < <(python3 "$(dirname "$0")/divisions.py" "$f" "$library" "$calls")
+  printf '%-4s %-36s %14d %10s %10s\n' "$c" "$what" $(( (total + calls / 2) / calls )) "$divs" "$lanes"
   if [ "${INSTR_STAGES:-0}" = 1 ]; then
     # Inclusive instructions per call of each stage function.
     callgrind_annotate --inclusive=yes --threshold=100 "$f" 2>/dev/null |

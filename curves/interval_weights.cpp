@@ -6,13 +6,15 @@
 // Reads the window, TSPAN, HSCALE, NTARGET, NARROW(k) and the working curve
 // of level k; writes NI, M, NIW, the interval rows 1..NIW, and POSY(k)
 // where the second fraction falls.
-#include <array>
 #include <bit>
 
 #include "curves/pairs.h"
 #include "curves/state.h"
 #include "curves/unitsum.h"
 #include "frame/ordered.h"
+#if defined(VORNEL_SSE2)
+#include <immintrin.h>
+#endif
 
 namespace vornel {
 
@@ -101,193 +103,135 @@ void weigh_intervals(Literal, const Window &W, const LevelScan &L, WorkingCurve 
 // ---- the fast form
 //
 // The rules run interval by interval with the bend pass interleaved. Here
-// the intervals go two at a time (curves/pairs.h): every quotient, bend,
-// factor and share of two intervals is formed by one two-lane operation,
-// which is the IEEE operation of the rule on the same operands in each
-// lane; the bend pass's hand-over of amounts at break points becomes a
-// choice per interval from lane masks of the measured points (why it gives
-// the pass's sums is said at bend_shares). The rule's divisions by TSPAN,
-// HSCALE and the share sums stay divisions; a share whose sum is 0 is
-// divided by 1.0, which leaves every value, NaN and -0.0 included, as it
-// is, just as skipping the division does. Every sum keeps its order: the
-// three share sums and the weight sum are chains added one interval after
-// the other, the temperature and enthalpy chains side by side in the two
-// lanes of one pair.
-
-namespace {
-
-using pairs::Pair;
-
-// The bend amounts that the pass leaves in WC for two intervals q, q + 1
-// (0-based), from the amounts at their points and whether those points are
-// measured (interior and no break point): `first` tells it for the first
-// point of each interval, `second` for the second; cl holds the amounts
-// that the first points give their intervals, ab those that the second
-// points give.
+// the intervals go two or four at a time, in lanes (curves/pairs.h): every
+// quotient, bend, factor and share of the intervals of the lanes is formed
+// by one operation, which is the IEEE operation of the rule on the same
+// operands in each lane; the bend pass's hand-over of amounts at break
+// points becomes a choice per interval from lane masks of the measured
+// points (why it gives the pass's sums is said at bend_shares), and the
+// slopes, the bends and the hand-over are passes of their own, each over
+// rows that the one before wrote. The rule's divisions by TSPAN, HSCALE,
+// the share sums and SW stay divisions, but for those that keep every
+// value as it is (at step 5 below). Every sum keeps its order: the three
+// share sums and the weight sum are chains added one interval after the
+// other, the temperature and enthalpy chains side by side in the two lanes
+// of one pair. The steps stand once, for any width, in
+// curves/interval_weights_lanes.h.
 //
-// The pass gives interval q WC = 0, then CL when its first point is
-// measured, then at its second point either AB when that point is measured
-// (added twice when the first point is not), or CLAST = CL again when the
-// first was measured and the second is a break point or the end. So
-// WC = X + Y with
-//   first and second measured:  CL + AB;   first only:  CL + CL;
-//   second only:  AB + AB (the pass's (0 + AB) + AB: an amount is a
-//   product of two values >= +0 or NaN, never -0.0, so 0 + AB is AB);
-//   neither:  0 + 0.
-// X is CL when the first point is measured, else AB when the second is,
-// else 0; Y is AB when the second is measured, else CL when the first is,
-// else 0.
-Pair bend_shares(Pair first, Pair second, Pair cl, Pair ab) {
-  return pairs::select(first, cl, second & ab) + pairs::select(second, ab, first & cl);
+// The width is the processor's: x86-64 processors with 256-bit registers
+// (AVX) divide four lanes as often as two, and the weights are bound by
+// their divisions; elsewhere, and on the plain lanes, two.
+
+#if defined(VORNEL_SSE2) && (defined(__GNUC__) || defined(__clang__)) && \
+    (defined(__x86_64__) || defined(_M_X64))
+#define VORNEL_FOUR_LANES 1
+#endif
+
+namespace two_lanes {
+using Pairs = pairs::Lanes;
+using Wide = pairs::Lanes;
+#include "curves/interval_weights_lanes.h"
+}  // namespace two_lanes
+
+#if defined(VORNEL_FOUR_LANES)
+// Compiled for AVX: run only where weights_in_four_lanes() says so. The
+// headers this unit shares with others are included above, compiled for
+// the baseline, so no inline function of theirs is compiled here.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx")
+#endif
+namespace four_lanes {
+
+// Four doubles in one 256-bit register, with the operations of a pair
+// (curves/pairs.h) lane by lane: each the IEEE operation of its scalar
+// form, VMINPD and VMAXPD returning the first operand when the comparison
+// holds and the second otherwise, as MINPD and MAXPD do, and the
+// comparisons the same predicates as the pair's.
+struct Quad {
+  __m256d v;
+};
+inline Quad operator+(Quad a, Quad b) { return {_mm256_add_pd(a.v, b.v)}; }
+inline Quad operator-(Quad a, Quad b) { return {_mm256_sub_pd(a.v, b.v)}; }
+inline Quad operator*(Quad a, Quad b) { return {_mm256_mul_pd(a.v, b.v)}; }
+inline Quad operator/(Quad a, Quad b) { return {_mm256_div_pd(a.v, b.v)}; }
+inline Quad operator|(Quad a, Quad b) { return {_mm256_or_pd(a.v, b.v)}; }
+inline Quad operator&(Quad a, Quad b) { return {_mm256_and_pd(a.v, b.v)}; }
+
+struct Quads {
+  using V = Quad;
+  static constexpr int WIDTH = 4;
+  static V load(const double *p) { return {_mm256_loadu_pd(p)}; }
+  static void store(double *p, V a) { _mm256_storeu_pd(p, a.v); }
+  static V both(double x) { return {_mm256_set1_pd(x)}; }
+  static V min(V a, V b) { return {_mm256_min_pd(a.v, b.v)}; }
+  static V max(V a, V b) { return {_mm256_max_pd(a.v, b.v)}; }
+  static V less(V a, V b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_LT_OS)}; }
+  static V greater(V a, V b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_GT_OS)}; }
+  static V equal(V a, V b) { return {_mm256_cmp_pd(a.v, b.v, _CMP_EQ_OQ)}; }
+  static V and_not(V a, V b) { return {_mm256_andnot_pd(b.v, a.v)}; }
+  static V select(V m, V a, V b) {
+    return {_mm256_or_pd(_mm256_and_pd(m.v, a.v), _mm256_andnot_pd(m.v, b.v))};
+  }
+  static unsigned bits(V m) { return static_cast<unsigned>(_mm256_movemask_pd(m.v)); }
+  static V equal_small(const std::int64_t *a, std::int64_t x, std::int64_t y,
+                       const std::int64_t *b, std::int64_t z, std::int64_t w) {
+    const pairs::Pair lo = pairs::equal_small(a, x, y, b, z, w);
+    const pairs::Pair hi = pairs::equal_small(a + 2, x, y, b + 2, z, w);
+    return {_mm256_insertf128_pd(_mm256_castpd128_pd256(lo.v), hi.v, 1)};
+  }
+  static pairs::Pair half(V a, int h) {
+    return {h == 0 ? _mm256_castpd256_pd128(a.v) : _mm256_extractf128_pd(a.v, 1)};
+  }
+  static pairs::Pair pair_of(V a, V b, int j) {
+    return pairs::Lanes::pair_of(half(a, j / 2), half(b, j / 2), j % 2);
+  }
+  static double lane(V a, int j) { return pairs::Lanes::lane(half(a, j / 2), j % 2); }
+};
+
+using Pairs = pairs::Lanes;
+using Wide = Quads;
+#include "curves/interval_weights_lanes.h"
+
+}  // namespace four_lanes
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
+
+bool weights_in_four_lanes() {
+#if defined(VORNEL_FOUR_LANES)
+  return __builtin_cpu_supports("avx");
+#else
+  return false;
+#endif
 }
 
-}  // namespace
+void weigh_intervals(FastTwoLanes, const Window &W, const LevelScan &L, WorkingCurve &C,
+                     Intervals &I, std::int64_t k) {
+  two_lanes::weigh(W, L, C, I, k);
+}
 
-void weigh_intervals(Fast, const Window &Win, const LevelScan &L, WorkingCurve &C, Intervals &I,
+void weigh_intervals(FastFourLanes, const Window &W, const LevelScan &L, WorkingCurve &C,
+                     Intervals &I, std::int64_t k) {
+#if defined(VORNEL_FOUR_LANES)
+  four_lanes::weigh(W, L, C, I, k);
+#else
+  two_lanes::weigh(W, L, C, I, k);
+#endif
+}
+
+// The one place where the width is chosen.
+void weigh_intervals(Fast, const Window &W, const LevelScan &L, WorkingCurve &C, Intervals &I,
                      std::int64_t k) {
-  I.NI = C.NW(k) - 1;
-  I.M = L.NTARGET - C.NW(k);
-  I.NIW = I.M >= 1 ? I.NI : 0;
-  if (I.NIW <= 0) return;
-  const std::int64_t NI = I.NI;
-  double *WT = C.WT.column(k), *WH = C.WH.column(k), *WY = C.WY.column(k);
-  std::int64_t *WCLS = C.WCLS.column(k);
-  double *WTN = &I.WTN(1), *WHN = &I.WHN(1), *WC = &I.WC(1), *W = &I.W(1), *E = &I.E(1);
-  // With NI odd the last pair of intervals reads one working position past
-  // NW(k), not written yet: NW(k) + 1 <= NTARGET <= 24, as M >= 1 here, so
-  // it lies in the level's own column. Its lane is never kept; it is given
-  // a value here so that nothing reads storage the call has not written.
-  if (NI % 2 == 1) {
-    WT[NI + 1] = UNDEFINED;
-    WH[NI + 1] = UNDEFINED;
-    WY[NI + 1] = UNDEFINED;
-    WCLS[NI + 1] = 0;
-  }
-
-  const Pair one = pairs::both(1.0), hundredth = pairs::both(0.01);
-  const Pair TSPAN = pairs::both(L.TSPAN), HSCALE = pairs::both(L.HSCALE);
-  const Pair wlo = pairs::both(Win.TLO - WINDOW_SLACK), whi = pairs::both(Win.THI + WINDOW_SLACK);
-  const Pair ylimit = pairs::both(SECOND_PRESENT);
-  // The curve may kink at a bubble or dew point or where the second
-  // fraction vanishes; such a kink is real, not a sign of missing points.
-  // Working positions are small whole numbers, exact as doubles.
-  const Pair POSBUB = pairs::both(static_cast<double>(C.POSBUB(k)));
-  const Pair POSDEW = pairs::both(static_cast<double>(C.POSDEW(k)));
-  const Pair interior_low = pairs::both(1.0);
-  const Pair interior_high = pairs::both(static_cast<double>(NI) + 1.0);
-  const Pair two_points = pairs::both(2.0);
-
-  // Per pair of intervals i, i + 1 (0-based): the steps, the temperature
-  // and enthalpy shares with their sums, the slopes, the bend at their
-  // first points whether or not the pass measures it, whether it does, the
-  // two factors' conditions, and where the second fraction falls. The
-  // pass's bend shares of a pair need the next pair's amounts and are
-  // formed one pair behind.
-  double OUTSIDE[MAXPTS + 2], PHASE[MAXPTS + 2];  // masks, a lane per interval
-  Pair sums = pairs::both(-0.0);  // lane 0 the temperature share, lane 1 the enthalpy share
-  double sC = -0.0;               // -0.0 + x is x for every x: each sum starts at its first term
-  Pair slope_before = pairs::both(0.0), dt2_before = pairs::both(0.0);
-  Pair cl_before = pairs::both(0.0), ab_before = pairs::both(0.0), measured_before = pairs::both(0.0);
-  Pair point = {pairs::load(std::array<double, 2>{1.0, 2.0}.data())};  // first points, 1-based
-  unsigned y_falls = 0;  // bit i: WY(i + 1) > 1e-6 and WY(i + 2) < 1e-6
-  for (std::int64_t i = 0; i < NI; i += 2) {
-    const Pair T0 = pairs::load(WT + i), T1 = pairs::load(WT + i + 1);
-    const Pair dT = T1 - T0;
-    const Pair dH = pairs::load(WH + i + 1) - pairs::load(WH + i);
-    // The temperature share is cut to 1.0 here rather than after the bend
-    // pass: nothing in between reads it.
-    const Pair wtn = pairs::min(one, dT / TSPAN), whn = dH / HSCALE;
-    pairs::store(WTN + i, wtn);
-    pairs::store(WHN + i, whn);
-    sums = sums + pairs::low_lanes(wtn, whn);
-    if (i + 1 < NI) sums = sums + pairs::high_lanes(wtn, whn);
-
-    // The bend at points i + 1 and i + 2 (1-based) between the slopes of
-    // the intervals on either side. Small bends are damped quadratically
-    // below 0.01.
-    const Pair slope = dT / dH, dt2 = pairs::min(one, dT * dT);
-    const Pair s0 = pairs::shifted(slope_before, slope), d0 = pairs::shifted(dt2_before, dt2);
-    const Pair r = pairs::min(s0, slope) / pairs::max(s0, slope);
-    const Pair c0 = one - r;
-    const Pair c = pairs::select(pairs::less(c0, hundredth), c0 * c0 / hundredth, c0);
-    const Pair cl = dt2 * c, ab = d0 * c;
-    slope_before = slope;
-    dt2_before = dt2;
-
-    // A bend is measured at an interior point that is no break point. The
-    // pass's POSY is the last point where the second fraction falls; at
-    // entry it holds its reset value NO_POSITION, which matches no point, so
-    // the break points are the bubble and dew positions and these.
-    const Pair falls = pairs::greater(pairs::load(WY + i), ylimit) &
-                       pairs::less(pairs::load(WY + i + 1), ylimit);
-    y_falls |= pairs::bits(falls) << i;
-    const Pair breaks = falls | pairs::equal(point, POSBUB) | pairs::equal(point, POSDEW);
-    const Pair interior = pairs::greater(point, interior_low) & pairs::less(point, interior_high);
-    const Pair measured = pairs::and_not(interior, breaks);
-    point = point + two_points;
-
-    if (i > 0) {
-      const Pair wc = bend_shares(measured_before, pairs::shifted(measured_before, measured),
-                                  cl_before, pairs::shifted(ab_before, ab));
-      pairs::store(WC + i - 2, wc);
-      sC = sC + pairs::lane0(wc);
-      sC = sC + pairs::lane1(wc);
-    }
-    cl_before = cl;
-    ab_before = ab;
-    measured_before = measured;
-
-    // Outside the main window the host needs the curve only roughly;
-    // properties change fastest through the two-phase region. The working
-    // curve gives every working position a class 1 to 5.
-    pairs::store(OUTSIDE + i, pairs::less(T0, wlo) | pairs::greater(T0, whi));
-    pairs::store(PHASE + i,
-                 pairs::equal_small(WCLS + i, TWO_PHASE, BUBBLE, WCLS + i + 1, TWO_PHASE, DEW));
-  }
-  {
-    // The last pair: no point past it is measured, and its ab is never
-    // chosen there.
-    const std::int64_t i = (NI - 1) & ~std::int64_t{1};
-    const Pair none = pairs::both(0.0);
-    const Pair wc = bend_shares(measured_before, pairs::shifted(measured_before, none), cl_before,
-                                pairs::shifted(ab_before, none));
-    pairs::store(WC + i, wc);
-    sC = sC + pairs::lane0(wc);
-    if (i + 1 < NI) sC = sC + pairs::lane1(wc);
-  }
-  y_falls &= (1u << NI) - 1u;
-  if (y_falls != 0) C.POSY(k) = std::bit_width(y_falls);
-
-  // The three shares scaled to sum 1, as UNITSUM scales each; a share
-  // whose sum is 0 stays as it is, which division by 1.0 does exactly.
-  const double sT = pairs::lane0(sums), sH = pairs::lane1(sums);
-  const Pair byT = pairs::both(sT != 0.0 ? sT : 1.0), byH = pairs::both(sH != 0.0 ? sH : 1.0);
-  const Pair byC = pairs::both(sC != 0.0 ? sC : 1.0);
-  const Pair fifth = pairs::both(0.2), two = pairs::both(2.0), zero = pairs::both(0.0);
-  // Across a narrow phase change there is nothing to resolve.
-  const bool narrow = L.NARROW(k) == 1;
-  double SW = -0.0;
-  for (std::int64_t i = 0; i < NI; i += 2) {
-    const Pair wtn = pairs::load(WTN + i) / byT, whn = pairs::load(WHN + i) / byH;
-    const Pair wc = pairs::load(WC + i) / byC;
-    pairs::store(WTN + i, wtn);
-    pairs::store(WHN + i, whn);
-    pairs::store(WC + i, wc);
-    Pair w = wtn + whn + wc;
-    w = pairs::select(pairs::load(OUTSIDE + i), fifth * w, w);
-    w = pairs::select(pairs::load(PHASE + i), narrow ? zero : two * w, w);
-    pairs::store(W + i, w);
-    SW = SW + pairs::lane0(w);
-    if (i + 1 < NI) SW = SW + pairs::lane1(w);
-  }
-
-  // The expected numbers add up to M + 1.
-  const Pair bySW = pairs::both(SW), wanted = pairs::both(static_cast<double>(I.M + 1));
-  for (std::int64_t i = 0; i < NI; i += 2) {
-    const Pair w = pairs::load(W + i) / bySW;
-    pairs::store(W + i, w);
-    pairs::store(E + i, w * wanted);
-  }
+  if (weights_in_four_lanes())
+    weigh_intervals(FastFourLanes{}, W, L, C, I, k);
+  else
+    weigh_intervals(FastTwoLanes{}, W, L, C, I, k);
 }
 
 }  // namespace vornel

@@ -184,4 +184,29 @@ inline void counts(const double *x, std::int64_t n, double o, std::int64_t *coun
 
 #endif
 
+// The pair operations as members of one type, for code written for lanes
+// of any width (curves/interval_weights_lanes.h): WIDTH lanes of type V,
+// and pair_of(a, b, j), lane j of a and lane j of b as one pair.
+struct Lanes {
+  using V = Pair;
+  static constexpr int WIDTH = 2;
+  static V load(const double *p) { return pairs::load(p); }
+  static void store(double *p, V a) { pairs::store(p, a); }
+  static V both(double x) { return pairs::both(x); }
+  static V min(V a, V b) { return pairs::min(a, b); }
+  static V max(V a, V b) { return pairs::max(a, b); }
+  static V less(V a, V b) { return pairs::less(a, b); }
+  static V greater(V a, V b) { return pairs::greater(a, b); }
+  static V equal(V a, V b) { return pairs::equal(a, b); }
+  static V and_not(V a, V b) { return pairs::and_not(a, b); }
+  static V select(V m, V a, V b) { return pairs::select(m, a, b); }
+  static unsigned bits(V m) { return pairs::bits(m); }
+  static V equal_small(const std::int64_t *a, std::int64_t x, std::int64_t y,
+                       const std::int64_t *b, std::int64_t z, std::int64_t w) {
+    return pairs::equal_small(a, x, y, b, z, w);
+  }
+  static Pair pair_of(V a, V b, int j) { return j == 0 ? low_lanes(a, b) : high_lanes(a, b); }
+  static double lane(V a, int j) { return j == 0 ? lane0(a) : lane1(a); }
+};
+
 }  // namespace vornel::pairs

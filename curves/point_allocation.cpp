@@ -143,11 +143,19 @@ std::int64_t first_step_reaching(const double *E, std::int64_t n, std::int64_t M
 
 // Where to start: the step of the previous level of the call, whose
 // curve is mostly alike; for the first level the step at which shares that
-// average half a point short of their expected numbers would reach M.
+// average half a point short of their expected numbers would reach M,
+// 10 - 20 / NIW truncated, one for each NIW (1..MAXPTS - 1), formed once.
+struct FirstGuesses {
+  std::int64_t kk[MAXPTS];
+  constexpr FirstGuesses() : kk() {
+    for (std::int64_t n = 1; n < MAXPTS; ++n)
+      kk[n] = static_cast<std::int64_t>(10.0 - 20.0 / static_cast<double>(n));
+  }
+};
+constexpr FirstGuesses FIRST_GUESS;
+
 std::int64_t starting_step(std::int64_t hint, std::int64_t NIW) {
-  std::int64_t kk = hint >= FIRST_STEP && hint <= LAST_STEP
-                        ? hint
-                        : static_cast<std::int64_t>(10.0 - 20.0 / static_cast<double>(NIW));
+  std::int64_t kk = hint >= FIRST_STEP && hint <= LAST_STEP ? hint : FIRST_GUESS.kk[NIW];
   return kk < FIRST_STEP ? FIRST_STEP : kk > LAST_STEP ? LAST_STEP : kk;
 }
 

@@ -44,6 +44,14 @@ void drive(const CurveArgs &A, CurveStorage &S) {
   drive<Fast>(A, S);
 }
 
+// Not flattened: only the tests run these.
+void refine_curves(FastTwoLanes, const CurveArgs &A, CurveStorage &S) {
+  drive<FastTwoLanes>(A, S);
+}
+void refine_curves(FastFourLanes, const CurveArgs &A, CurveStorage &S) {
+  drive<FastFourLanes>(A, S);
+}
+
 // The storage in the driver's own frame: the compiler then knows that no
 // output the stages write can change it.
 [[gnu::flatten]] void refine_curves(Literal, const CurveArgs &A) {

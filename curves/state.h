@@ -127,6 +127,12 @@ struct Allocation {
 // both drivers.
 struct Literal {};
 struct Fast {};
+// The fast form with the interval weights in two lanes, the portable width,
+// or in four, which only a processor with 256-bit lanes runs
+// (weights_in_four_lanes). Fast takes the widest the processor has; either
+// is the fast form of every other stage.
+struct FastTwoLanes : Fast {};
+struct FastFourLanes : Fast {};
 
 // All of it, 8,176 bytes, in the frame of the call that uses it.
 struct CurveStorage {
@@ -170,6 +176,12 @@ void weigh_intervals(Literal, const Window &W, const LevelScan &L, WorkingCurve 
                      std::int64_t k);
 void weigh_intervals(Fast, const Window &W, const LevelScan &L, WorkingCurve &C, Intervals &I,
                      std::int64_t k);
+void weigh_intervals(FastTwoLanes, const Window &W, const LevelScan &L, WorkingCurve &C,
+                     Intervals &I, std::int64_t k);
+void weigh_intervals(FastFourLanes, const Window &W, const LevelScan &L, WorkingCurve &C,
+                     Intervals &I, std::int64_t k);
+// Whether this processor runs the weights in four lanes.
+bool weights_in_four_lanes();
 void allocate_points(Literal, const WorkingCurve &C, Intervals &I, Allocation &P, std::int64_t k);
 void allocate_points(Fast, const WorkingCurve &C, Intervals &I, Allocation &P, std::int64_t k);
 void write_level(const CurveArgs &A, const WorkingCurve &C, const Allocation &P,
@@ -178,6 +190,9 @@ void write_level(const CurveArgs &A, const WorkingCurve &C, const Allocation &P,
 // The whole call in the form given, on the storage given.
 void refine_curves(Literal, const CurveArgs &A, CurveStorage &S);
 void refine_curves(Fast, const CurveArgs &A, CurveStorage &S);
+// The fast form in the lanes given, for the tests of both widths.
+void refine_curves(FastTwoLanes, const CurveArgs &A, CurveStorage &S);
+void refine_curves(FastFourLanes, const CurveArgs &A, CurveStorage &S);
 // The same on storage in the call's own frame, as QQPTHXCURVE runs it.
 void refine_curves(Literal, const CurveArgs &A);
 void refine_curves(Fast, const CurveArgs &A);

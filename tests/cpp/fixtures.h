@@ -1,6 +1,6 @@
 // Flash tables shared by the layer's tests. They live in a translation unit
 // of their own, so the test binary also proves that two units including the
-// header link into one program.
+// header link into one program. They include the umbrella vornel.hpp.
 #pragma once
 
 #include "vornel/vornel.hpp"

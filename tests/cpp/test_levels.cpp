@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "vornel/vornel.hpp"
+#include "vornel/levels.hpp"  // the routine's header alone
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/cpp/fixtures.h"
-#include "vornel/vornel.hpp"
+#include "vornel/curves.hpp"
 
 namespace {
 

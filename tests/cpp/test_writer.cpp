@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "vornel/vornel.hpp"
+#include "vornel/psf_writer.hpp"  // the routine's header alone
 
 namespace {
 

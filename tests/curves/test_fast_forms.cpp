@@ -151,6 +151,15 @@ void literal_driver(const CurveArgs &A, CurveStorage &S) {
 void fast_driver(const CurveArgs &A, CurveStorage &S) {
   vornel::refine_curves(vornel::Fast{}, A, S);
 }
+// The fast form's interval weights in each width, whichever the processor
+// would choose; the four lanes only where it has them.
+void two_lane_driver(const CurveArgs &A, CurveStorage &S) {
+  vornel::refine_curves(vornel::FastTwoLanes{}, A, S);
+}
+void four_lane_driver(const CurveArgs &A, CurveStorage &S) {
+  vornel::refine_curves(vornel::FastFourLanes{}, A, S);
+}
+const bool FOUR_LANES = vornel::weights_in_four_lanes();
 
 // The whole call through one form's driver, on the storage given.
 Result run_form(void (*form)(const CurveArgs &, CurveStorage &), const Call &c, CurveStorage &S) {
@@ -183,40 +192,39 @@ void expect_same_working_values(const Call &c, const CurveStorage &fast,
   for (std::int64_t k = 1; k <= NLEV; ++k) {
     if (c.NPTS[k - 1] < 0 || c.NPTS[k - 1] > MAXPTS) return;  // refused call
   }
+  // Where a difference lies is said only when there is one: a trace set
+  // up for every value would cost more than the comparison.
   for (std::int64_t k = 1; k <= NLEV; ++k) {
-    SCOPED_TRACE(testing::Message() << "level " << k);
-    EXPECT_EQ(fast.curve.NW(k), lit.curve.NW(k));
-    EXPECT_EQ(fast.curve.NVAL(k), lit.curve.NVAL(k));
-    EXPECT_EQ(fast.curve.POSBUB(k), lit.curve.POSBUB(k));
-    EXPECT_EQ(fast.curve.POSDEW(k), lit.curve.POSDEW(k));
-    EXPECT_EQ(fast.curve.POSY(k), lit.curve.POSY(k));
-    EXPECT_EQ(fast.scan.NARROW(k), lit.scan.NARROW(k));
+    EXPECT_EQ(fast.curve.NW(k), lit.curve.NW(k)) << "level " << k;
+    EXPECT_EQ(fast.curve.NVAL(k), lit.curve.NVAL(k)) << "level " << k;
+    EXPECT_EQ(fast.curve.POSBUB(k), lit.curve.POSBUB(k)) << "level " << k;
+    EXPECT_EQ(fast.curve.POSDEW(k), lit.curve.POSDEW(k)) << "level " << k;
+    EXPECT_EQ(fast.curve.POSY(k), lit.curve.POSY(k)) << "level " << k;
+    EXPECT_EQ(fast.scan.NARROW(k), lit.scan.NARROW(k)) << "level " << k;
     for (const auto row :
          {&vornel::LevelScan::TBUB, &vornel::LevelScan::TDEW, &vornel::LevelScan::HBUB,
           &vornel::LevelScan::HDEW, &vornel::LevelScan::TMINW, &vornel::LevelScan::TMAXW,
           &vornel::LevelScan::HMINW, &vornel::LevelScan::HMAXW})
-      EXPECT_TRUE(same_value((fast.scan.*row)(k), (lit.scan.*row)(k)));
+      EXPECT_TRUE(same_value((fast.scan.*row)(k), (lit.scan.*row)(k))) << "level " << k;
     for (std::int64_t p = 1; p <= lit.curve.NW(k); ++p) {
-      SCOPED_TRACE(testing::Message() << "working position " << p);
-      EXPECT_TRUE(same_value(fast.curve.WT(p, k), lit.curve.WT(p, k)));
-      EXPECT_TRUE(same_value(fast.curve.WH(p, k), lit.curve.WH(p, k)));
-      EXPECT_TRUE(same_value(fast.curve.WX(p, k), lit.curve.WX(p, k)));
-      EXPECT_TRUE(same_value(fast.curve.WY(p, k), lit.curve.WY(p, k)));
-      EXPECT_EQ(fast.curve.WIDX(p, k), lit.curve.WIDX(p, k));
-      EXPECT_EQ(fast.curve.WCLS(p, k), lit.curve.WCLS(p, k));
+      for (const auto row : {&vornel::WorkingCurve::WT, &vornel::WorkingCurve::WH,
+                             &vornel::WorkingCurve::WX, &vornel::WorkingCurve::WY})
+        EXPECT_TRUE(same_value((fast.curve.*row)(p, k), (lit.curve.*row)(p, k)))
+            << "level " << k << ", working position " << p;
+      EXPECT_EQ(fast.curve.WIDX(p, k), lit.curve.WIDX(p, k))
+          << "level " << k << ", working position " << p;
+      EXPECT_EQ(fast.curve.WCLS(p, k), lit.curve.WCLS(p, k))
+          << "level " << k << ", working position " << p;
     }
   }
   // The interval rows hold the last level's values.
   EXPECT_EQ(fast.intervals.NIW, lit.intervals.NIW);
   EXPECT_EQ(fast.intervals.M, lit.intervals.M);
-  for (std::int64_t i = 1; i <= lit.intervals.NIW; ++i) {
-    SCOPED_TRACE(testing::Message() << "interval " << i);
-    EXPECT_TRUE(same_value(fast.intervals.WTN(i), lit.intervals.WTN(i)));
-    EXPECT_TRUE(same_value(fast.intervals.WHN(i), lit.intervals.WHN(i)));
-    EXPECT_TRUE(same_value(fast.intervals.WC(i), lit.intervals.WC(i)));
-    EXPECT_TRUE(same_value(fast.intervals.W(i), lit.intervals.W(i)));
-    EXPECT_TRUE(same_value(fast.intervals.E(i), lit.intervals.E(i)));
-  }
+  for (std::int64_t i = 1; i <= lit.intervals.NIW; ++i)
+    for (const auto row : {&vornel::Intervals::WTN, &vornel::Intervals::WHN, &vornel::Intervals::WC,
+                           &vornel::Intervals::W, &vornel::Intervals::E})
+      EXPECT_TRUE(same_value((fast.intervals.*row)(i), (lit.intervals.*row)(i)))
+          << "interval " << i;
   for (std::int64_t i = 1; i <= MAXPTS; ++i)
     EXPECT_EQ(fast.allocation.NADD(i), lit.allocation.NADD(i)) << i;
   for (std::int64_t q = 1; q <= c.NPTS[NLEV - 1]; ++q)
@@ -233,18 +241,18 @@ void expect_same_outputs(const Result &fast, const Result &lit) {
   for (int i = 0; i < 10; ++i) ASSERT_EQ(fast.ISTAT[i], lit.ISTAT[i]) << "ISTAT " << i + 1;
 }
 
+// The fast form in each width of the interval weights that the processor
+// runs (Fast itself runs the widest), then QQPTHXCURVE.
 void expect_same_result(const Call &c) {
   const Result lit = run_form(literal_driver, c, LIT);
-  const Result fast = run_form(fast_driver, c, FAST);
-  {
-    SCOPED_TRACE("fast form");
-    expect_same_outputs(fast, lit);
+  for (const bool four : {false, true}) {
+    if (four && !FOUR_LANES) continue;
+    SCOPED_TRACE(four ? "fast form, four lanes" : "fast form, two lanes");
+    expect_same_outputs(run_form(four ? four_lane_driver : two_lane_driver, c, FAST), lit);
+    expect_same_working_values(c, FAST, LIT);
   }
-  {
-    SCOPED_TRACE("QQPTHXCURVE");
-    expect_same_outputs(run(QQPTHXCURVE, c), lit);
-  }
-  expect_same_working_values(c, FAST, LIT);
+  SCOPED_TRACE("QQPTHXCURVE");
+  expect_same_outputs(run(QQPTHXCURVE, c), lit);
 }
 
 TEST(FastForms, WholeCallsAgreeWithTheLiteralStagesOnRandomTables) {
@@ -446,30 +454,53 @@ TEST(FastForms, IntervalWeightsAgreeOnRandomWorkingCurves) {
     F.curve.POSBUB(k) = r.below(nw + 2);
     F.curve.POSDEW(k) = r.one_in(3) ? F.curve.POSBUB(k) : r.below(nw + 2);
     double T = F.window.TLO - r.uniform(0.0, 30.0), H = r.uniform(0.0, 1.0e4);
+    // Now and then a nearly straight curve, whose bends are mostly below
+    // 0.01 and damped, or a single step across the whole window, which
+    // makes the temperature shares sum to exactly 1.0.
+    const int shape = static_cast<int>(r.below(8));
+    const std::int64_t jump = 2 + r.below(nw + 1);
     for (std::int64_t p = 1; p <= nw; ++p) {
-      // Equal temperatures, equal enthalpies, steps below and above 1.
-      T += r.one_in(6) ? 0.0 : r.one_in(4) ? r.uniform(0.0, 1.0) : r.uniform(-3.0, 15.0);
-      H += r.one_in(6) ? 0.0 : r.uniform(-100.0, 3000.0);
+      if (shape == 0) {
+        const double dT = r.uniform(1.0, 10.0);
+        T += dT;
+        H += 200.0 * dT * (1.0 + (r.one_in(3) ? r.uniform(-0.02, 0.02) : 0.0));
+      } else if (shape == 1) {
+        T += p == jump ? F.scan.TSPAN * (r.one_in(2) ? 1.0 : 1.5) : 0.0;
+        H += r.uniform(0.0, 3000.0);
+      } else {
+        // Equal temperatures, equal enthalpies, steps below and above 1.
+        T += r.one_in(6) ? 0.0 : r.one_in(4) ? r.uniform(0.0, 1.0) : r.uniform(-3.0, 15.0);
+        H += r.one_in(6) ? 0.0 : r.uniform(-100.0, 3000.0);
+      }
       F.curve.WT(p, k) = r.one_in(40) ? r.special() : T;
       F.curve.WH(p, k) = r.one_in(40) ? r.special() : H;
       F.curve.WY(p, k) = r.one_in(3) ? r.uniform(0.0, 2.0e-6) : 0.0;
       F.curve.WCLS(p, k) = 1 + r.below(5);
     }
     L = F;
-    vornel::weigh_intervals(vornel::Fast{}, F.window, F.scan, F.curve, F.intervals, k);
     vornel::weigh_intervals(vornel::Literal{}, L.window, L.scan, L.curve, L.intervals, k);
-    SCOPED_TRACE(testing::Message() << "trial " << trial << " NW " << nw);
-    ASSERT_EQ(F.intervals.NI, L.intervals.NI);
-    ASSERT_EQ(F.intervals.M, L.intervals.M);
-    ASSERT_EQ(F.intervals.NIW, L.intervals.NIW);
-    ASSERT_EQ(F.curve.POSY(k), L.curve.POSY(k));
-    for (std::int64_t i = 1; i <= L.intervals.NIW; ++i) {
-      SCOPED_TRACE(testing::Message() << "interval " << i);
-      ASSERT_TRUE(same_value(F.intervals.WTN(i), L.intervals.WTN(i)));
-      ASSERT_TRUE(same_value(F.intervals.WHN(i), L.intervals.WHN(i)));
-      ASSERT_TRUE(same_value(F.intervals.WC(i), L.intervals.WC(i)));
-      ASSERT_TRUE(same_value(F.intervals.W(i), L.intervals.W(i)));
-      ASSERT_TRUE(same_value(F.intervals.E(i), L.intervals.E(i)));
+    const CurveStorage before = F;
+    for (const bool four : {false, true}) {
+      if (four && !FOUR_LANES) continue;
+      F = before;
+      if (four)
+        vornel::weigh_intervals(vornel::FastFourLanes{}, F.window, F.scan, F.curve, F.intervals, k);
+      else
+        vornel::weigh_intervals(vornel::FastTwoLanes{}, F.window, F.scan, F.curve, F.intervals, k);
+      SCOPED_TRACE(testing::Message() << "trial " << trial << " NW " << nw
+                                      << (four ? " four lanes" : " two lanes"));
+      ASSERT_EQ(F.intervals.NI, L.intervals.NI);
+      ASSERT_EQ(F.intervals.M, L.intervals.M);
+      ASSERT_EQ(F.intervals.NIW, L.intervals.NIW);
+      ASSERT_EQ(F.curve.POSY(k), L.curve.POSY(k));
+      for (std::int64_t i = 1; i <= L.intervals.NIW; ++i) {
+        SCOPED_TRACE(testing::Message() << "interval " << i);
+        ASSERT_TRUE(same_value(F.intervals.WTN(i), L.intervals.WTN(i)));
+        ASSERT_TRUE(same_value(F.intervals.WHN(i), L.intervals.WHN(i)));
+        ASSERT_TRUE(same_value(F.intervals.WC(i), L.intervals.WC(i)));
+        ASSERT_TRUE(same_value(F.intervals.W(i), L.intervals.W(i)));
+        ASSERT_TRUE(same_value(F.intervals.E(i), L.intervals.E(i)));
+      }
     }
   }
 }

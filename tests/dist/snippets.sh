@@ -105,6 +105,23 @@ body=$(snippet "$docs/cpp.md" cpp "vornel::refine(table)")
 [ "$(wc -l <"$d/out.txt")" = 12 ] || { echo "the C++ snippet printed no 12 points:"; cat "$d/out.txt"; exit 1; }
 grep -q '^301 My stream ' "$d/stream.psf" || { echo "the C++ snippet wrote no header"; exit 1; }
 
+echo "== docs/cpp.md: one routine's header alone"
+d=$scratch/cpp-levels
+rm -rf "$d" && mkdir -p "$d"
+body=$(snippet "$docs/cpp.md" cpp "#include <vornel/levels.hpp>")
+grep -q '#include <vornel/vornel.hpp>' <<<"$body" && { echo "the levels snippet includes vornel.hpp"; exit 1; }
+{
+  grep '^#include' <<<"$body"
+  echo "int main() {"
+  grep -v '^#include' <<<"$body"
+  echo "}"
+} >"$d/snippet.cpp"
+(cd "$d" && PKG_CONFIG_PATH=$tree/lib/pkgconfig bash -euc \
+  'c++ -std=c++20 -Wall -Werror snippet.cpp $(pkg-config --cflags --libs vornel) -o snippet')
+(cd "$d" && env -u LD_LIBRARY_PATH ./snippet >out.txt)
+[ "$(head -1 "$d/out.txt")" = 1000000 ] && [ "$(wc -l <"$d/out.txt")" = 3 ] ||
+  { echo "the levels snippet printed no 3 levels:"; cat "$d/out.txt"; exit 1; }
+
 echo "== docs/cpp.md: the C++ host through pkg-config"
 d=$scratch/cpp-pc
 rm -rf "$d" && mkdir -p "$d"

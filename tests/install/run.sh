@@ -9,7 +9,8 @@ prefix=$scratch/prefix
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
 
 for f in include/vornel/vornel.h include/vornel/units.h include/vornel/vornel.hpp include/vornel/words.hpp include/vornel/psf_layout.h \
-         include/vornel/shortest_text.hpp \
+         include/vornel/shortest_text.hpp include/vornel/checks.hpp include/vornel/levels.hpp \
+         include/vornel/curves.hpp include/vornel/psf_writer.hpp \
          lib*/libVornel.so lib*/libvornel_units.so bin/vornel \
          share/vornel/examples/water.json share/vornel/examples/propane_butane.json \
          share/vornel/examples/wet_stream.json \

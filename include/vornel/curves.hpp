@@ -1,0 +1,352 @@
+// curves.hpp -- QQPTHXCURVE in the C++ layer: a flash table of levels and
+// points in, per level the refined points (origin, row, phase class) and
+// the decoded status out, every input checked before the call.
+//
+//   vornel::refinement r = vornel::refine(table);   // per level: points, rows, classes,
+//                                                   // and the level's pressure
+//   std::cout << r.levels[0][0].phase;              // "liquid": to_string, operator<<
+//
+// Part of vornel/vornel.hpp, which includes it; a host may include it alone.
+#ifndef VORNEL_CURVES_HPP
+#define VORNEL_CURVES_HPP
+
+// Below C++20 the spans and concepts of this layer would each fail on their
+// own; one message says what is wrong instead.
+#if (defined(_MSVC_LANG) ? _MSVC_LANG : __cplusplus) < 202002L
+#error "vornel/curves.hpp needs C++20 (-std=c++20 or /std:c++20; the CMake target Vornel::Vornel asks for it)"
+#else
+
+#include <vornel/checks.hpp>
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vornel {
+
+// ------------------------------------------------------------------ curves
+
+// Phase class of a point (KOUT, and the stream's two codes of ICTL(3..4)).
+enum class phase_class : std::int64_t {
+  liquid = VORNEL_LIQUID,
+  bubble_point = VORNEL_BUBBLE,
+  two_phase = VORNEL_TWO_PHASE,
+  dew_point = VORNEL_DEW,
+  vapour = VORNEL_VAPOUR,
+};
+
+struct flash_point {
+  double temperature = 0.0;
+  double enthalpy = 0.0;
+  double vapour_fraction = 0.0;
+  double second_fraction = 0.0;
+};
+
+struct flash_level {
+  std::optional<double> pressure{};  // informational: not passed to the routine
+  std::int64_t bubble = 0;           // row of the bubble point, 1-based; 0 = none
+  std::int64_t dew = 0;              // row of the dew point, 1-based; 0 = none
+  std::vector<flash_point> points{};  // at most 24
+};
+
+// A coarse flash table of one stream, the input of QQPTHXCURVE.
+struct flash_table {
+  std::string name{};                       // the stream's name: at most 40, printable ASCII
+  std::int64_t target = 0;                  // NTARGET, 0 to 24
+  std::array<phase_class, 2> phase_codes{}; // ICTL(3), ICTL(4); must be set
+  std::array<double, 2> window{};           // TWIN(1), TWIN(2)
+  std::array<double, 2> secondary{};        // TWIN(3), TWIN(5); TWIN(3) is the reach target
+  std::vector<flash_level> levels{};        // at most 5
+};
+
+// Where a refined point comes from.
+enum class origin {
+  input_point,  // repeats an input point (row and position say which)
+  new_point,    // placed between two working points
+  reach_point,  // an end of the working curve beyond the input points
+};
+
+struct refined_point {
+  double temperature = 0.0;
+  origin source = origin::new_point;
+  std::int64_t position = 0;  // IOUT: the point's position in the packed input, 0 = none
+  std::int64_t row = 0;       // the same point's row within its level, 0 = none
+  phase_class phase = phase_class::liquid;
+};
+
+// ISTAT(1): which levels show a phase change.
+enum class phase_change_status : std::int64_t { none = 0, every_level = 1, some_levels = 2 };
+// ISTAT(2): which levels carry a second fraction above 1e-6.
+enum class second_fraction_status : std::int64_t { none = 0, every_level = 1, some_levels = 2 };
+// ISTAT(3): how large the second fraction is.
+enum class second_fraction_size : std::int64_t {
+  partial = 0,      // above 0.005 somewhere, but not every level has one
+  significant = 1,  // in every level, and above 0.005 somewhere
+  negligible = 2,   // never above 0.005, or absent
+};
+
+struct curve_status {
+  phase_change_status phase_change = phase_change_status::none;
+  second_fraction_status second_fraction = second_fraction_status::none;
+  second_fraction_size size = second_fraction_size::partial;
+  std::array<std::int64_t, 10> codes{};  // ISTAT as returned
+};
+
+// The refined points of one level, at most 24, in the order of the
+// routine's output; a list of refined_point like any vector.
+struct refined_level : std::vector<refined_point> {
+  std::optional<double> pressure{};  // the flash level's pressure, when the table gave one
+};
+
+struct refinement {
+  std::int64_t target = 0;  // the NTARGET of the call
+  curve_status status;
+  std::vector<refined_level> levels{};  // one per level of the table
+};
+
+// The words for codes, as the vornel tool prints them.
+constexpr const char *describe(phase_class c) noexcept {
+  switch (c) {
+    case phase_class::liquid: return "liquid";
+    case phase_class::bubble_point: return "bubble point";
+    case phase_class::two_phase: return "two-phase";
+    case phase_class::dew_point: return "dew point";
+    case phase_class::vapour: return "vapour";
+  }
+  return "unclassified";
+}
+constexpr const char *describe(origin o) noexcept {
+  switch (o) {
+    case origin::input_point: return "input";
+    case origin::reach_point: return "reach";
+    case origin::new_point: break;
+  }
+  return "new";
+}
+constexpr const char *describe(phase_change_status s) noexcept {
+  switch (s) {
+    case phase_change_status::none: return "no level shows a phase change";
+    case phase_change_status::every_level: return "every level shows a phase change";
+    case phase_change_status::some_levels: return "some levels show a phase change";
+  }
+  return "unknown code";
+}
+constexpr const char *describe(second_fraction_status s) noexcept {
+  switch (s) {
+    case second_fraction_status::none: return "no level has a second fraction";
+    case second_fraction_status::every_level: return "every level has a second fraction";
+    case second_fraction_status::some_levels: return "some levels have a second fraction";
+  }
+  return "unknown code";
+}
+constexpr const char *describe(second_fraction_size s) noexcept {
+  switch (s) {
+    case second_fraction_size::partial: return "above 0.005 somewhere, not in every level";
+    case second_fraction_size::significant: return "in every level and above 0.005 somewhere";
+    case second_fraction_size::negligible: return "never above 0.005 (or absent)";
+  }
+  return "unknown code";
+}
+
+// ------------------------------------------------------------ checks
+
+namespace detail {
+
+// Level k (0-based) of a table: named "level k+1" in the message, as the
+// tool and Python name it, with the member after the words.
+inline void check_flash_level(const flash_level &lev, std::size_t k) {
+  const std::string member = "table.levels[" + std::to_string(k) + "]";
+  const std::string place = "level " + std::to_string(k + 1);
+  const auto npts = static_cast<std::int64_t>(lev.points.size());
+  if (npts > limits::max_points) {
+    throw limit_error(member + ".points", place + ", points",
+                      std::to_string(npts) + "; " + std::string(words::points));
+  }
+  const auto row = [&](std::int64_t r, const char *which) {
+    if (r < 0 || r > npts) {
+      throw limit_error(member + "." + which, place + ", " + which,
+                        std::to_string(r) + "; " + words::row_of(npts));
+    }
+  };
+  row(lev.bubble, "bubble");
+  row(lev.dew, "dew");
+}
+
+inline void check_flash_table(const flash_table &t) {
+  // The name is the stream's name of the property files made from the
+  // table: it is held to what a header record takes.
+  check_name(t.name, "table.name");
+  check_range(t.target, 0, limits::max_target, "table.target", words::target);
+  for (std::size_t i = 0; i < 2; ++i) {
+    check_range(static_cast<std::int64_t>(t.phase_codes[i]), limits::min_phase_class,
+                limits::max_phase_class, "table.phase_codes[" + std::to_string(i) + "]",
+                words::phase_class);
+  }
+  // A window temperature above 1e30 is one not supplied; a NaN is no
+  // temperature at all, and the windows made from it depend on the order of
+  // the comparisons; an infinite one makes the window's span, and so every
+  // closeness threshold, infinite or NaN.
+  for (std::size_t i = 0; i < 2; ++i) {
+    if (!std::isfinite(t.window[i])) {
+      throw limit_error("table.window[" + std::to_string(i) + "]",
+                        number_text(t.window[i]) + "; " + std::string(words::window));
+    }
+    if (!std::isfinite(t.secondary[i])) {
+      throw limit_error("table.secondary[" + std::to_string(i) + "]",
+                        number_text(t.secondary[i]) + "; " + std::string(words::window));
+    }
+  }
+  const auto nlev = static_cast<std::int64_t>(t.levels.size());
+  if (nlev > limits::max_levels) {
+    throw limit_error("table.levels", std::to_string(nlev) + "; " + std::string(words::levels));
+  }
+  for (std::size_t k = 0; k < t.levels.size(); ++k) check_flash_level(t.levels[k], k);
+}
+
+}  // namespace detail
+
+// ------------------------------------------------------------ the call
+
+namespace detail {
+
+// The flash table in QQPTHXCURVE's by-reference form. At most 5 levels of 24
+// points: the packed input never exceeds 120 points.
+struct packed_table {
+  std::int64_t ICTL[4] = {};
+  double TWIN[10] = {};
+  std::int64_t NPTS[VORNEL_MAX_LEVELS] = {}, IBUB[VORNEL_MAX_LEVELS] = {},
+               IDEW[VORNEL_MAX_LEVELS] = {};
+  double TIN[VORNEL_MAX_OUTPUT] = {}, HIN[VORNEL_MAX_OUTPUT] = {}, XIN[VORNEL_MAX_OUTPUT] = {},
+         YIN[VORNEL_MAX_OUTPUT] = {};
+};
+
+inline void pack(const flash_table &t, packed_table &in) {
+  in.ICTL[0] = static_cast<std::int64_t>(t.levels.size());
+  in.ICTL[1] = t.target;
+  in.ICTL[2] = static_cast<std::int64_t>(t.phase_codes[0]);
+  in.ICTL[3] = static_cast<std::int64_t>(t.phase_codes[1]);
+  in.TWIN[0] = t.window[0];
+  in.TWIN[1] = t.window[1];
+  in.TWIN[2] = t.secondary[0];
+  in.TWIN[4] = t.secondary[1];
+  std::size_t g = 0;
+  for (std::size_t k = 0; k < t.levels.size(); ++k) {
+    const flash_level &lev = t.levels[k];
+    in.NPTS[k] = static_cast<std::int64_t>(lev.points.size());
+    in.IBUB[k] = lev.bubble;
+    in.IDEW[k] = lev.dew;
+    for (const flash_point &p : lev.points) {
+      in.TIN[g] = p.temperature;
+      in.HIN[g] = p.enthalpy;
+      in.XIN[g] = p.vapour_fraction;
+      in.YIN[g] = p.second_fraction;
+      ++g;
+    }
+  }
+}
+
+inline curve_status decode_status(const std::int64_t (&ISTAT)[10]) {
+  curve_status s;
+  s.phase_change = static_cast<phase_change_status>(ISTAT[0]);
+  s.second_fraction = static_cast<second_fraction_status>(ISTAT[1]);
+  s.size = static_cast<second_fraction_size>(ISTAT[2]);
+  for (std::size_t i = 0; i < 10; ++i) s.codes[i] = ISTAT[i];
+  return s;
+}
+
+}  // namespace detail
+
+// QQPTHXCURVE on a flash table. Throws limit_error, before the call, for
+// more than 5 levels or 24 points in a level, a target outside 0..24, a
+// bubble or dew row outside 0..points, a phase code outside 1..5, a window
+// temperature that is not finite, or a name that a property file's header could not
+// hold. A NaN point temperature or enthalpy is not refused: the routine
+// screens that point out.
+inline refinement refine(const flash_table &table) {
+  detail::check_flash_table(table);
+  detail::packed_table in;
+  detail::pack(table, in);
+  double TOUT[VORNEL_MAX_OUTPUT];
+  std::int64_t NOUT[VORNEL_MAX_LEVELS], IOUT[VORNEL_MAX_OUTPUT], KOUT[VORNEL_MAX_OUTPUT],
+      ISTAT[10];
+  QQPTHXCURVE(in.ICTL, in.TWIN, in.NPTS, in.IBUB, in.IDEW, nullptr, in.TIN, in.HIN, in.XIN,
+              in.YIN, TOUT, NOUT, IOUT, KOUT, ISTAT);
+
+  refinement r;
+  r.target = table.target;
+  r.status = detail::decode_status(ISTAT);
+  std::int64_t pos = 0, off = 0;
+  for (std::size_t k = 0; k < table.levels.size(); ++k) {
+    refined_level level;
+    level.pressure = table.levels[k].pressure;
+    const std::int64_t n = NOUT[k];
+    for (std::int64_t i = 0; i < n && pos < limits::max_output; ++i, ++pos) {
+      refined_point p;
+      p.temperature = TOUT[pos];
+      p.phase = static_cast<phase_class>(KOUT[pos]);
+      p.position = IOUT[pos];
+      if (p.position > 0) {
+        p.source = origin::input_point;
+        p.row = p.position - off;
+      } else {
+        // Reach points are the working curve's ends; new points always lie
+        // between two working points.
+        p.source = (i == 0 || i == n - 1) ? origin::reach_point : origin::new_point;
+      }
+      level.push_back(p);
+    }
+    r.levels.push_back(std::move(level));
+    off += in.NPTS[k];
+  }
+  return r;
+}
+
+// ------------------------------------------------------------ codes as text
+
+inline std::string to_string(phase_class c) {
+  return detail::enum_text(c, describe(c), "unclassified", "phase class");
+}
+inline std::string to_string(origin o) {
+  switch (o) {
+    case origin::input_point:
+    case origin::new_point:
+    case origin::reach_point: return describe(o);
+  }
+  return "origin " + std::to_string(static_cast<int>(o));
+}
+inline std::string to_string(phase_change_status s) {
+  return detail::enum_text(s, describe(s), "unknown code", "phase change status");
+}
+inline std::string to_string(second_fraction_status s) {
+  return detail::enum_text(s, describe(s), "unknown code", "second fraction status");
+}
+inline std::string to_string(second_fraction_size s) {
+  return detail::enum_text(s, describe(s), "unknown code", "second fraction size");
+}
+
+inline std::ostream &operator<<(std::ostream &out, phase_class c) { return out << to_string(c); }
+inline std::ostream &operator<<(std::ostream &out, origin o) { return out << to_string(o); }
+inline std::ostream &operator<<(std::ostream &out, phase_change_status s) { return out << to_string(s); }
+inline std::ostream &operator<<(std::ostream &out, second_fraction_status s) { return out << to_string(s); }
+inline std::ostream &operator<<(std::ostream &out, second_fraction_size s) { return out << to_string(s); }
+
+namespace detail {
+template <> inline constexpr bool is_code<phase_class> = true;
+template <> inline constexpr bool is_code<origin> = true;
+template <> inline constexpr bool is_code<phase_change_status> = true;
+template <> inline constexpr bool is_code<second_fraction_status> = true;
+template <> inline constexpr bool is_code<second_fraction_size> = true;
+}  // namespace detail
+
+}  // namespace vornel
+
+#endif  // C++20
+
+#endif  // VORNEL_CURVES_HPP
