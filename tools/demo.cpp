@@ -1,5 +1,6 @@
 #include "tools/demo.h"
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -40,7 +41,8 @@ const char *class_letter(phase_class cls) {
 }
 
 // The input rows that carry a second fraction, as the status counts them
-// (above 1e-6): "rows 1-9 of 13, up to 0.014474", or "no second fraction".
+// (above 1e-6): "rows 1-9 of 13, up to 0.014474 kg/kg", or "no second
+// fraction". The bundled tables give both fractions by mass.
 std::string second_fraction_rows(const FlashLevel &lev) {
   constexpr double floor = 1.0e-6;
   std::string rows;
@@ -59,15 +61,28 @@ std::string second_fraction_rows(const FlashLevel &lev) {
   }
   if (count == 0) return "no second fraction";
   char tail[64];
-  std::snprintf(tail, sizeof tail, " of %zu, up to %.6g", n, largest);
+  std::snprintf(tail, sizeof tail, " of %zu, up to %.6g kg/kg", n, largest);
   return "second fraction in row" + std::string(count == 1 ? " " : "s ") + rows + tail;
+}
+
+// The three status codes as two sentences: "Every level shows a phase
+// change. Every level has a second fraction, above 0.005 kg/kg in at least
+// one row." The size is said only of a second fraction there is.
+std::string status_sentences(const curve_status &s) {
+  std::string first = describe(s.phase_change), second = describe(s.second_fraction);
+  first[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(first[0])));
+  second[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(second[0])));
+  if (s.second_fraction != second_fraction_status::none) {
+    second += s.size == second_fraction_size::negligible ? ", nowhere above 0.005 kg/kg"
+                                                         : ", above 0.005 kg/kg in at least one row";
+  }
+  return first + ". " + second + ".";
 }
 
 void print_curve_summary(const FlashTable &t, const refinement &r) {
   std::printf("  %s, target %lld points per level\n", t.name.c_str(),
               static_cast<long long>(r.target));
-  std::printf("    status: %s; %s; its size: %s\n", describe(r.status.phase_change),
-              describe(r.status.second_fraction), describe(r.status.size));
+  std::printf("    Status: %s\n", status_sentences(r.status).c_str());
   for (std::size_t k = 0; k < r.levels.size(); ++k) {
     int input = 0, added = 0, reach = 0;
     for (const refined_point &p : r.levels[k]) {

@@ -117,7 +117,7 @@ class JsonSource : public std::streambuf {
     switch (first_) {
       case '[': what = "a list"; break;
       case '"': what = "a string"; break;
-      case 't': case 'f': what = "true/false"; break;
+      case 't': case 'f': what = "a boolean"; break;
       case 'n': what = "null"; break;
       case '-': what = "a number"; break;
       default: if (first_ >= '0' && first_ <= '9') what = "a number";
@@ -287,7 +287,7 @@ Where Where::at(const std::string &sub) const {
 
 const char *type_word(const nlohmann::json &v) {
   if (v.is_null()) return "null";
-  if (v.is_boolean()) return "true/false";
+  if (v.is_boolean()) return "a boolean";
   if (v.is_number()) return "a number";
   if (v.is_string()) return "a string";
   if (v.is_array()) return "a list";

@@ -38,7 +38,7 @@ namespace {
 
 void need_finite(double p, const char *name) {
   if (!std::isfinite(p)) {
-    throw vt::Failure(std::string(name) + ": " + std::string(vornel::words::pressure), vt::EXIT_USAGE);
+    throw vt::UsageFailure(std::string(name) + ": " + std::string(vornel::words::pressure));
   }
 }
 
@@ -90,7 +90,7 @@ CLI::Validator real_number() {
 std::string input_path(const std::string &name) {
   if (name != "-") return name;
 #ifdef _WIN32
-  throw vt::Failure("-: standard input as a file is not available on Windows; give a file name", vt::EXIT_USAGE);
+  throw vt::UsageFailure("-: standard input as a file is not available on Windows; give a file name");
 #else
   return "/dev/stdin";
 #endif
@@ -144,7 +144,7 @@ std::string program_name(const char *argv0) {
 // default (standard output for psf sample).
 void need_file_name(const CLI::App &cmd, const char *option, const std::string &value) {
   if (cmd.get_option(option)->count() > 0 && value.empty()) {
-    throw vt::Failure(std::string(option) + ": the file name is empty", vt::EXIT_USAGE);
+    throw vt::UsageFailure(std::string(option) + ": the file name is empty");
   }
 }
 
@@ -365,6 +365,10 @@ int main(int argc, char **argv) {
     } else if (*demo) {
       code = vt::run_demo(examples_dir, out_dir);
     }
+  } catch (const vt::UsageFailure &e) {
+    const int code = report(e.what(), e.exit_code);
+    std::fprintf(stderr, "run '%s --help' for the usage\n", command.c_str());
+    return code;
   } catch (const vt::Failure &e) {
     return report(e.what(), e.exit_code);
   } catch (const std::exception &e) {

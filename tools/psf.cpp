@@ -130,10 +130,9 @@ std::int64_t write_whole(const std::string &path, const std::function<void(vorne
 
 std::int64_t write_sample(const std::string &path, std::int64_t rows) {
   if (rows < SAMPLE_ROWS_MIN || rows > SAMPLE_ROWS_MAX) {
-    throw Failure("--rows " + std::to_string(rows) +
-                      ": the sample table has rows 1 to 24 and the kind-33 block starts at "
-                      "row 4, so the last row must be 4 to 24",
-                  EXIT_USAGE);
+    throw UsageFailure("--rows " + std::to_string(rows) +
+                       ": the sample table has rows 1 to 24 and the kind-33 block starts at "
+                       "row 4, so the last row must be 4 to 24");
   }
   if (path.empty() || path == "-") {
     vornel::psf_writer out(vornel::standard_output);
@@ -210,6 +209,10 @@ PsfDocument parse_psf_document(const nlohmann::json &doc, const std::string &fil
   if (const nlohmann::json *n = field(doc, "name", top, false); n && !n->is_null()) out.name = stream_name(*n, top);
   const nlohmann::json &blocks = *field(doc, "blocks", top, true);
   if (!blocks.is_array()) top.fail(std::string("\"blocks\" must be a list, got ") + type_word(blocks));
+  // Written as asked, as every list is, with what the file will be.
+  if (blocks.empty())
+    top.warn("\"blocks\" is empty, so the file written is empty: 'vornel psf check' reports that "
+             "(\"the file is empty: a property file holds at least one block\")");
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     const Where w = top.at("block " + std::to_string(i + 1));
     const nlohmann::json &b = blocks[i];

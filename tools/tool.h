@@ -29,6 +29,13 @@ struct Failure : std::runtime_error {
   int exit_code;
 };
 
+// A mistake on the command line found once it is parsed (a value out of
+// range, an empty file name): exit 2, and main() points at the help of the
+// subcommand, as for the parser's own errors.
+struct UsageFailure : Failure {
+  explicit UsageFailure(const std::string &message) : Failure(message, EXIT_USAGE) {}
+};
+
 // The exit status of a run whose reader of standard output goes away (a
 // pipe into `head`): the run ends then, at once and without a message,
 // with the status it has come to so far. 0 while a display is being

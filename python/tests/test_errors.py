@@ -22,7 +22,7 @@ def call(**change):
     (dict(target=25), "^target is 25; the points wanted per level are 0 to 24$"),
     (dict(target=-1), "^target is -1; the points wanted per level are 0 to 24$"),
     (dict(target=12.5), "^target must be a whole number, got 12.5$"),
-    (dict(target=True), "^target must be a whole number, got true/false$"),
+    (dict(target=True), "^target must be a whole number, got a boolean$"),
     (dict(target="12"), "^target must be a whole number, got a string$"),
     # Whole numbers beyond any 64-bit count, written either way.
     (dict(target=1e300), r"^target is 1e\+300, out of range; the points wanted per level"),
@@ -42,7 +42,7 @@ def call(**change):
     (dict(levels=[{"points": [PT[0], ["320", 1.0, 0.0, 0.0]]}]),
      "level 1, point 2: temperature must be a number or null, got a string"),
     (dict(levels=[{"points": [PT[0], [320.0, True, 0.0, 0.0]]}]),
-     "level 1, point 2: enthalpy must be a number or null, got true/false"),
+     "level 1, point 2: enthalpy must be a number or null, got a boolean"),
     (dict(levels=[{"points": PT}, {"points": [PT[0], PT[1][:3]]}]),
      "level 2, point 2: must be a list of 4 numbers .*got a list of 3"),
     (dict(levels=[{"bubble": 1}]), 'level 1: the field "points" is missing'),

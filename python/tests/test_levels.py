@@ -71,7 +71,7 @@ def test_raw_levels_fill_unused_slots_with_the_undefined_marker():
     (dict(p1=float("inf"), p2=1e5), "^p1 is inf; a pressure must be a finite number"),
     (dict(p1=1e6, p2=-float("inf")), "^p2 is -inf; "),
     (dict(p1=1e6, p3=float("nan")), r"^p3 is nan; a pressure must be a finite number \(below 0.1"),
-    (dict(p1=True), "^p1 must be a number, got true/false$"),
+    (dict(p1=True), "^p1 must be a number, got a boolean$"),
     # An integer that no double holds is refused by name, not by OverflowError.
     (dict(p1=10**400, p2=1e5), "^p1 is a number of 401 digits, out of range; a pressure must be"),
     (dict(p1=1e6, fixed=6), "^fixed is 6; a fixed count is 1 to 5$"),

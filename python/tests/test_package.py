@@ -16,3 +16,12 @@ def test_dir_shows_the_packages_names_only():
 
 def test_the_package_marks_itself_as_typed():
     assert (Path(vornel.__file__).parent / "py.typed").is_file()
+
+
+def test_the_guide_names_every_bundled_example():
+    import re
+    guide = (Path(__file__).resolve().parents[2] / "docs" / "python.md").read_text()
+    line = re.search(r"`vornel\.example\(name\)`.*?wherever the\s+package is installed", guide, re.S)
+    assert line, "docs/python.md no longer describes vornel.example(name)"
+    named = sorted(re.findall(r'`"(\w+)"`', line.group(0)))
+    assert named == sorted(p.stem for p in vornel.examples_dir().glob("*.json"))

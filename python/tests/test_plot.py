@@ -112,8 +112,9 @@ def test_new_points_lie_on_the_working_segment_and_reach_points_on_their_line(si
 
 @pytest.mark.parametrize("pressures, titles", [
     ([1.0e6, 1.0e5, 5.0e4], ["p = 1000000 Pa", "p = 100000 Pa", "p = 50000 Pa"]),
-    ([99999.99999999999, 99990.4, None], ["p = 100000 Pa", "p = 99990 Pa", None]),
-    ([0.5, 1.0, None], ["p = 0.5 Pa", "p = 1 Pa", None]),
+    # As the tool prints it: the running product stays visible.
+    ([99999.99999999999, 99990.4, None], ["p = 99999.99999999999 Pa", "p = 99990.4 Pa", None]),
+    ([0.5, 1.0, 793700.5259840998], ["p = 0.5 Pa", "p = 1 Pa", "p = 793700.5259840998 Pa"]),
 ])
 def test_axes_carry_units_and_titles_the_pressure(six_points, pressures, titles):
     from vornel.plot import _pyplot, draw_refinement
@@ -124,7 +125,7 @@ def test_axes_carry_units_and_titles_the_pressure(six_points, pressures, titles)
             del lev["pressure"]
     fig = draw_refinement(vornel.refine(table))
     try:
-        axes = fig.axes[:len(pressures)]
+        axes = fig.axes[1:1 + len(pressures)]  # after the key
         for ax, title in zip(axes, titles):
             assert ax.get_xlabel().endswith("[K]") and ax.get_ylabel().endswith("[kJ/kg]")
             if title is None:
@@ -142,10 +143,33 @@ def test_ticks_read_as_the_values_without_offset_or_power_of_ten():
     fig = draw_refinement(result)
     try:
         fig.canvas.draw()
-        for ax in fig.axes[:len(result.levels)]:
+        for ax in fig.axes[1:1 + len(result.levels)]:
             for axis in (ax.xaxis, ax.yaxis):
                 assert axis.get_offset_text().get_text() == ""
             lo, hi = ax.get_ylim()
             assert -500.0 < lo and hi < 4000.0  # kJ/kg of water from 300 K to 480 K
+    finally:
+        _pyplot().close(fig)
+
+
+def test_one_key_above_the_levels_covers_no_curve():
+    # Each level's legend used to sit inside its axes, over the dashed
+    # second-fraction line of the wet stream's levels 1 to 3.
+    from vornel.plot import _pyplot, draw_refinement
+    result = vornel.refine(vornel.load_table(vornel.example("wet_stream")))
+    fig = draw_refinement(result)
+    try:
+        fig.canvas.draw()
+        key, levels = fig.axes[0], fig.axes[1:1 + len(result.levels)]
+        assert all(ax.get_legend() is None for ax in fig.axes[1:])
+        box = key.get_legend().get_window_extent()
+        for ax in fig.axes[1:]:
+            assert not box.overlaps(ax.get_window_extent())
+        labels = [t.get_text() for t in key.get_legend().get_texts()]
+        for ax in levels:
+            assert set(ax.get_legend_handles_labels()[1]) <= set(labels)
+        assert "second fraction, kg/kg (right axis)" in labels
+        assert [tw.get_ylabel() for tw in fig.axes[1 + len(levels):]] == \
+            ["second fraction [kg/kg] (input rows)"] * len(levels)
     finally:
         _pyplot().close(fig)

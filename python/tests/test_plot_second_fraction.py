@@ -40,8 +40,7 @@ def test_second_fraction_axis_only_on_levels_whose_rows_carry_one(six_points):
                             for i, (t, h, x, _) in enumerate(dry["points"])])
     fig = draw_refinement(vornel.refine(dict(six_points, levels=[dry, wet])))
     try:
-        main = fig.axes[:2]
-        twins = fig.axes[2:]
+        key, main, twins = fig.axes[0], fig.axes[1:3], fig.axes[3:]
         assert len(twins) == 1 and twins[0].bbox.bounds == main[1].bbox.bounds
         line = twins[0].get_lines()[0]
         # The input rows in temperature order, the one without a temperature left out.
@@ -49,9 +48,12 @@ def test_second_fraction_axis_only_on_levels_whose_rows_carry_one(six_points):
         np.testing.assert_array_equal(line.get_ydata(), [0.01, 0.01, 0.0, 0.0, 0.0])
         ring = twins[0].collections[0].get_offsets()
         np.testing.assert_array_equal(ring, [[330.0, 0.01]])
-        labels = [t.get_text() for t in main[1].get_legend().get_texts()]
-        assert "last row with a second fraction (row 2)" in labels
-        assert not any("second fraction" in t.get_text() for t in main[0].get_legend().get_texts())
+        # The ring names its row; the key explains it once.
+        assert [t.get_text() for t in twins[0].texts] == ["row 2"]
+        assert "last row with a second fraction (its row named)" in main[1].get_legend_handles_labels()[1]
+        assert not any("second fraction" in label for label in main[0].get_legend_handles_labels()[1])
+        assert "last row with a second fraction (its row named)" in \
+            [t.get_text() for t in key.get_legend().get_texts()]
     finally:
         _pyplot().close(fig)
 

@@ -207,12 +207,32 @@ def test_exception_inside_the_block_closes_the_unit():
     (lambda w: w.header2(4, [1.0], name="x" * 41), "name"),
     (lambda w: w.header2(4, [1.0], name="Ωmega"), "name"),
     (lambda w: w.block(31, 2, [1.0] * 11), "values"),
+    (lambda w: w.header3(4, [np.array(True)]), "value 1 must be a real number"),
+    (lambda w: w.header3(4, [np.bool_(True)]), "value 1 must be a real number"),
+    (lambda w: w.header3(4, [np.array([1.0])]), "value 1 must be a real number"),
+    (lambda w: w.table(31, [[1.0, np.ma.masked]] * 6), "group 1, value 2"),
 ])
 def test_writer_refuses(action, word):
     with captured() as psf:
         with pytest.raises(ValueError, match=word):
             action(psf)
     assert psf.records == []
+
+
+@pytest.mark.parametrize("write", [
+    lambda w, x: w.header3(x(4), [x(123456.0)]),
+    lambda w, x: w.header2(x(4), [x(10.0 * i) for i in range(1, 11)]),
+    lambda w, x: w.table(31, [[x(310.0), x(320.0)]] + [[x(1.0), None]] * 5),
+    lambda w, x: w.block(x(32), x(1), [x(1.0)] * 10),
+], ids=["header3", "header2", "table", "block"])
+def test_numpy_numbers_are_taken_in_value_lists(write):
+    # A numpy scalar or 0-d array is the number it holds, in a list of
+    # values as anywhere else.
+    for x in (np.array, np.float64, lambda v: np.array(v, dtype=np.float32)):
+        with captured() as plain, captured() as numpy:
+            write(plain, lambda v: v)
+            write(numpy, x)
+        assert numpy.records == plain.records and plain.records
 
 
 @pytest.mark.parametrize("kw, word", [(dict(unit=100), "unit"), (dict(unit=-1), "unit"),

@@ -271,6 +271,26 @@ def test_numpy_scalars_and_0d_arrays_are_the_numbers_they_hold():
         list(vornel.pressure_levels(float(np.float32(1e6)), 1e5, fixed=3))
 
 
+def test_numpy_numbers_are_taken_inside_lists_of_points_and_levels():
+    # Inside the rows of a level, as a list or a JSON-style dict, and for a
+    # level's bubble, dew and pressure.
+    rows = [[310.0, 1000.0, 0.0, 0.0], [330.0, 1400.0, 0.0, 0.0], [350.0, 2500.0, 1.0, 0.0]]
+    as_numpy = [[np.array(rows[0][0]), np.float32(1000.0), np.array(0.0), np.int64(0)],
+                [np.float64(330.0), np.array(1400.0), 0.0, np.array(0)], rows[2]]
+    plain = vornel.refine({"target": 6, "window": [300.0, 400.0], "phase_codes": [3, 3],
+                           "levels": [{"pressure": 1e6, "bubble": 2, "points": rows}]})
+    for level in ({"pressure": np.array(1e6), "bubble": np.array(2), "points": as_numpy},
+                  {"pressure": np.float64(1e6), "bubble": np.int32(2), "points": as_numpy}):
+        got = vornel.refine({"target": np.array(6), "window": [np.array(300.0), np.float32(400.0)],
+                             "phase_codes": [np.array(3), 3], "levels": [level]})
+        assert got.levels[0].pressure == 1e6
+        for k in plain.raw:
+            assert np.array_equal(got.raw[k], plain.raw[k], equal_nan=True), k
+    listed = vornel.refine([as_numpy], 6, (300.0, 400.0), phase_codes=(3, 3)).raw
+    bare = vornel.refine([rows], 6, (300.0, 400.0), phase_codes=(3, 3)).raw
+    assert all(np.array_equal(listed[k], bare[k], equal_nan=True) for k in bare)
+
+
 PT2 = [[310.0, 1000.0, 0.0, 0.0], [330.0, 1400.0, 0.0, 0.0]]
 
 

@@ -29,7 +29,7 @@ def type_word(v) -> str:
     if v is None:
         return "null"
     if isinstance(v, (bool, np.bool_)):
-        return "true/false"
+        return "a boolean"
     if isinstance(v, np.ma.MaskedArray):
         return "a masked value"
     if isinstance(v, numbers.Number):

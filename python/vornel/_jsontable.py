@@ -85,6 +85,7 @@ class _Where:
         return self.checked(_checks.whole, label, v, lo, hi, why)
 
     def real_or_null(self, v, label: str) -> float:
+        v = _checks.scalar(v)
         if v is None:
             return UNDEFINED
         if isinstance(v, bool) or not isinstance(v, numbers.Real):
@@ -196,8 +197,8 @@ MAX_DEPTH = 32
 
 _SPACE = b" \t\n\r"
 _BOM = b"\xef\xbb\xbf"
-_STARTS = {ord("["): "a list", ord('"'): "a string", ord("t"): "true/false",
-           ord("f"): "true/false", ord("n"): "null", ord("-"): "a number",
+_STARTS = {ord("["): "a list", ord('"'): "a string", ord("t"): "a boolean",
+           ord("f"): "a boolean", ord("n"): "null", ord("-"): "a number",
            **{c: "a number" for c in b"0123456789"}}
 _TOKENS = re.compile(rb'"[^"\\]*(?:\\.[^"\\]*)*"?|[\[\]{}]')
 

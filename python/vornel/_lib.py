@@ -76,7 +76,8 @@ def examples_dir() -> Path:
 
 def example(name: str) -> Path:
     """The path of a bundled example flash table by its name ("water",
-    "propane_butane"; ".json" may be given), wherever the package is."""
+    "propane_butane", "wet_stream"; ".json" may be given), wherever the
+    package is."""
     stem = name[:-5] if name.endswith(".json") else name
     path = examples_dir() / f"{stem}.json"
     if not path.is_file():

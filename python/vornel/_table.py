@@ -63,6 +63,7 @@ class Level:
                     raise ValueError(f"{where}, point {j}: {len(row)} values where point 1 "
                                      f"has {len(rows[0])}; every row has the same columns")
                 for c, v in enumerate(row):
+                    v = _checks.scalar(v)
                     if (isinstance(v, (bool, np.bool_, np.ma.MaskedArray))
                             or not isinstance(v, numbers.Real)):
                         raise ValueError(f"{where}, point {j}: {COLUMN_WORDS[min(c, 3)]} "

@@ -15,9 +15,13 @@ What is drawn:
     (capped at 2000); when that slope is not a number (a single in-window
     temperature) they go on a rug at the bottom of the axes instead;
   - on a level whose input rows carry a second fraction (above 1e-6, where
-    the library counts it), that fraction on a second axis at the right,
-    with the last row that carries it, in enthalpy order, ringed: the
-    library measures no bend where the second fraction ends.
+    the library counts it), that fraction (kg/kg, a mass fraction in the
+    bundled tables) on a second axis at the right, with the last row that
+    carries it, in enthalpy order, ringed and named: the library measures
+    no bend where the second fraction ends.
+
+One key above the levels explains every mark, so that no legend covers a
+curve of any level.
 """
 from __future__ import annotations
 
@@ -114,20 +118,25 @@ def _draw_second_fraction(ax, level, drawable):
     twin.plot(t[order], y[order], "--", **style)
     twin.scatter([t[last]], [y[last]], s=90, facecolors="none", edgecolors="C5",
                  linewidths=1.4, zorder=6)
+    twin.annotate(f"row {last + 1}", (t[last], y[last]), xytext=(7, 5),
+                  textcoords="offset points", fontsize=8, color="C5")
     twin.set_ylim(bottom=0.0, top=1.15 * float(y[order].max()))
-    twin.set_ylabel("second fraction (input rows)")
-    ax.plot([], [], "--", label="second fraction (right axis)", **style)
+    twin.set_ylabel("second fraction [kg/kg] (input rows)")
+    ax.plot([], [], "--", label="second fraction, kg/kg (right axis)", **style)
     ax.scatter([], [], s=90, facecolors="none", edgecolors="C5", linewidths=1.4,
-               label=f"last row with a second fraction (row {last + 1})")
+               label="last row with a second fraction (its row named)")
     return twin
 
 
 def pressure_text(p: float) -> str:
-    """A level's pressure (Pa) as a title shows it: in Pa, as the tool and
-    the tables give it, rounded to the pascal (the tool prints it whole)."""
-    if abs(p) >= 1.0:
-        return f"{p:.0f} Pa"
-    return f"{p:.3g} Pa"
+    """A level's pressure (Pa) as a title shows it: as the tool prints it,
+    the shortest of 15 to 17 significant digits that reads back as the same
+    double (99999.99999999999 Pa, which rounding would show as 100000)."""
+    for digits in (15, 16, 17):
+        text = f"{p:.{digits}g}"
+        if float(text) == p:
+            break
+    return f"{text} Pa"
 
 
 def plot_refinement(result: Refinement, out: Union[str, Path],
@@ -198,8 +207,11 @@ def draw_refinement(result: Refinement, title: Optional[str] = None):
     plt = _pyplot()
     levels = result.levels
     nrows = max(1, len(levels))
-    fig, axes = plt.subplots(nrows, 1, figsize=(8.0, 3.6 * nrows), squeeze=False,
-                             layout="constrained")
+    # The first axes holds the key alone (fig.axes[0]); the levels follow.
+    fig, axes = plt.subplots(nrows + 1, 1, figsize=(8.0, 0.8 + 3.6 * nrows), squeeze=False,
+                             layout="constrained",
+                             gridspec_kw={"height_ratios": [0.8] + [3.6] * nrows})
+    key, axes = axes[0, 0], axes[1:]
     window = result.table.window
     for k, (ax, lev) in enumerate(zip(axes[:, 0], levels), start=1):
         inp = lev.level
@@ -246,8 +258,21 @@ def draw_refinement(result: Refinement, title: Optional[str] = None):
         ax.ticklabel_format(axis="both", style="plain", useOffset=False)
         ax.grid(True, alpha=0.3)
         _draw_second_fraction(ax, inp, drawable)
-        ax.legend(fontsize=7, loc="best")
     if not levels:
         axes[0, 0].text(0.5, 0.5, "no levels", ha="center", transform=axes[0, 0].transAxes)
+    _draw_key(key, axes[:, 0])
     fig.suptitle(title if title is not None else (result.table.name or "refined curve"))
     return fig
+
+
+def _draw_key(key, level_axes) -> None:
+    """Every mark any level shows, once, in the axes above the levels."""
+    handles, labels = [], []
+    for ax in level_axes:
+        for h, label in zip(*ax.get_legend_handles_labels()):
+            if label not in labels:
+                handles.append(h)
+                labels.append(label)
+    key.axis("off")
+    if handles:
+        key.legend(handles, labels, loc="center", ncol=3, fontsize=8, frameon=False)

@@ -190,9 +190,11 @@ def _values(name: str, values) -> np.ndarray:
         raise ValueError(f"{name}: a list of numbers is needed, not {values!r}") from None
     out = np.empty(len(items), dtype=np.float64)
     for i, v in enumerate(items):
+        v = _checks.scalar(v)
         if v is None:
             out[i] = UNDEFINED
-        elif isinstance(v, bool) or not isinstance(v, numbers.Real):
+        elif (isinstance(v, (bool, np.bool_, np.ma.MaskedArray))
+              or not isinstance(v, numbers.Real)):
             raise ValueError(f"{name}, value {i + 1} must be a real number or None, "
                              f"not {v!r}")
         else:

@@ -149,6 +149,26 @@ cmake -S "$d" -B "$d/build" -DCMAKE_PREFIX_PATH="$tree" >/dev/null
 cmake --build "$d/build" >/dev/null
 runs "$d/build/host" "$d/host.psf"
 
+echo "== README and docs/cli.md: the tool on the documented JSON examples"
+# Each runs as written, without a warning: the flash tables through
+# `vornel curve`, the block list through `vornel psf write`, whose file
+# `vornel psf check` passes.
+d=$scratch/tool-json
+rm -rf "$d" && mkdir -p "$d"
+quiet() {  # NAME COMMAND...: succeeds with nothing on standard error
+  local name=$1
+  shift
+  "$@" >"$d/$name.out" 2>"$d/$name.err" || { echo "$name failed:"; cat "$d/$name.err"; exit 1; }
+  [ ! -s "$d/$name.err" ] || { echo "$name warned:"; cat "$d/$name.err"; exit 1; }
+}
+snippet "$tree/README.md" json '"levels"' >"$d/readme_table.json"
+snippet "$docs/cli.md" json '"levels"' >"$d/cli_table.json"
+snippet "$docs/cli.md" json '"blocks"' >"$d/blocks.json"
+quiet readme_table "$tree/bin/vornel" curve "$d/readme_table.json"
+quiet cli_table "$tree/bin/vornel" curve "$d/cli_table.json"
+quiet blocks "$tree/bin/vornel" psf write "$d/blocks.json" -o "$d/blocks.psf"
+quiet check "$tree/bin/vornel" psf check "$d/blocks.psf"
+
 echo "== README and docs/fortran.md: the Fortran snippets and host"
 if ! command -v gfortran >/dev/null; then
   echo "no gfortran: the Fortran snippets are not built"

@@ -53,7 +53,14 @@ cmp "$tree/bin/consumer.psf" "$here/consumer.psf"
 # and Fortran example hosts start under wine beside the DLLs, with nothing
 # of mingw's runtimes there, and pass their own checks.
 /usr/bin/python3 "$here/snippets.py" "$tree/README.md" sh "x86_64-w64-mingw32-g++" >"$scratch/mingw.sh"
+(cd "$tree" && find . -type f | sort) >"$scratch/before.txt"
 (cd "$tree" && bash -eu "$scratch/mingw.sh")
+# They add the three hosts and the Fortran module beside its source, and
+# nothing else (no vornel.mod at the top of the unpacked zip).
+(cd "$tree" && find . -type f | sort) >"$scratch/after.txt"
+added=$(comm -13 "$scratch/before.txt" "$scratch/after.txt" | tr '\n' ' ')
+[ "$added" = "./bin/host.exe ./bin/host_cpp.exe ./bin/host_f90.exe ./fortran/vornel.mod " ] ||
+  { echo "the README's mingw lines added: $added"; exit 1; }
 for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll libgfortran-5.dll; do
   [ ! -e "$tree/bin/$dll" ] || { echo "$dll is in the unpacked bin/"; exit 1; }
 done

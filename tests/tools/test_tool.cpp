@@ -395,13 +395,19 @@ TEST(Demo, RunsOnTheBundledExamples) {
   // stream, none in the two dry tables.
   std::size_t wet = 0, dry = 0;
   for (const std::string &l : lines(r.out)) {
-    wet += l == "      input rows: second fraction in rows 1-9 of 13, up to 0.014474";
+    wet += l == "      input rows: second fraction in rows 1-9 of 13, up to 0.014474 kg/kg";
     dry += l == "      input rows: no second fraction";
   }
   EXPECT_EQ(wet, 4u) << r.out;
   EXPECT_EQ(dry, 10u) << r.out;
-  EXPECT_NE(r.out.find("every level has a second fraction; its size: in every level and above 0.005"),
-            std::string::npos);
+  // The status in plain sentences, the second fraction with its unit.
+  EXPECT_NE(r.out.find("    Status: Every level shows a phase change. Every level has a second fraction, "
+                       "above 0.005 kg/kg in at least one row.\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("    Status: Every level shows a phase change. No level has a second fraction.\n"),
+            std::string::npos)
+      << r.out;
   // The demo's property file is the sample file.
   const Outcome sample = run_tool({"psf", "sample"});
   EXPECT_EQ(slurp(s / "out" / "sample.psf"), sample.out);
@@ -413,8 +419,8 @@ TEST(Demo, TellsWhichInputRowsCarryASecondFraction) {
   Scratch s;
   for (const char *name : {"water.json", "propane_butane.json"}) fs::copy_file(example(name), s / name);
   const char *levels[][2] = {
-      {"[0.01, 0.02, 0.0, 0.03, 0.03, 1e-6, 0.03]", "second fraction in rows 1-2, 4-5, 7 of 7, up to 0.03"},
-      {"[0.0, 0.005, 0.0]", "second fraction in row 2 of 3, up to 0.005"},
+      {"[0.01, 0.02, 0.0, 0.03, 0.03, 1e-6, 0.03]", "second fraction in rows 1-2, 4-5, 7 of 7, up to 0.03 kg/kg"},
+      {"[0.0, 0.005, 0.0]", "second fraction in row 2 of 3, up to 0.005 kg/kg"},
       {"[1e-6, 0.0]", "no second fraction"},
   };
   std::string table = R"({"name": "wet rows", "target": 8, "phase_codes": [1, 5], "window": [300, 400], "levels": [)";
@@ -435,6 +441,17 @@ TEST(Demo, TellsWhichInputRowsCarryASecondFraction) {
   }
   ASSERT_EQ(said.size(), std::size(levels)) << r.out;
   for (std::size_t k = 0; k < said.size(); ++k) EXPECT_EQ(said[k], levels[k][1]) << "level " << k + 1;
+  // Not every level has one, and one is above 0.005 (ISTAT(3) = 0).
+  EXPECT_NE(r.out.find(". Some levels have a second fraction, above 0.005 kg/kg in at least one row.\n"),
+            std::string::npos)
+      << r.out;
+  // Every level has one, never above 0.005 (ISTAT(3) = 2).
+  spit(s / "wet_stream.json", R"({"name": "damp", "target": 4, "phase_codes": [1, 5], "window": [300, 400],
+    "levels": [{"points": [[300, 0, 0, 0.001], [310, 1000, 0, 0.004]]}]})");
+  const Outcome damp = run_tool({"demo", "--examples", s.dir().string(), "--out", (s / "out").string()});
+  ASSERT_EQ(damp.code, 0) << damp.err;
+  EXPECT_NE(damp.out.find(". Every level has a second fraction, nowhere above 0.005 kg/kg.\n"), std::string::npos)
+      << damp.out;
 }
 
 TEST(Demo, FindsTheExamplesWithoutBeingTold) {
@@ -484,6 +501,9 @@ const BadInput BAD_INPUTS[] = {
     {"CurveMalformedJson", {"curve", "@"}, "{\"target\": 12,", 1, "not valid JSON"},
     {"CurveNotAnObject", {"curve", "@"}, "[1, 2]", 1, "must hold a JSON object, got a list"},
     {"CurveTargetText", {"curve", "@"}, nullptr, 1, "\"target\" must be a whole number, got a string"},
+    {"CurveTargetBoolean", {"curve", "@"}, "{\"target\": true, \"phase_codes\": [1, 5], \"window\": [1, 2], \"levels\": []}",
+     1, "\"target\" must be a whole number, got a boolean"},
+    {"CurveBooleanDocument", {"curve", "@"}, "false", 1, "must hold a JSON object, got a boolean"},
     {"CurveTargetFraction", {"curve", "@"}, nullptr, 1, "\"target\" must be a whole number, got 12.5"},
     {"CurveTargetAbove24", {"curve", "@"}, nullptr, 1, "\"target\" is 25; the points wanted per level are 0 to 24"},
     // Whole numbers written as reals are whole: beyond a 64-bit count they
@@ -792,6 +812,11 @@ TEST(Help, UsageErrorsPointAtTheSubcommandsHelp) {
       {{"psf", "check", "--max-findings", "x", "f.psf"}, "vornel psf check --help"},
       {{"psf", "write", "b.json"}, "vornel psf write --help"},
       {{"demo", "--bogus"}, "vornel demo --help"},
+      // Found once the line is parsed, and pointed at the help all the same.
+      {{"psf", "sample", "--rows", "3"}, "vornel psf sample --help"},
+      {{"psf", "sample", "-o", ""}, "vornel psf sample --help"},
+      {{"psf", "write", "b.json", "-o", ""}, "vornel psf write --help"},
+      {{"levels", "inf"}, "vornel levels --help"},
   };
   for (const auto &[args, help] : cases) {
     const Outcome r = run_tool(args);
@@ -1044,6 +1069,23 @@ TEST(Warnings, PsfWriteNamesWhatTheFileDoesNotShow) {
       "vornel: warning: " + listed + ": block 1: value 5 is never written: a kind-2 header block shows no value 5 or 9",
       "vornel: warning: " + listed + ": block 1: value 9 is never written: a kind-2 header block shows no value 5 or 9",
   }));
+}
+
+// An empty list writes the empty file it asks for, and says what the
+// checker will make of it.
+TEST(Warnings, AnEmptyBlockListSaysItsFileIsEmpty) {
+  Scratch s;
+  spit(s / "e.json", "{\"blocks\": []}");
+  const Outcome r = run_tool({"psf", "write", (s / "e.json").string(), "-o", (s / "e.psf").string()});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.err, "vornel: warning: " + (s / "e.json").string() +
+                       ": \"blocks\" is empty, so the file written is empty: 'vornel psf check' reports that "
+                       "(\"the file is empty: a property file holds at least one block\")\n");
+  EXPECT_EQ(slurp(s / "e.psf"), "");
+  const Outcome check = run_tool({"psf", "check", (s / "e.psf").string()});
+  EXPECT_EQ(check.code, 1);
+  EXPECT_NE(check.out.find(":1:1: the file is empty: a property file holds at least one block"), std::string::npos)
+      << check.out;
 }
 
 TEST(Warnings, UnusedFieldIsNamedButNotFatal) {
