@@ -36,7 +36,8 @@ _NUMPY_MISSING = _numpy_missing()
 
 if _NUMPY_MISSING is None:
     from .curve import (Coverage, Level, Origin, PhaseClass, RefinedLevel,
-                        Refinement, SecondSize, Status, Table, TableWarning, load_table, refine)
+                        Refinement, SecondSize, Status, Table, TableWarning, load_table,
+                        refine, table_from_dict, table_to_dict)
     from .levels import pressure_levels
     from .psf import PsfWriteError, PsfWriter
 elif _sys.argv[:1] != ["-m"]:
@@ -46,7 +47,8 @@ elif _sys.argv[:1] != ["-m"]:
     # what is missing. Any other import needs numpy now.
     raise ImportError(_NUMPY_MISSING, name="numpy")
 
-__all__ = ["pressure_levels", "refine", "load_table", "Table", "Level",
+__all__ = ["pressure_levels", "refine", "load_table", "table_from_dict", "table_to_dict",
+           "Table", "Level",
            "Refinement", "RefinedLevel", "PhaseClass", "Origin", "Status",
            "Coverage", "SecondSize", "TableWarning", "PsfWriter", "PsfWriteError",
            "LibraryNotFound", "example", "examples_dir", "raw", "psf", "__version__"]
