@@ -1,4 +1,4 @@
-// Property files as the subcommands read them: opened with a refusal that
+// Property files as the reader takes them from disk: opened with a refusal that
 // names the file, and fed to a StreamReader a piece at a time.
 #pragma once
 
