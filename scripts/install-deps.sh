@@ -27,6 +27,7 @@ test=(
   python3-pytest python3-iapws python3-pandas python3-pip python3-setuptools python3-wheel python3-venv
   zip unzip
   valgrind
+  mono-mcs mono-runtime mono-devel nunit-console libnunit-cil-dev
 )
 
 case ${1:-test} in

@@ -1,5 +1,5 @@
 """Curve refinement: ``QQPTHXCURVE`` behind a numpy interface (the table
-itself is ``_table``'s, its JSON reader ``_jsontable``'s).
+itself is ``_table``'s, the JSON format ``_jsontable``'s).
 
 A flash table is a few pressure levels, each a list of points (temperature,
 enthalpy, vapour fraction, second fraction) with the level's bubble and dew
@@ -17,6 +17,7 @@ import ctypes
 import enum
 import math
 import struct
+import warnings
 from collections.abc import Mapping, Sequence
 from dataclasses import dataclass, field
 from typing import List, Optional, Tuple
@@ -24,17 +25,25 @@ from typing import List, Optional, Tuple
 import numpy as np
 
 from . import _checks, _words
-from ._jsontable import level_from_json, load_table
+from ._jsontable import (level_from_json, load_table, table_from_dict, table_from_json,
+                         table_to_dict)
 from ._lib import load
 from ._table import (COLUMNS, MAX_LEVELS, MAX_OUTPUT, MAX_POINTS, UNDEFINED, Level, Table)
 
 __all__ = ["PhaseClass", "Origin", "Coverage", "SecondSize", "Status", "Level", "Table",
-           "RefinedLevel", "Refinement", "refine", "load_table", "MAX_LEVELS", "MAX_POINTS",
+           "RefinedLevel", "Refinement", "refine", "load_table", "table_from_dict",
+           "table_to_dict", "MAX_LEVELS", "MAX_POINTS",
            "MAX_OUTPUT", "UNDEFINED"]
 
 
 class PhaseClass(enum.IntEnum):
-    """Phase class of a refined point (``KOUT``)."""
+    """Phase class of a refined point (``KOUT``) and of a stream's codes.
+
+    Attributes
+    ----------
+    LIQUID, BUBBLE, TWO_PHASE, DEW, VAPOUR : int
+        The codes 1 to 5: liquid, bubble point, two-phase, dew point, vapour.
+    """
     LIQUID = 1
     BUBBLE = 2
     TWO_PHASE = 3
@@ -43,21 +52,47 @@ class PhaseClass(enum.IntEnum):
 
 
 class Origin(enum.Enum):
-    """Where a refined point comes from."""
+    """Where a refined point comes from.
+
+    Attributes
+    ----------
+    INPUT
+        It repeats an input point; its row is in ``RefinedLevel.source``.
+    NEW
+        It is placed inside an interval of the working curve.
+    REACH
+        It extends the curve below its first or above its last point.
+    """
     INPUT = "input"   # repeats an input point (its row is in ``source``)
     NEW = "new"       # placed inside an interval of the working curve
     REACH = "reach"   # extends the curve below its first or above its last point
 
 
 class Coverage(enum.IntEnum):
-    """How many levels show a feature (``ISTAT(1)``, ``ISTAT(2)``)."""
+    """How many levels show a feature (``ISTAT(1)``, ``ISTAT(2)``).
+
+    Attributes
+    ----------
+    NONE, EVERY, SOME : int
+        No level (0), every level (1), some levels (2).
+    """
     NONE = 0
     EVERY = 1
     SOME = 2
 
 
 class SecondSize(enum.IntEnum):
-    """Size of the second fraction (``ISTAT(3)``)."""
+    """Size of the second fraction (``ISTAT(3)``).
+
+    Attributes
+    ----------
+    PARTIAL : int
+        0: above 0.005 somewhere, but not every level has one.
+    SIGNIFICANT : int
+        1: in every level, and above 0.005 somewhere.
+    NEGLIGIBLE : int
+        2: never above 0.005, absent included.
+    """
     PARTIAL = 0      # above 0.005 somewhere, but not present in every level
     SIGNIFICANT = 1  # present in every level and above 0.005 somewhere
     NEGLIGIBLE = 2   # never above 0.005, absent included
@@ -65,7 +100,19 @@ class SecondSize(enum.IntEnum):
 
 @dataclass(frozen=True)
 class Status:
-    """The decoded status array; ``codes`` holds all ten raw ``ISTAT`` values."""
+    """The decoded status array of a call.
+
+    Attributes
+    ----------
+    phase_change : Coverage
+        Which levels show a phase change (``ISTAT(1)``).
+    second_fraction : Coverage
+        Which levels carry a second fraction above 1e-6 (``ISTAT(2)``).
+    second_size : SecondSize
+        How large the second fraction is (``ISTAT(3)``).
+    codes : tuple of int
+        All ten raw ``ISTAT`` values.
+    """
     phase_change: Coverage
     second_fraction: Coverage
     second_size: SecondSize
@@ -73,14 +120,50 @@ class Status:
 
     @classmethod
     def from_codes(cls, codes) -> "Status":
+        """The status of the raw ``ISTAT`` values.
+
+        Parameters
+        ----------
+        codes : sequence of int
+            The ten values of ``ISTAT``.
+
+        Returns
+        -------
+        Status
+
+        Raises
+        ------
+        ValueError
+            When one of the first three is no code of its kind.
+        """
         codes = tuple(int(c) for c in codes)
         return cls(Coverage(codes[0]), Coverage(codes[1]), SecondSize(codes[2]), codes)
 
 
 @dataclass
 class RefinedLevel:
-    """The refined curve of one level, in ascending enthalpy order, with the
-    pressure of its flash level (None where the table gave none)."""
+    """The refined curve of one level, in ascending enthalpy order.
+
+    Attributes
+    ----------
+    temperature : numpy.ndarray
+        The temperatures of the refined points, in K.
+    source : list of int or None
+        Per point the 0-based input row of the level it repeats; None for
+        new and reach points.
+    phase : list of PhaseClass
+        Per point its phase class.
+    origin : list of Origin
+        Per point where it comes from.
+    level : Level
+        The flash level refined.
+    pressure : float or None
+        The flash level's pressure; None where the table gave none.
+    kept : list of int
+        Rows of the level's input points that the refined curve repeats.
+    screened : list of int
+        Rows of the level's input points that the refinement dropped.
+    """
     temperature: np.ndarray
     source: List[Optional[int]]     # 0-based input row of the level, None for new and reach points
     phase: List[PhaseClass]
@@ -135,10 +218,21 @@ _NOUT, _IOUT, _KOUT, _ISTAT = (_Outputs.NOUT.offset, _Outputs.IOUT.offset,
 
 
 class Refinement:
-    """What ``refine`` gives: ``levels`` (one ``RefinedLevel`` each),
-    ``status``, ``table`` (the table as refined) and ``raw`` (the routine's
-    outputs TOUT, NOUT, IOUT, KOUT, ISTAT as numpy arrays). The Python
-    objects are made from the outputs when first asked for."""
+    """What ``refine`` gives. The Python objects are made from the routine's
+    outputs when first asked for.
+
+    Attributes
+    ----------
+    levels : list of RefinedLevel
+        One per level of the table.
+    status : Status
+        The decoded status array.
+    table : Table
+        The table as refined, with the settings of the call.
+    raw : dict of numpy.ndarray
+        The routine's outputs ``TOUT``, ``NOUT``, ``IOUT``, ``KOUT`` and
+        ``ISTAT``.
+    """
     __slots__ = ("_outs", "_levs", "_args", "_levels", "_status", "_table", "_raw")
 
     def __init__(self, outs: _Outputs, levs, args):
@@ -296,25 +390,65 @@ def _name(name) -> str:
     return _checks.stream_name("name", name)
 
 
-def refine(levels, target: Optional[int] = None, window=None, *,
-           phase_codes=None, secondary=None) -> Refinement:
-    """Refine a coarse flash table.
+_NOTHING = object()
 
-    ``levels`` is a ``Table``, a dict of the JSON format (its ``target``,
-    ``window``, ``phase_codes`` and ``secondary`` are used unless given here),
-    or a sequence of up to five levels, each a ``Level``, a JSON-style level
-    dict (1-based ``bubble``/``dew``) or an array of rows [T, H, x, y].
-    ``target`` is the wanted number of points per level (0 to 24);
-    ``window`` the main window (two temperatures); ``secondary`` the
-    secondary window (its first value is also the reach target; 0 = none);
-    ``phase_codes`` the stream's two phase-class codes, equal codes 1 or 5
-    marking a stream that stays liquid or vapour. ``target``, ``window`` and
-    ``phase_codes`` are required: from the table, or given here. The
-    caller's levels and arrays are read, never replaced or written.
+
+def refine(table=_NOTHING, target: Optional[int] = None, window=None, *,
+           phase_codes=None, secondary=None, levels=_NOTHING) -> Refinement:
+    """Refine a coarse flash table: ``QQPTHXCURVE``.
+
+    Parameters
+    ----------
+    table : Table, Mapping or sequence of levels
+        A ``Table``, a dict of the JSON format (its ``target``, ``window``,
+        ``phase_codes`` and ``secondary`` are used unless given here), or a
+        sequence of up to five levels, each a ``Level``, a JSON-style level
+        dict (1-based ``bubble``/``dew``) or an array of rows [T, H, x, y]
+        (the last one or two columns may be left out).
+    target : int, optional
+        The wanted number of points per level, 0 to 24.
+    window : pair of float, optional
+        The main window, two temperatures in K (above 1e30: not supplied).
+    phase_codes : pair of int, optional
+        The stream's two phase-class codes, 1 to 5; equal codes 1 or 5 mark
+        a stream that stays liquid or vapour.
+    secondary : pair of float, optional
+        The secondary window; its first value is also the reach target
+        (0: none). (0, 0) when neither given nor in the table.
+    levels : optional
+        Deprecated name of ``table``.
+
+    ``target``, ``window`` and ``phase_codes`` are required: from the table,
+    or given here. The caller's levels and arrays are read, never replaced
+    or written.
+
+    Returns
+    -------
+    Refinement
+        Per level the refined points (temperature, source row, phase class,
+        origin) and the decoded status.
+
+    Raises
+    ------
+    ValueError
+        For any input the routine would refuse or take as something else,
+        naming it and the limit, levels and rows counted from 1.
+    TypeError
+        When no table is given, or it is given both as ``table`` and as
+        ``levels``.
     """
+    if levels is not _NOTHING:
+        if table is not _NOTHING:
+            raise TypeError("refine() takes the table once: as table, not also as levels")
+        warnings.warn("refine(levels=...) is deprecated; pass the table first or as table=",
+                      DeprecationWarning, stacklevel=2)
+        table = levels
+    elif table is _NOTHING:
+        raise TypeError("refine() missing 1 required argument: 'table'")
+    levels = table
     packed = None
     if isinstance(levels, Mapping):
-        levels = Table.from_dict(levels)
+        levels = table_from_json(levels)
     if isinstance(levels, Table):
         tab = levels
         target = tab.target if target is None else target
