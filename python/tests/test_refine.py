@@ -80,7 +80,8 @@ def test_levels_are_unpacked_in_order_with_their_own_rows():
 
 
 def test_no_levels_gives_the_empty_status():
-    r = vornel.refine([], target=12, window=(300.0, 400.0), phase_codes=(1, 5))
+    with pytest.warns(vornel.TableWarning, match="the table has no levels"):
+        r = vornel.refine([], target=12, window=(300.0, 400.0), phase_codes=(1, 5))
     assert r.levels == []
     assert r.status.codes == (1, 1, 2, 0, 0, 0, 0, 0, 0, 0)
 
@@ -144,6 +145,8 @@ def oracle_call(table):
         [l["dew"] for l in levs], tin, hin, xin, yin)
 
 
+# Random tables: some contradict themselves, which refine notes.
+@pytest.mark.filterwarnings("ignore::vornel.TableWarning")
 def test_library_agrees_bit_for_bit_with_an_independent_model():
     rng = np.random.default_rng(20261220)
     compared = 0
@@ -163,6 +166,8 @@ def test_library_agrees_bit_for_bit_with_an_independent_model():
     assert compared > 300  # the generator must mostly stay within the limits
 
 
+# Random tables: some contradict themselves, which refine notes.
+@pytest.mark.filterwarnings("ignore::vornel.TableWarning")
 def test_threads_calling_at_once_get_the_results_of_calls_made_one_at_a_time(tmp_path):
     # ctypes lets go of the GIL for the foreign call, so these threads really
     # are inside the library together: any storage that two calls shared
@@ -249,9 +254,10 @@ def test_a_loaded_table_follows_its_arrays_changed_in_place_or_replaced(six_poin
 
 def test_a_refined_level_carries_its_levels_pressure():
     pts = [[310.0, 1000.0, 0.0, 0.0], [330.0, 1400.0, 0.0, 0.0]]
-    r = vornel.refine({"target": 4, "window": [300.0, 400.0], "phase_codes": [1, 1],
-                       "levels": [{"pressure": 1e6, "points": pts}, {"points": pts},
-                                  {"pressure": 99999.99999999999, "points": []}]})
+    with pytest.warns(vornel.TableWarning, match="level 3: the routine returns no point"):
+        r = vornel.refine({"target": 4, "window": [300.0, 400.0], "phase_codes": [1, 1],
+                           "levels": [{"pressure": 1e6, "points": pts}, {"points": pts},
+                                      {"pressure": 99999.99999999999, "points": []}]})
     assert [lev.pressure for lev in r.levels] == [1e6, None, 99999.99999999999]
     assert [lev.pressure for lev in r.table.levels] == [1e6, None, 99999.99999999999]
 

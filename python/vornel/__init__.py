@@ -51,15 +51,15 @@ if _sys.argv[:1] != ["-m"]:
     if _numpy_missing() is not None:
         raise ImportError(_numpy_missing(), name="numpy")
     from .curve import (Coverage, Level, Origin, PhaseClass, RefinedLevel,
-                        Refinement, SecondSize, Status, Table, load_table, refine,
-                        table_from_dict, table_to_dict)
+                        Refinement, SecondSize, Status, Table, TableWarning, load_table,
+                        refine, table_from_dict, table_to_dict)
     from .levels import pressure_levels
     from .psf import PsfWriteError, PsfWriter
 
 __all__ = ["pressure_levels", "refine", "load_table", "table_from_dict", "table_to_dict",
            "Table", "Level",
            "Refinement", "RefinedLevel", "PhaseClass", "Origin", "Status",
-           "Coverage", "SecondSize", "PsfWriter", "PsfWriteError",
+           "Coverage", "SecondSize", "TableWarning", "PsfWriter", "PsfWriteError",
            "LibraryNotFound", "example", "examples_dir", "raw", "psf", "__version__"]
 
 

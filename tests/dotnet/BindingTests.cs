@@ -429,6 +429,8 @@ public class Refusals
     static readonly string[] TextOnly = {
         "whole_number", "number_or_null", "out_of_range", "too_large", "whole_range", "point_row",
         "json_nul", "json_start", "flash_table_size", "block_list_size", "json_depth",
+        // The notes on a refinement, which the C++ layer, the tool and Python give.
+        "close_rows", "repeated_rows", "wide_window", "bubble_above_dew", "no_levels", "no_points",
     };
 
     static IEnumerable<object[]> Cases()
