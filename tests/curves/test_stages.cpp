@@ -225,7 +225,7 @@ TEST_P(LevelScan, ExtentsAndScales) {
 
 std::vector<double> keys(std::int64_t k, std::int64_t n) {
   std::vector<double> v;
-  for (std::int64_t j = 1; j <= n; ++j) v.push_back(S.curve.HKEY(j, k));
+  for (std::int64_t j = 1; j <= n; ++j) v.push_back(S.curve.WH(j, k));
   return v;
 }
 
@@ -298,9 +298,9 @@ TEST_P(PointScreening, Rules) {
     // through the routine; the rule itself is checked at ISTAT(1) = 0.
     if (c.force_one_phase) out.ISTAT[0] = 0;
     stage::screen_points(A, S.scan, S.curve, 1);
-    EXPECT_EQ(S.curve.HKEY(1, 1), 1000.0);
-    EXPECT_EQ(S.curve.HKEY(2, 1), 1100.0);
-    EXPECT_EQ(S.curve.HKEY(3, 1), c.screened ? 1.0e20 : c.probe.H);
+    EXPECT_EQ(S.curve.WH(1, 1), 1000.0);
+    EXPECT_EQ(S.curve.WH(2, 1), 1100.0);
+    EXPECT_EQ(S.curve.WH(3, 1), c.screened ? 1.0e20 : c.probe.H);
   }
 }
 
@@ -319,9 +319,9 @@ TEST_P(PointScreening, NarrowPhaseChangeDropsTwoPhasePoints) {
     stage::screen_points(A, S.scan, S.curve, 1);
     // The two-phase points all lie far from the bubble and dew points in
     // enthalpy, so only the narrow rule can screen them.
-    EXPECT_EQ(S.curve.HKEY(4, 1), bub == 3 ? 1.0e20 : 1500.0);
-    EXPECT_EQ(S.curve.HKEY(3, 1), 1000.0);
-    EXPECT_EQ(S.curve.HKEY(7, 1), 3000.0);
+    EXPECT_EQ(S.curve.WH(4, 1), bub == 3 ? 1.0e20 : 1500.0);
+    EXPECT_EQ(S.curve.WH(3, 1), 1000.0);
+    EXPECT_EQ(S.curve.WH(7, 1), 3000.0);
   }
 }
 
@@ -345,7 +345,7 @@ TEST_P(PointScreening, NarrowPhaseChangeFractionsAndPositions) {
     run_until_scan(A);
     ASSERT_EQ(S.scan.NARROW(1), 1);
     stage::screen_points(A, S.scan, S.curve, 1);
-    EXPECT_EQ(S.curve.HKEY(2, 1), c.screened ? 1.0e20 : 1500.0);
+    EXPECT_EQ(S.curve.WH(2, 1), c.screened ? 1.0e20 : 1500.0);
   }
 }
 
@@ -404,7 +404,7 @@ TEST_P(PointScreening, ResetBubbleAndDewValuesInTheNearDuplicateTest) {
     ASSERT_EQ(S.scan.DTCLOSE, 1.0);
     ASSERT_GT(S.scan.DHCLOSE, 1.0e20);
     stage::screen_points(A, S.scan, S.curve, 1);
-    EXPECT_EQ(S.curve.HKEY(3, 1), c.screened ? 1.0e20 : 0.0);
+    EXPECT_EQ(S.curve.WH(3, 1), c.screened ? 1.0e20 : 0.0);
   }
 }
 
