@@ -27,6 +27,9 @@ double smaller(double a, double b) { return a < b ? a : b; }
 // the library's correctly rounded power (the platform's may differ in the
 // last bit, the levels may not).
 void reference(const std::int64_t *OPT, double P1, double P2, double P3, std::int64_t &NLEV, double *PLEV) {
+  // A pressure that is not finite counts as not supplied, as one below 0.1.
+  for (double *P : {&P1, &P2, &P3})
+    if (!std::isfinite(*P)) *P = 0.0;
   const double PMAX = larger(larger(P1, P2), P3);
   const double M12 = larger(P1, P2);
   double TOP = PMAX < 0.1 ? 1000000.0 : PMAX;
