@@ -22,7 +22,7 @@ void drive(const CurveArgs &A, CurveStorage &S) {
   // the call goes on to do.
   initialise_outputs(Form{}, A);
   reset_storage(Form{}, S);
-  if (!take_counts_or_refuse(A, S.scan)) return;
+  if (!accept_counts(A, S.scan)) return;
   compute_offsets(A, S.scan);
 
   scan_levels(Form{}, A, S.window, S.scan);

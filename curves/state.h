@@ -149,9 +149,10 @@ void initialise_outputs(Fast, const CurveArgs &A);
 // fast one only those that a stage reads before it writes them.
 void reset_storage(Literal, CurveStorage &S);
 void reset_storage(Fast, CurveStorage &S);
-// NLEV and NTARGET from ICTL; or the call is refused: false, with the
-// status of the refusal in ISTAT, for counts the working rows cannot hold.
-bool take_counts_or_refuse(const CurveArgs &A, LevelScan &L);
+// Whether the call's counts are taken: NLEV and NTARGET from ICTL, or, for
+// counts the working rows cannot hold, false with the status of the
+// refusal in ISTAT.
+bool accept_counts(const CurveArgs &A, LevelScan &L);
 void compute_offsets(const CurveArgs &A, LevelScan &L);
 void scan_levels(Literal, const CurveArgs &A, const Window &WIN, LevelScan &L);
 void scan_levels(Fast, const CurveArgs &A, const Window &WIN, LevelScan &L);

@@ -149,7 +149,7 @@ void reset_storage(Fast, CurveStorage &S) { reset_level_values(S); }
 // 24 points; a call beyond that is refused, the way a negative level count
 // is, before any point is read. NPTS is read only for a level count the
 // storage can hold.
-bool take_counts_or_refuse(const CurveArgs &A, LevelScan &L) {
+bool accept_counts(const CurveArgs &A, LevelScan &L) {
   const std::int64_t NLEV = A.ICTL(1);
   bool refused = NLEV < 0 || NLEV > MAXLEV;
   for (std::int64_t k = 1; !refused && k <= NLEV; ++k)

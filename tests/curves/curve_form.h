@@ -70,7 +70,7 @@ using vornel::compute_offsets;
 using vornel::reach_rules;
 using vornel::screen_points;
 using vornel::screen_window;
-using vornel::take_counts_or_refuse;
+using vornel::accept_counts;
 using vornel::UNITSUM;
 using vornel::write_level;
 
