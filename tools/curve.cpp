@@ -70,6 +70,13 @@ void print_refinement(std::FILE *out, const FlashTable &t, const refinement &r) 
     std::fprintf(out, "  %-16s %lld  %s\n", (std::string(STATUS_LABEL[s]) + ":").c_str(),
                  static_cast<long long>(r.status.codes[s]), meaning[s]);
   }
+  // The notes of the whole table under the status, each level's under its
+  // screened rows.
+  const auto notes_on = [&](std::size_t level) {
+    for (const refinement_note &n : r.notes)
+      if (n.level == level) std::fprintf(out, "  note: %s\n", n.text.c_str());
+  };
+  notes_on(0);
   for (std::size_t k = 0; k < r.levels.size(); ++k) {
     const FlashLevel &lev = t.levels[k];
     std::fprintf(out, "\nlevel %zu", k + 1);
@@ -81,6 +88,7 @@ void print_refinement(std::FILE *out, const FlashTable &t, const refinement &r) 
     if (!lev.points.empty()) {
       std::fprintf(out, "  screened out: %s\n", rows_text(screened_rows(lev, r.levels[k])).c_str());
     }
+    notes_on(k + 1);
     if (r.levels[k].empty()) continue;
     std::fprintf(out, "     #  temperature [K]  source               class\n");
     for (std::size_t i = 0; i < r.levels[k].size(); ++i) {
@@ -102,6 +110,11 @@ nlohmann::ordered_json refinement_json(const FlashTable &t, const refinement &r)
   }
   status["codes"] = std::vector<std::int64_t>(r.status.codes.begin(), r.status.codes.end());
   doc["status"] = status;
+  if (!r.notes.empty()) {
+    std::vector<std::string> notes;
+    for (const refinement_note &n : r.notes) notes.push_back(to_string(n));
+    doc["notes"] = notes;
+  }
   doc["levels"] = nlohmann::ordered_json::array();
   for (std::size_t k = 0; k < r.levels.size(); ++k) {
     nlohmann::ordered_json lev;

@@ -52,6 +52,12 @@ namespace Vornel
         public const string FlashTableSize = "a flash table is at most 1048576 bytes (1 MiB) of JSON";
         public const string BlockListSize = "a block list is at most 16777216 bytes (16 MiB) of JSON";
         public const string JsonDepth = "lists and objects nest at most 32 deep here";
+        public const string CloseRows = "screened as near the bubble or dew point: within {dt} K and {dh} in enthalpy of it, the closeness thresholds that a window {span} K wide sets";
+        public const string RepeatedRows = "repeat one another exactly: the routine takes each as a row of its own";
+        public const string WideWindow = "the window is more than 10 times as wide as the table's temperatures, {lo} to {hi} K: the closeness thresholds it sets measure the rows by the window, not by the data";
+        public const string BubbleAboveDew = "the bubble row {b} lies above the dew row {d} in enthalpy: in enthalpy order the curve meets the dew point first, and its classes run from dew point to bubble point";
+        public const string NoLevels = "the table has no levels: what the status codes say of every level, they say of none";
+        public const string NoPoints = "the routine returns no point for this level: what the status codes say of it rests on its input rows alone";
 
         // Every sentence by its key, as words.hpp names them.
         public static readonly IDictionary<string, string> Table = new Dictionary<string, string> {
@@ -96,6 +102,12 @@ namespace Vornel
             { "flash_table_size", FlashTableSize },
             { "block_list_size", BlockListSize },
             { "json_depth", JsonDepth },
+            { "close_rows", CloseRows },
+            { "repeated_rows", RepeatedRows },
+            { "wide_window", WideWindow },
+            { "bubble_above_dew", BubbleAboveDew },
+            { "no_levels", NoLevels },
+            { "no_points", NoPoints },
         };
 
         // The sentence with its placeholder (by default "{n}") replaced by n.
@@ -105,6 +117,15 @@ namespace Vornel
             if (at < 0) return sentence;
             return sentence.Substring(0, at) + n.ToString(CultureInfo.InvariantCulture) +
                    sentence.Substring(at + slot.Length);
+        }
+
+        // The sentence with its placeholder replaced by a text (a number as
+        // the messages show it, PsfLayout.ShortestText).
+        public static string FillText(string sentence, string slot, string text)
+        {
+            int at = sentence.IndexOf(slot, System.StringComparison.Ordinal);
+            if (at < 0) return sentence;
+            return sentence.Substring(0, at) + text + sentence.Substring(at + slot.Length);
         }
 
         // The values a table block of the kind takes: groups of n.

@@ -105,11 +105,28 @@ struct refined_level : std::vector<refined_point> {
   std::optional<double> pressure{};  // the flash level's pressure, when the table gave one
 };
 
+// A remark on a refinement. The routine's output stands as it is; a note
+// says what it means where the table contradicts itself (a bubble row above
+// the dew row in enthalpy, rows that repeat one another exactly), where the
+// status codes cannot be read as worded (no levels, a level with no point),
+// or where the window's closeness thresholds screen rows or the window is
+// far wider than the data. The words are those of vornel/words.hpp.
+struct refinement_note {
+  std::size_t level = 0;  // the level it is about, counted from 1; 0 = the whole table
+  std::string text{};     // without the "level K: " in front
+};
+
 struct refinement {
   std::int64_t target = 0;  // the NTARGET of the call
   curve_status status;
   std::vector<refined_level> levels{};  // one per level of the table
+  std::vector<refinement_note> notes{};  // the table's first, then level by level
 };
+
+// "level 2: TEXT", or TEXT for a note on the whole table.
+inline std::string to_string(const refinement_note &n) {
+  return n.level == 0 ? n.text : "level " + std::to_string(n.level) + ": " + n.text;
+}
 
 // The words for codes, as the vornel tool prints them.
 constexpr const char *describe(phase_class c) noexcept {
@@ -263,12 +280,113 @@ inline curve_status decode_status(const std::int64_t (&ISTAT)[10]) {
 
 }  // namespace detail
 
+namespace detail {
+
+// "row 3" or "rows 3, 4, 5", from 1.
+inline std::string rows_text(const std::vector<std::size_t> &rows) {
+  std::string s = rows.size() == 1 ? "row " : "rows ";
+  for (std::size_t i = 0; i < rows.size(); ++i) s += (i ? ", " : "") + std::to_string(rows[i]);
+  return s;
+}
+
+// A temperature the routine takes: not below 0.1, not above the absent
+// threshold 1e30, not NaN.
+inline bool usable_temperature(double t) noexcept { return t >= 0.1 && t <= 1.0e30; }
+
+// The notes on a refinement of a checked table (refinement_note). The
+// window and closeness values are the routine's: a window temperature above
+// 1e30 is not supplied; the main window is at least 2 K wide around its
+// middle; the closeness thresholds are max(0.1, 0.01 x the window's span) in
+// K and 0.01 x the larger of the in-window enthalpy span and 100 x the
+// window's span in enthalpy. A window is far wider than the data when its
+// span is more than 10 times that of the usable temperatures of the table
+// (10 K at least).
+inline std::vector<refinement_note> notes_of(const flash_table &t, const refinement &out) {
+  std::vector<refinement_note> notes;
+  const auto text = [](double x) { return shortest_text(x); };
+  if (t.levels.empty()) {
+    notes.push_back({0, std::string(words::no_levels)});
+    return notes;
+  }
+  const double a = t.window[0] > 1.0e30 ? undefined : t.window[0];
+  const double b = t.window[1] > 1.0e30 ? undefined : t.window[1];
+  const double lo = a < b ? a : b, hi = a < b ? b : a, mid = (lo + hi) * 0.5;
+  const double tlo = lo < mid - 1.0 ? lo : mid - 1.0, thi = hi > mid + 1.0 ? hi : mid + 1.0;
+  const double span = thi - tlo;
+  double hmin = 1.0e20, hmax = -1.0e20, tmin = 0.0, tmax = 0.0;
+  bool any = false;
+  for (const flash_level &lev : t.levels) {
+    for (const flash_point &p : lev.points) {
+      if (p.temperature > tlo - 0.001 && p.temperature < thi + 0.001 && !std::isnan(p.enthalpy)) {
+        hmin = p.enthalpy < hmin ? p.enthalpy : hmin;
+        hmax = p.enthalpy > hmax ? p.enthalpy : hmax;
+      }
+      if (usable_temperature(p.temperature)) {
+        tmin = !any || p.temperature < tmin ? p.temperature : tmin;
+        tmax = !any || p.temperature > tmax ? p.temperature : tmax;
+        any = true;
+      }
+    }
+  }
+  const double hscale = hmax - hmin > 100.0 * span ? hmax - hmin : 100.0 * span;
+  const double dtclose = 0.01 * span > 0.1 ? 0.01 * span : 0.1, dhclose = 0.01 * hscale;
+  if (any && span > 10.0 * (tmax - tmin > 10.0 ? tmax - tmin : 10.0)) {
+    notes.push_back({0, words::fill_text(words::fill_text(words::wide_window, "{lo}", text(tmin)), "{hi}",
+                                         text(tmax))});
+  }
+  for (std::size_t k = 0; k < t.levels.size(); ++k) {
+    const flash_level &lev = t.levels[k];
+    const std::vector<flash_point> &pts = lev.points;
+    const auto row = [&](std::int64_t at) -> const flash_point * {
+      return at >= 1 && static_cast<std::size_t>(at) <= pts.size() ? &pts[static_cast<std::size_t>(at - 1)] : nullptr;
+    };
+    const flash_point *bub = row(lev.bubble), *dew = row(lev.dew);
+    const double tb = bub ? bub->temperature : 0.0, hb = bub ? bub->enthalpy : 1.0e20;
+    const double td = dew ? dew->temperature : 0.0, hd = dew ? dew->enthalpy : 1.0e20;
+    std::vector<std::size_t> close, repeated;
+    for (std::size_t j = 0; j < pts.size(); ++j) {
+      const flash_point &p = pts[j];
+      const auto near = [&](double tr, double hr) {
+        return std::fabs(p.temperature - tr) < dtclose && std::fabs(p.enthalpy - hr) < dhclose;
+      };
+      const auto is = [&](std::int64_t at) { return at >= 1 && static_cast<std::size_t>(at) == j + 1; };
+      if (!is(lev.bubble) && !is(lev.dew) && usable_temperature(p.temperature) && (near(tb, hb) || near(td, hd)))
+        close.push_back(j + 1);
+      for (std::size_t i = 0; i < pts.size(); ++i) {
+        const flash_point &q = pts[i];
+        if (i != j && p.temperature == q.temperature && p.enthalpy == q.enthalpy &&
+            p.vapour_fraction == q.vapour_fraction && p.second_fraction == q.second_fraction) {
+          repeated.push_back(j + 1);
+          break;
+        }
+      }
+    }
+    if (!close.empty()) {
+      notes.push_back({k + 1, rows_text(close) + " " +
+                                  words::fill_text(words::fill_text(words::fill_text(words::close_rows, "{dt}",
+                                                                                     text(dtclose)),
+                                                                    "{dh}", text(dhclose)),
+                                                   "{span}", text(span))});
+    }
+    if (!repeated.empty()) notes.push_back({k + 1, rows_text(repeated) + " " + std::string(words::repeated_rows)});
+    if (bub && dew && bub->enthalpy > dew->enthalpy) {
+      notes.push_back({k + 1, words::fill(words::fill(words::bubble_above_dew, lev.bubble, "{b}"), lev.dew, "{d}")});
+    }
+    if (k < out.levels.size() && out.levels[k].empty()) notes.push_back({k + 1, std::string(words::no_points)});
+  }
+  return notes;
+}
+
+}  // namespace detail
+
 // QQPTHXCURVE on a flash table. Throws limit_error, before the call, for
 // more than 5 levels or 24 points in a level, a target outside 0..24, a
 // bubble or dew row outside 0..points, a phase code outside 1..5, a window
 // temperature that is not finite, or a name that a property file's header could not
 // hold. A NaN point temperature or enthalpy is not refused: the routine
-// screens that point out.
+// screens that point out. The result's notes say what the output means
+// where the table contradicts itself or the window screens rows
+// (refinement_note).
 inline refinement refine(const flash_table &table) {
   detail::check_flash_table(table);
   detail::packed_table in;
@@ -305,6 +423,7 @@ inline refinement refine(const flash_table &table) {
     r.levels.push_back(std::move(level));
     off += in.NPTS[k];
   }
+  r.notes = detail::notes_of(table, r);
   return r;
 }
 

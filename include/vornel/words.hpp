@@ -114,6 +114,28 @@ inline constexpr std::string_view block_list_size =
 // After "a list opened N deep; ".
 inline constexpr std::string_view json_depth = "lists and objects nest at most 32 deep here";
 
+// ---------------------------------------------------------------- notes on a refinement
+// The routine's output stands as it is; where the table or the window would
+// mislead a reader of it, the layers add a note in these words, after
+// "level K: " for a note on one level. After "rows 3, 4 " (or "row 3 "):
+inline constexpr std::string_view close_rows =
+    "screened as near the bubble or dew point: within {dt} K and {dh} in enthalpy of it, "
+    "the closeness thresholds that a window {span} K wide sets";
+inline constexpr std::string_view repeated_rows =
+    "repeat one another exactly: the routine takes each as a row of its own";
+// A note on the whole table.
+inline constexpr std::string_view wide_window =
+    "the window is more than 10 times as wide as the table's temperatures, {lo} to {hi} K: "
+    "the closeness thresholds it sets measure the rows by the window, not by the data";
+inline constexpr std::string_view bubble_above_dew =
+    "the bubble row {b} lies above the dew row {d} in enthalpy: in enthalpy order the curve "
+    "meets the dew point first, and its classes run from dew point to bubble point";
+inline constexpr std::string_view no_levels =
+    "the table has no levels: what the status codes say of every level, they say of none";
+inline constexpr std::string_view no_points =
+    "the routine returns no point for this level: what the status codes say of it rests on "
+    "its input rows alone";
+
 struct entry {
   std::string_view key;
   std::string_view text;
@@ -144,6 +166,9 @@ inline constexpr entry table[] = {
     {"json_nul", json_nul},         {"json_start", json_start},
     {"flash_table_size", flash_table_size}, {"block_list_size", block_list_size},
     {"json_depth", json_depth},
+    {"close_rows", close_rows},     {"repeated_rows", repeated_rows},
+    {"wide_window", wide_window},   {"bubble_above_dew", bubble_above_dew},
+    {"no_levels", no_levels},       {"no_points", no_points},
 };
 
 // The sentence with its placeholder (by default "{n}") replaced by n.
@@ -151,6 +176,15 @@ inline std::string fill(std::string_view sentence, std::int64_t n, std::string_v
   std::string out(sentence);
   const std::size_t at = out.find(slot);
   if (at != std::string::npos) out.replace(at, slot.size(), std::to_string(n));
+  return out;
+}
+
+// The sentence with its placeholder replaced by a text (a number as the
+// messages show it).
+inline std::string fill_text(std::string_view sentence, std::string_view slot, std::string_view text) {
+  std::string out(sentence);
+  const std::size_t at = out.find(slot);
+  if (at != std::string::npos) out.replace(at, slot.size(), text);
   return out;
 }
 

@@ -216,6 +216,16 @@ def test_without_numpy_the_tools_subcommands_hand_over(without_numpy, args, tmp_
     assert (ours.returncode, ours.stdout, ours.stderr) == (its.returncode, its.stdout, its.stderr)
 
 
+def test_handing_over_imports_no_numpy():
+    # Nothing the tool's subcommands do not need, numpy there or not.
+    env = dict(os.environ, PYTHONPATH=PYDIR)
+    res = subprocess.run([sys.executable, "-X", "importtime", "-m", "vornel", "levels", "1e6"],
+                         capture_output=True, text=True, env=env, timeout=60)
+    assert res.returncode == 0
+    imported = [ln.rsplit("|", 1)[-1].strip() for ln in res.stderr.splitlines() if "|" in ln]
+    assert "vornel" in imported and not [m for m in imported if m.split(".")[0] == "numpy"]
+
+
 def test_without_numpy_the_rest_says_in_one_line_what_is_missing(without_numpy, tmp_path):
     plot = without_numpy("-m", "vornel", "plot", WATER, "-o", str(tmp_path / "w.png"))
     assert plot.returncode == 1 and plot.stdout == ""

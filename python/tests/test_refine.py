@@ -50,14 +50,15 @@ def test_six_point_example(six_points):
 
 def test_json_dict_table_and_level_objects_give_the_same_result(six_points):
     from_dict = vornel.refine(six_points)
-    table = vornel.Table.from_dict(six_points)
+    table = vornel.table_from_dict(six_points)
     assert table.levels[0].bubble == 1 and table.levels[0].dew == 4  # 0-based rows
     from_table = vornel.refine(table)
     from_levels = vornel.refine(table.levels, 12, (300.0, 400.0), phase_codes=(3, 3))
     for other in (from_table, from_levels):
         assert other.levels[0].temperature.tolist() == from_dict.levels[0].temperature.tolist()
         assert other.levels[0].source == from_dict.levels[0].source
-    assert vornel.Table.from_dict(table.to_dict()).to_dict() == table.to_dict()
+    as_dict = vornel.table_to_dict(table)
+    assert vornel.table_to_dict(vornel.table_from_dict(as_dict)) == as_dict
 
 
 def test_overrides_take_precedence_over_the_table(six_points):
@@ -79,7 +80,8 @@ def test_levels_are_unpacked_in_order_with_their_own_rows():
 
 
 def test_no_levels_gives_the_empty_status():
-    r = vornel.refine([], target=12, window=(300.0, 400.0), phase_codes=(1, 5))
+    with pytest.warns(vornel.TableWarning, match="the table has no levels"):
+        r = vornel.refine([], target=12, window=(300.0, 400.0), phase_codes=(1, 5))
     assert r.levels == []
     assert r.status.codes == (1, 1, 2, 0, 0, 0, 0, 0, 0, 0)
 
@@ -143,6 +145,8 @@ def oracle_call(table):
         [l["dew"] for l in levs], tin, hin, xin, yin)
 
 
+# Random tables: some contradict themselves, which refine notes.
+@pytest.mark.filterwarnings("ignore::vornel.TableWarning")
 def test_library_agrees_bit_for_bit_with_an_independent_model():
     rng = np.random.default_rng(20261220)
     compared = 0
@@ -162,6 +166,8 @@ def test_library_agrees_bit_for_bit_with_an_independent_model():
     assert compared > 300  # the generator must mostly stay within the limits
 
 
+# Random tables: some contradict themselves, which refine notes.
+@pytest.mark.filterwarnings("ignore::vornel.TableWarning")
 def test_threads_calling_at_once_get_the_results_of_calls_made_one_at_a_time(tmp_path):
     # ctypes lets go of the GIL for the foreign call, so these threads really
     # are inside the library together: any storage that two calls shared
@@ -213,7 +219,7 @@ def test_threads_calling_at_once_get_the_results_of_calls_made_one_at_a_time(tmp
 def test_the_callers_levels_and_arrays_are_never_replaced_or_written(six_points):
     # A table of the caller's own arrays, refined twice: the same arrays,
     # holding the same values, before and after.
-    mine = vornel.Table.from_dict(six_points)
+    mine = vornel.table_from_dict(six_points)
     levels = [vornel.Level(*(np.array(getattr(lev, c)) for c in
                              ("temperature", "enthalpy", "vapour", "second")),
                            bubble=lev.bubble, dew=lev.dew) for lev in mine.levels]
@@ -232,7 +238,7 @@ def test_the_callers_levels_and_arrays_are_never_replaced_or_written(six_points)
 def test_a_loaded_table_follows_its_arrays_changed_in_place_or_replaced(six_points):
     # The reader's table is packed once; a value changed in place, or an
     # array the caller puts in its stead, is what the next call reads.
-    table = vornel.Table.from_dict(six_points)
+    table = vornel.table_from_dict(six_points)
     arrays = [id(table.levels[0].temperature)]
     before = vornel.refine(table).levels[0].temperature.tolist()
     table.levels[0].temperature[0] = 305.0
@@ -248,9 +254,10 @@ def test_a_loaded_table_follows_its_arrays_changed_in_place_or_replaced(six_poin
 
 def test_a_refined_level_carries_its_levels_pressure():
     pts = [[310.0, 1000.0, 0.0, 0.0], [330.0, 1400.0, 0.0, 0.0]]
-    r = vornel.refine({"target": 4, "window": [300.0, 400.0], "phase_codes": [1, 1],
-                       "levels": [{"pressure": 1e6, "points": pts}, {"points": pts},
-                                  {"pressure": 99999.99999999999, "points": []}]})
+    with pytest.warns(vornel.TableWarning, match="level 3: the routine returns no point"):
+        r = vornel.refine({"target": 4, "window": [300.0, 400.0], "phase_codes": [1, 1],
+                           "levels": [{"pressure": 1e6, "points": pts}, {"points": pts},
+                                      {"pressure": 99999.99999999999, "points": []}]})
     assert [lev.pressure for lev in r.levels] == [1e6, None, 99999.99999999999]
     assert [lev.pressure for lev in r.table.levels] == [1e6, None, 99999.99999999999]
 
@@ -320,7 +327,7 @@ def test_a_tables_name_is_held_to_what_a_header_record_takes(name, word):
     with pytest.raises(ValueError, match=word):
         vornel.refine(table)
     with pytest.raises(ValueError, match='"' + word.lstrip("^").replace("name", "name\"", 1)):
-        vornel.Table.from_dict(dict(table.to_dict(), name=name))
+        vornel.table_from_dict(dict(vornel.table_to_dict(table), name=name))
 
 
 def test_phase_codes_are_stated_by_every_way_in():
@@ -328,7 +335,7 @@ def test_phase_codes_are_stated_by_every_way_in():
     with pytest.raises(TypeError, match="phase_codes"):
         vornel.Table(levels=[], target=4, window=(300.0, 400.0))
     with pytest.raises(ValueError, match='the field "phase_codes" is missing'):
-        vornel.Table.from_dict({"target": 4, "window": [300.0, 400.0], "levels": []})
+        vornel.table_from_dict({"target": 4, "window": [300.0, 400.0], "levels": []})
     with pytest.raises(ValueError, match="^phase_codes: required"):
         vornel.refine([PT2], 4, (300.0, 400.0))
 
@@ -359,7 +366,7 @@ def test_a_copied_loaded_table_reads_its_own_arrays(six_points, duplicate):
     # The copy's arrays are copies: a call on it reads them, not the block
     # of the table it was copied from (which may be gone).
     import gc
-    table = vornel.Table.from_dict(six_points)
+    table = vornel.table_from_dict(six_points)
     want = vornel.refine(table).levels[0].temperature.tolist()
     copy = duplicate(table)
     del table
@@ -367,3 +374,33 @@ def test_a_copied_loaded_table_reads_its_own_arrays(six_points, duplicate):
     assert vornel.refine(copy).levels[0].temperature.tolist() == want
     copy.levels[0].temperature[0] = 305.0
     assert vornel.refine(copy).levels[0].temperature[0] == 305.0
+
+
+def test_the_old_spellings_still_work_and_say_they_are_deprecated(six_points):
+    # refine's first parameter was called levels, and the table class had
+    # the JSON methods; callers of either get the same result and a warning.
+    expect = vornel.refine(six_points).levels[0].temperature.tolist()
+    with pytest.warns(DeprecationWarning, match="table="):
+        assert vornel.refine(levels=six_points).levels[0].temperature.tolist() == expect
+    assert vornel.refine(table=six_points).levels[0].temperature.tolist() == expect
+    with pytest.warns(DeprecationWarning, match="vornel.table_from_dict"):
+        table = vornel.Table.from_dict(six_points)
+    with pytest.warns(DeprecationWarning, match="vornel.table_to_dict"):
+        assert table.to_dict() == vornel.table_to_dict(table)
+    with pytest.raises(TypeError, match="once"):
+        vornel.refine(six_points, levels=six_points)
+    with pytest.raises(TypeError, match="'table'"):
+        vornel.refine()
+
+
+def test_the_table_classes_know_no_file_format():
+    # The JSON format reads tables into the classes and writes them out;
+    # the classes' module imports nothing of it.
+    import ast
+    import pathlib
+    import vornel._table
+    source = pathlib.Path(vornel._table.__file__).read_text(encoding="utf-8")
+    imported = {n.module for n in ast.walk(ast.parse(source)) if isinstance(n, ast.ImportFrom)}
+    imported |= {a.name for n in ast.walk(ast.parse(source)) if isinstance(n, ast.Import)
+                 for a in n.names}
+    assert not any("json" in (m or "") for m in imported), imported

@@ -14,12 +14,15 @@ Calls may overlap: any number of threads may call ``refine``,
 ``pressure_levels`` and the writers at once (each ``PsfWriter`` on one
 thread at a time), and ctypes lets them run in the library side by side.
 """
+import functools as _functools
 import sys as _sys
+from importlib import import_module as _import_module
 
 from ._lib import LibraryNotFound, example, examples_dir
 from ._version import __version__
 
 
+@_functools.lru_cache(maxsize=None)
 def _numpy_missing():
     """None when numpy imports, else the one line that says what is
     missing and where to find it."""
@@ -32,34 +35,43 @@ def _numpy_missing():
     return None
 
 
-_NUMPY_MISSING = _numpy_missing()
+# The names that need numpy, and their modules.
+_NEED_NUMPY = {
+    **dict.fromkeys(("Coverage", "Level", "Origin", "PhaseClass", "RefinedLevel", "Refinement",
+                     "SecondSize", "Status", "Table", "load_table", "refine"), ".curve"),
+    "pressure_levels": ".levels", "PsfWriteError": ".psf", "PsfWriter": ".psf",
+    "psf": ".psf", "raw": ".raw",
+}
 
-if _NUMPY_MISSING is None:
+# `python3 -m vornel` imports the package first, with "-m" standing in for
+# the program's name while it does: its subcommands of the native tool then
+# hand over with the standard library alone, and the names above are taken
+# when first used. Any other import takes them now, and needs numpy.
+if _sys.argv[:1] != ["-m"]:
+    if _numpy_missing() is not None:
+        raise ImportError(_numpy_missing(), name="numpy")
     from .curve import (Coverage, Level, Origin, PhaseClass, RefinedLevel,
-                        Refinement, SecondSize, Status, Table, load_table, refine)
+                        Refinement, SecondSize, Status, Table, TableWarning, load_table,
+                        refine, table_from_dict, table_to_dict)
     from .levels import pressure_levels
     from .psf import PsfWriteError, PsfWriter
-elif _sys.argv[:1] != ["-m"]:
-    # `python3 -m vornel` imports the package first, with "-m" standing in
-    # for the program's name while it does: its subcommands of the native
-    # tool hand over with the standard library alone, and the others say
-    # what is missing. Any other import needs numpy now.
-    raise ImportError(_NUMPY_MISSING, name="numpy")
 
-__all__ = ["pressure_levels", "refine", "load_table", "Table", "Level",
+__all__ = ["pressure_levels", "refine", "load_table", "table_from_dict", "table_to_dict",
+           "Table", "Level",
            "Refinement", "RefinedLevel", "PhaseClass", "Origin", "Status",
-           "Coverage", "SecondSize", "PsfWriter", "PsfWriteError",
+           "Coverage", "SecondSize", "TableWarning", "PsfWriter", "PsfWriteError",
            "LibraryNotFound", "example", "examples_dir", "raw", "psf", "__version__"]
 
 
 def __getattr__(name):
-    if _NUMPY_MISSING is not None and name in __all__:
-        raise ImportError(_NUMPY_MISSING, name="numpy")
     # vornel.raw loads the libraries on first use, not at import.
-    if name == "raw":
-        from importlib import import_module
-        return import_module(".raw", __name__)
-    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
+    module = _NEED_NUMPY.get(name)
+    if module is None:
+        raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
+    if _numpy_missing() is not None:
+        raise ImportError(_numpy_missing(), name="numpy")
+    found = _import_module(module, __name__)
+    return found if module == f".{name}" else getattr(found, name)
 
 
 def __dir__():

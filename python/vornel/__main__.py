@@ -28,7 +28,7 @@ import sys
 from pathlib import Path
 
 from . import _tool, _words
-from . import _NUMPY_MISSING
+from . import _numpy_missing
 from ._lib import LibraryNotFound, examples_dir, find_tool
 
 PROG = "python3 -m vornel"
@@ -75,7 +75,7 @@ def _matplotlib_missing():
 
 
 def cmd_plot(args) -> int:
-    missing = _NUMPY_MISSING or _matplotlib_missing()
+    missing = _numpy_missing() or _matplotlib_missing()
     if missing:
         print(f"{PROG} plot: {missing}", file=sys.stderr)
         return 1
@@ -89,7 +89,7 @@ def cmd_plot(args) -> int:
 
 def cmd_demo_plots(args) -> int:
     # As the demo draws no plots where they cannot be drawn, and says so.
-    missing = _NUMPY_MISSING or _matplotlib_missing()
+    missing = _numpy_missing() or _matplotlib_missing()
     if missing:
         print(f"{PROG} demo-plots: no plots drawn: {missing}", file=sys.stderr)
         return 0

@@ -145,7 +145,8 @@ def level_from_json(lev, where: str = "") -> Level:
 
 
 def table_from_json(d, *, where: str = "", table=Table) -> Table:
-    """A whole table of the JSON format; ``where`` names the file."""
+    """A whole table of the JSON format; ``where`` names the file and
+    ``table`` is the class made (``Table`` or a subclass)."""
     w = _Where(where)
     if not isinstance(d, Mapping):
         w.fail(f"must hold a JSON object, got {_checks.type_word(d)}")
@@ -279,12 +280,110 @@ def _read_json(name: str):
     return doc
 
 
+def table_from_dict(d: Mapping, *, where: str = "") -> Table:
+    """Read a flash table from an object of the JSON format.
+
+    The object is read as the ``vornel`` tool reads a file: a number given
+    as text is refused, a whole number may be written 16.0, and a field
+    given twice, a ragged or short row or a value of the wrong type is
+    refused with its place ("level 2, point 3").
+
+    Parameters
+    ----------
+    d : Mapping
+        The object, as ``json.load`` gives it: ``target``, ``phase_codes``,
+        ``window`` and ``levels`` required, ``name`` and ``secondary``
+        optional; rows of ``bubble`` and ``dew`` count from 1 (0: none).
+    where : str, optional
+        What the messages name first, such as the file the object came from.
+
+    Returns
+    -------
+    Table
+        The table, its levels' rows 0-based.
+
+    Raises
+    ------
+    ValueError
+        For what the tool refuses, naming the place.
+    """
+    return table_from_json(d, where=where)
+
+
+def table_to_dict(table: Table) -> dict:
+    """Write a flash table as an object of the JSON format.
+
+    Parameters
+    ----------
+    table : Table
+        The table; its levels' rows are 0-based.
+
+    Returns
+    -------
+    dict
+        The object that ``json.dump`` writes and ``table_from_dict`` reads
+        back: rows of ``bubble`` and ``dew`` count from 1 (0: none), each
+        level's points as rows [temperature, enthalpy, vapour fraction,
+        second fraction], a level's ``pressure`` only when it has one.
+    """
+    out = {"name": table.name, "target": int(table.target),
+           "phase_codes": [int(c) for c in table.phase_codes],
+           "window": [float(w) for w in table.window],
+           "secondary": [float(s) for s in table.secondary], "levels": []}
+    for lev in table.levels:
+        entry = {}
+        if lev.pressure is not None:
+            entry["pressure"] = float(lev.pressure)
+        entry["bubble"] = 0 if lev.bubble is None else lev.bubble + 1
+        entry["dew"] = 0 if lev.dew is None else lev.dew + 1
+        entry["points"] = lev.points().tolist()
+        out["levels"].append(entry)
+    return out
+
+
+# The methods the table class had for the JSON format, kept for the
+# callers that use them; the class itself knows no format.
+def _from_dict(cls, d: Mapping, *, where: str = "") -> Table:
+    """Deprecated: ``vornel.table_from_dict(d)`` reads the JSON format."""
+    warnings.warn("Table.from_dict is deprecated; use vornel.table_from_dict",
+                  DeprecationWarning, stacklevel=2)
+    return table_from_json(d, where=where, table=cls)
+
+
+def _to_dict(self) -> dict:
+    """Deprecated: ``vornel.table_to_dict(table)`` writes the JSON format."""
+    warnings.warn("Table.to_dict is deprecated; use vornel.table_to_dict",
+                  DeprecationWarning, stacklevel=2)
+    return table_to_dict(self)
+
+
+Table.from_dict = classmethod(_from_dict)
+Table.to_dict = _to_dict
+
+
 def load_table(path: Union[str, Path]) -> Table:
-    """Read a flash table from a JSON file of the bundled-example format;
-    a ``ValueError`` names the file and the place of what it refuses. At
-    most MAX_BYTES of the file are read, in one piece."""
+    """Read a flash table from a JSON file of the bundled-example format.
+
+    Parameters
+    ----------
+    path : str or os.PathLike
+        The file; at most ``MAX_BYTES`` of it are read, in one piece.
+
+    Returns
+    -------
+    Table
+        The table, its levels' rows 0-based and their arrays views of one
+        block laid out as the routine reads it.
+
+    Raises
+    ------
+    OSError
+        When the file cannot be opened or read.
+    ValueError
+        For what the tool refuses, naming the file and the place.
+    """
     name = os.fspath(path)
     return table_from_json(_read_json(name), where=str(name))
 
 
-__all__ = ["load_table", "table_from_json", "level_from_json"]
+__all__ = ["load_table", "table_from_dict", "table_to_dict", "table_from_json", "level_from_json"]

@@ -63,8 +63,13 @@ def _install_dirs() -> Tuple[Optional[Path], Optional[Path]]:
 
 
 def examples_dir() -> Path:
-    """The bundled example flash tables: in a wheel, under the install
-    prefix, or in the checkout."""
+    """The folder of the bundled example flash tables.
+
+    Returns
+    -------
+    pathlib.Path
+        In a wheel, under the install prefix, or in the checkout.
+    """
     inst = _installed()
     for d in (_PACKAGE / "examples",
               (_PACKAGE / inst.EXAMPLES).resolve() if inst is not None else None,
@@ -75,9 +80,23 @@ def examples_dir() -> Path:
 
 
 def example(name: str) -> Path:
-    """The path of a bundled example flash table by its name ("water",
-    "propane_butane", "wet_stream"; ".json" may be given), wherever the
-    package is."""
+    """The path of a bundled example flash table, wherever the package is.
+
+    Parameters
+    ----------
+    name : str
+        Its name: "water", "propane_butane", "wet_stream"; ".json" may be
+        given.
+
+    Returns
+    -------
+    pathlib.Path
+
+    Raises
+    ------
+    FileNotFoundError
+        For a name that no bundled example has, listing those there are.
+    """
     stem = name[:-5] if name.endswith(".json") else name
     path = examples_dir() / f"{stem}.json"
     if not path.is_file():
@@ -94,7 +113,11 @@ def _native(name: str) -> Optional[Path]:
 
 
 class LibraryNotFound(OSError):
-    """The Vornel libraries could not be found or loaded."""
+    """The Vornel libraries could not be found or loaded.
+
+    An ``OSError``: its message says which library, and where to put it or
+    how to name its folder (``VORNEL_LIBRARY_PATH``).
+    """
 
 
 def _in_dirs(dirs: Iterable[Path], name: str) -> Optional[Path]:

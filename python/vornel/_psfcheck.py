@@ -19,7 +19,19 @@ CLEAN, FINDINGS, USAGE_OR_IO = 0, 1, 2
 
 
 class Finding(NamedTuple):
-    """One thing the checker found; ``str()`` gives ``FILE:LINE:COLUMN: message``."""
+    """One thing the checker found.
+
+    ``str()`` gives ``FILE:LINE:COLUMN: message``.
+
+    Attributes
+    ----------
+    file : str
+        The file.
+    line, column : int
+        Where, both from 1.
+    message : str
+        What it is.
+    """
     file: str
     line: int
     column: int
@@ -30,7 +42,8 @@ class Finding(NamedTuple):
 
 
 class PsfCheckError(RuntimeError):
-    """The checker could not run or did not give a list of findings."""
+    """The checker could not run or did not give a list of findings.
+    """
 
 
 def _findings(stdout: str, tool: str) -> List[Finding]:
@@ -48,14 +61,34 @@ def _findings(stdout: str, tool: str) -> List[Finding]:
 
 def check(path: PathLike, *more: PathLike, tool: Optional[PathLike] = None,
           timeout: float = 120.0) -> List[Finding]:
-    """Check one or more property files; return every finding, ``[]`` for
-    clean files.
+    """Check one or more property files against the format as the library
+    writes it.
 
-    The files are checked by ``vornel psf check --json`` (``tool``: the
-    executable to run, found as ``vornel._lib.find_tool`` says when not
-    given). A missing file raises ``FileNotFoundError`` before the tool
-    runs; a tool that cannot read a file or refuses the call raises
-    ``PsfCheckError`` with its message.
+    The files are checked by ``vornel psf check --json``.
+
+    Parameters
+    ----------
+    path, *more : str or os.PathLike
+        The files.
+    tool : str or os.PathLike, optional
+        The ``vornel`` executable to run, found as ``vornel._lib.find_tool``
+        says when not given.
+    timeout : float, optional
+        Seconds the checker may take.
+
+    Returns
+    -------
+    list of Finding
+        Every finding, in the order of the files, lines and columns; ``[]``
+        for clean files.
+
+    Raises
+    ------
+    FileNotFoundError
+        For a missing file, before the tool runs.
+    PsfCheckError
+        When the tool cannot read a file, refuses the call or gives no list
+        of findings, with its message.
     """
     files = [os.fspath(p) for p in (path, *more)]
     for f in files:

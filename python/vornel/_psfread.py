@@ -48,8 +48,17 @@ _NUMBER_BYTES[np.frombuffer(b" 0123456789.-+E", dtype=np.uint8)] = True
 class PsfFormatError(ValueError):
     """A file that is not a property file as the writer makes it.
 
-    ``path``, ``line`` and ``column`` (both 1-based) locate the first
-    problem, as ``vornel psf check`` places it; ``reason`` says what it is. ``str()`` gives ``FILE:LINE:COLUMN: reason``.
+    ``str()`` gives ``FILE:LINE:COLUMN: reason``.
+
+    Attributes
+    ----------
+    path : str
+        The file.
+    line, column : int
+        Where the first problem is (both from 1), as ``vornel psf check``
+        places it.
+    reason : str
+        What it is.
     """
 
     def __init__(self, path: str, line: int, column: int, reason: str):
@@ -61,19 +70,29 @@ class PsfFormatError(ValueError):
 class Block:
     """One block of a property file.
 
-    ``kind``: 2 or 3 (header blocks), 31 to 34 (table blocks).
-    ``name``: the stream name of a header block, trailing blanks removed;
-    a table block carries no name of its own and gets that of the last
-    header block before it (``None`` when there is none).
-    ``codes``: the record codes of a header block (202, 204, 205 or 302,
-    303), the group codes of a table block (10 x kind + g).
-    ``values``: float64, one row per code: a header row holds the six
-    fields of its record, a table row the fields of all records of its
-    group (6, 12, 18 or 24). Values stand as the file shows them, scaled
-    groups included (see ``unscaled``). NaN where the field is undefined,
-    and also where it holds the overflow mark or ``NaN``.
-    ``undefined``: True exactly where the field is the undefined mark.
-    ``line``: the line of the block's opening record.
+    Attributes
+    ----------
+    kind : int
+        2 or 3 (header blocks), 31 to 34 (table blocks).
+    name : str or None
+        The stream name of a header block, trailing blanks removed; a table
+        block carries no name of its own and gets that of the last header
+        block before it (None when there is none).
+    codes : tuple of int
+        The record codes of a header block (202, 204, 205 or 302, 303), the
+        group codes of a table block (10 x kind + g).
+    values : numpy.ndarray
+        float64, one row per code: a header row holds the six fields of its
+        record, a table row the fields of all records of its group (6, 12, 18
+        or 24). Values stand as the file shows them, scaled groups included
+        (see ``unscaled``). NaN where the field is undefined, and also where
+        it holds the overflow mark or ``NaN``.
+    undefined : numpy.ndarray
+        bool, True exactly where the field is the undefined mark.
+    line : int
+        The line of the block's opening record.
+    is_header : bool
+        True for kinds 2 and 3.
     """
     kind: int
     name: Optional[str]
@@ -87,10 +106,18 @@ class Block:
         return self.kind in HEADER_CODES
 
     def unscaled(self) -> np.ndarray:
-        """The values with the writer's 0.001 taken back out of the scaled
-        groups (and the two scaled fields of a kind-2 header, the one of
-        kind 3). The file keeps only the digits it shows, so this is the
-        written value to within their last place, not the host's value."""
+        """The values with the writer's 0.001 taken back out.
+
+        The scaled groups are unscaled, and the two scaled fields of a kind-2
+        header, the one of kind 3. The file keeps only the digits it shows, so
+        this is the written value to within their last place, not the host's
+        value.
+
+        Returns
+        -------
+        numpy.ndarray
+            float64, shaped as ``values``.
+        """
         out = self.values.copy()
         if self.is_header:
             for row, col in SCALED_HEADER_FIELDS[self.kind]:
@@ -101,9 +128,24 @@ class Block:
         return out
 
     def to_frame(self, unscaled: bool = False):
-        """The values as a pandas DataFrame: one row per code (index
-        ``code``), one column per field position 1, 2, ... (``field``); kind
-        and name in ``DataFrame.attrs``. Needs pandas."""
+        """The values as a pandas DataFrame.
+
+        Parameters
+        ----------
+        unscaled : bool, optional
+            The values of ``unscaled()`` instead of those the file shows.
+
+        Returns
+        -------
+        pandas.DataFrame
+            One row per code (index ``code``), one column per field position 1,
+            2, ... (``field``); kind and name in ``DataFrame.attrs``.
+
+        Raises
+        ------
+        ImportError
+            Without pandas.
+        """
         try:
             import pandas as pd
         except ImportError:
@@ -558,18 +600,31 @@ def _scan(path: str, f) -> _Parse:
 def read(path: Union[str, os.PathLike]) -> List[Block]:
     """Read a property file into its blocks, in file order.
 
-    Raises ``FileNotFoundError`` and the other ``OSError``s of opening the
-    file, and ``PsfFormatError`` (a ``ValueError``) with the line and column
-    of the first record or field that is not as the writer makes it: an
-    empty or binary file, a record of the wrong shape, a block with missing,
-    misordered or extra records, a truncated last record, a field that is
-    not a number. Either every block is returned or nothing is.
-
     The file is read a piece at a time and a line is kept only as far as a
     record reaches, so memory grows with the blocks returned and not with
     what the file holds: a stream that never ends (``/dev/zero``, a FIFO of
-    garbage) is refused at its first finding as soon as no later record
-    can bring one before it.
+    garbage) is refused at its first finding as soon as no later record can
+    bring one before it.
+
+    Parameters
+    ----------
+    path : str or os.PathLike
+        The file.
+
+    Returns
+    -------
+    list of Block
+        Every block, or nothing is returned.
+
+    Raises
+    ------
+    OSError
+        ``FileNotFoundError`` and the other errors of opening the file.
+    PsfFormatError
+        A ``ValueError``, with the line and column of the first record or
+        field that is not as the writer makes it: an empty or binary file, a
+        record of the wrong shape, a block with missing, misordered or extra
+        records, a truncated last record, a field that is not a number.
     """
     name = os.fspath(path)
     with open(name, "rb") as f:

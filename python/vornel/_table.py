@@ -1,6 +1,7 @@
 """The flash table of one stream as the package holds it: ``Level`` and
-``Table``. Reading one from the JSON format is ``_jsontable``'s job, the
-call ``curve.refine``'s.
+``Table``. They know no file format: the JSON format is ``_jsontable``'s,
+which reads tables into these classes and writes them out, and the call
+is ``curve.refine``'s.
 
 Python arrays and attributes are 0-based (``Level.bubble``); what is
 printed or said in a message counts levels, points and rows from 1, as the
@@ -9,7 +10,7 @@ JSON table format and the ``vornel`` tool do.
 from __future__ import annotations
 
 import numbers
-from collections.abc import Mapping, Sequence
+from collections.abc import Sequence
 from dataclasses import dataclass, field
 from typing import List, Optional, Tuple
 
@@ -31,7 +32,19 @@ _MASKED = ("a masked array; refine takes every row of a level: drop the masked r
 
 @dataclass
 class Level:
-    """One pressure level of a flash table (rows 0-based)."""
+    """One pressure level of a flash table (rows 0-based).
+
+    Attributes
+    ----------
+    temperature, enthalpy, vapour, second : numpy.ndarray
+        The columns of the level's points: temperature in K, enthalpy in
+        J/kg, vapour fraction and second fraction; one value per point.
+    bubble, dew : int or None
+        The 0-based rows of the bubble and dew points, None for none.
+    pressure : float or None
+        The level's pressure, for the messages and plots; not passed to the
+        routine.
+    """
     temperature: np.ndarray
     enthalpy: np.ndarray
     vapour: np.ndarray
@@ -44,11 +57,32 @@ class Level:
     def from_points(cls, points, bubble: Optional[int] = None,
                     dew: Optional[int] = None, pressure: Optional[float] = None,
                     *, where: str = "level") -> "Level":
-        """From rows of [temperature, enthalpy, vapour fraction, second
-        fraction]; the last one or two columns may be left out (taken as 0).
-        Numbers only: text, booleans, masked values and rows of different
-        lengths are refused, naming the point (from 1). The level's arrays
-        are its own: ``points`` is copied, never kept."""
+        """A level from rows of [temperature, enthalpy, vapour fraction, second
+        fraction].
+
+        Parameters
+        ----------
+        points : array_like
+            Rows of 2 to 4 numbers; the last one or two columns may be left out
+            (taken as 0). The level's arrays are its own: ``points`` is copied,
+            never kept.
+        bubble, dew : int, optional
+            The 0-based rows of the bubble and dew points.
+        pressure : float, optional
+            The level's pressure.
+        where : str, optional
+            The level's place in the messages.
+
+        Returns
+        -------
+        Level
+
+        Raises
+        ------
+        ValueError
+            For text, booleans, masked values and rows of different lengths,
+            naming the point (from 1).
+        """
         if isinstance(points, np.ma.MaskedArray):
             raise ValueError(f"{where}: points is {_MASKED}")
         if isinstance(points, np.ndarray):
@@ -85,6 +119,13 @@ class Level:
         return int(np.asarray(self.temperature).shape[0])
 
     def points(self) -> np.ndarray:
+        """The level's points as rows.
+
+        Returns
+        -------
+        numpy.ndarray
+            One row [temperature, enthalpy, vapour, second] per point.
+        """
         return np.column_stack([self.temperature, self.enthalpy, self.vapour, self.second])
 
 
@@ -126,12 +167,29 @@ class Packed:
 
 @dataclass
 class Table:
-    """A flash table in the bundled-example JSON format.
+    """A flash table: the levels of one stream and the settings of a call.
 
     ``phase_codes`` has no default: the two codes say whether the stream
     changes phase at all (equal codes 1 or 5: it stays liquid or vapour),
     which nothing else in the table tells, so a table states them, as the
-    JSON format and the C++ layer ask."""
+    JSON format and the C++ layer ask. ``table_from_dict`` and ``load_table``
+    read one from the JSON format, ``table_to_dict`` writes one.
+
+    Attributes
+    ----------
+    levels : list of Level
+        Up to five levels.
+    target : int
+        The wanted number of points per level, 0 to 24.
+    window : pair of float
+        The main window, two temperatures in K.
+    phase_codes : pair of int
+        The stream's two phase-class codes, 1 to 5.
+    secondary : pair of float
+        The secondary window; its first value is also the reach target.
+    name : str
+        The stream's name, at most 40 printable ASCII characters.
+    """
     levels: List[Level]
     target: int
     window: Tuple[float, float]
@@ -140,27 +198,3 @@ class Table:
     name: str = ""
     # The block the JSON reader packed the levels into (see Packed).
     _packed: Optional[Packed] = field(default=None, init=False, repr=False, compare=False)
-
-    @classmethod
-    def from_dict(cls, d: Mapping, *, where: str = "") -> "Table":
-        """From the JSON format, read as the ``vornel`` tool reads it: a
-        number given as text is refused, a whole number may be written
-        16.0, and a field given twice, a ragged or short row or a value of
-        the wrong type is refused with its place ("level 2, point 3")."""
-        from ._jsontable import table_from_json
-        return table_from_json(d, where=where, table=cls)
-
-    def to_dict(self) -> dict:
-        out = {"name": self.name, "target": int(self.target),
-               "phase_codes": [int(c) for c in self.phase_codes],
-               "window": [float(w) for w in self.window],
-               "secondary": [float(s) for s in self.secondary], "levels": []}
-        for lev in self.levels:
-            entry = {}
-            if lev.pressure is not None:
-                entry["pressure"] = float(lev.pressure)
-            entry["bubble"] = 0 if lev.bubble is None else lev.bubble + 1
-            entry["dew"] = 0 if lev.dew is None else lev.dew + 1
-            entry["points"] = lev.points().tolist()
-            out["levels"].append(entry)
-        return out

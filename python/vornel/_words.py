@@ -51,6 +51,19 @@ WORDS = {
     "flash_table_size": "a flash table is at most 1048576 bytes (1 MiB) of JSON",
     "block_list_size": "a block list is at most 16777216 bytes (16 MiB) of JSON",
     "json_depth": "lists and objects nest at most 32 deep here",
+    "close_rows": "screened as near the bubble or dew point: within {dt} K and {dh} in "
+                  "enthalpy of it, the closeness thresholds that a window {span} K wide sets",
+    "repeated_rows": "repeat one another exactly: the routine takes each as a row of its own",
+    "wide_window": "the window is more than 10 times as wide as the table's temperatures, "
+                   "{lo} to {hi} K: the closeness thresholds it sets measure the rows by the "
+                   "window, not by the data",
+    "bubble_above_dew": "the bubble row {b} lies above the dew row {d} in enthalpy: in "
+                        "enthalpy order the curve meets the dew point first, and its classes "
+                        "run from dew point to bubble point",
+    "no_levels": "the table has no levels: what the status codes say of every level, they "
+                 "say of none",
+    "no_points": "the routine returns no point for this level: what the status codes say of "
+                 "it rests on its input rows alone",
 }
 
 PRESSURE = WORDS["pressure"]

@@ -1,5 +1,5 @@
 """Curve refinement: ``QQPTHXCURVE`` behind a numpy interface (the table
-itself is ``_table``'s, its JSON reader ``_jsontable``'s).
+itself is ``_table``'s, the JSON format ``_jsontable``'s).
 
 A flash table is a few pressure levels, each a list of points (temperature,
 enthalpy, vapour fraction, second fraction) with the level's bubble and dew
@@ -17,6 +17,7 @@ import ctypes
 import enum
 import math
 import struct
+import warnings
 from collections.abc import Mapping, Sequence
 from dataclasses import dataclass, field
 from typing import List, Optional, Tuple
@@ -24,17 +25,34 @@ from typing import List, Optional, Tuple
 import numpy as np
 
 from . import _checks, _words
-from ._jsontable import level_from_json, load_table
+from ._jsontable import (level_from_json, load_table, table_from_dict, table_from_json,
+                         table_to_dict)
 from ._lib import load
 from ._table import (COLUMNS, MAX_LEVELS, MAX_OUTPUT, MAX_POINTS, UNDEFINED, Level, Table)
 
 __all__ = ["PhaseClass", "Origin", "Coverage", "SecondSize", "Status", "Level", "Table",
-           "RefinedLevel", "Refinement", "refine", "load_table", "MAX_LEVELS", "MAX_POINTS",
+           "RefinedLevel", "Refinement", "TableWarning", "refine", "load_table",
+           "table_from_dict", "table_to_dict", "MAX_LEVELS", "MAX_POINTS",
            "MAX_OUTPUT", "UNDEFINED"]
 
 
+class TableWarning(UserWarning):
+    """A flash table that contradicts itself, or whose status codes cannot be
+    read as worded: a bubble row above the dew row in enthalpy, rows that
+    repeat one another exactly, no levels, a level that yields no point.
+    ``refine`` warns with it, once per note, and keeps the note in
+    ``Refinement.notes``; ``warnings.simplefilter("error", vornel.TableWarning)``
+    makes it an error."""
+
+
 class PhaseClass(enum.IntEnum):
-    """Phase class of a refined point (``KOUT``)."""
+    """Phase class of a refined point (``KOUT``) and of a stream's codes.
+
+    Attributes
+    ----------
+    LIQUID, BUBBLE, TWO_PHASE, DEW, VAPOUR : int
+        The codes 1 to 5: liquid, bubble point, two-phase, dew point, vapour.
+    """
     LIQUID = 1
     BUBBLE = 2
     TWO_PHASE = 3
@@ -43,21 +61,47 @@ class PhaseClass(enum.IntEnum):
 
 
 class Origin(enum.Enum):
-    """Where a refined point comes from."""
+    """Where a refined point comes from.
+
+    Attributes
+    ----------
+    INPUT
+        It repeats an input point; its row is in ``RefinedLevel.source``.
+    NEW
+        It is placed inside an interval of the working curve.
+    REACH
+        It extends the curve below its first or above its last point.
+    """
     INPUT = "input"   # repeats an input point (its row is in ``source``)
     NEW = "new"       # placed inside an interval of the working curve
     REACH = "reach"   # extends the curve below its first or above its last point
 
 
 class Coverage(enum.IntEnum):
-    """How many levels show a feature (``ISTAT(1)``, ``ISTAT(2)``)."""
+    """How many levels show a feature (``ISTAT(1)``, ``ISTAT(2)``).
+
+    Attributes
+    ----------
+    NONE, EVERY, SOME : int
+        No level (0), every level (1), some levels (2).
+    """
     NONE = 0
     EVERY = 1
     SOME = 2
 
 
 class SecondSize(enum.IntEnum):
-    """Size of the second fraction (``ISTAT(3)``)."""
+    """Size of the second fraction (``ISTAT(3)``).
+
+    Attributes
+    ----------
+    PARTIAL : int
+        0: above 0.005 somewhere, but not every level has one.
+    SIGNIFICANT : int
+        1: in every level, and above 0.005 somewhere.
+    NEGLIGIBLE : int
+        2: never above 0.005, absent included.
+    """
     PARTIAL = 0      # above 0.005 somewhere, but not present in every level
     SIGNIFICANT = 1  # present in every level and above 0.005 somewhere
     NEGLIGIBLE = 2   # never above 0.005, absent included
@@ -65,7 +109,19 @@ class SecondSize(enum.IntEnum):
 
 @dataclass(frozen=True)
 class Status:
-    """The decoded status array; ``codes`` holds all ten raw ``ISTAT`` values."""
+    """The decoded status array of a call.
+
+    Attributes
+    ----------
+    phase_change : Coverage
+        Which levels show a phase change (``ISTAT(1)``).
+    second_fraction : Coverage
+        Which levels carry a second fraction above 1e-6 (``ISTAT(2)``).
+    second_size : SecondSize
+        How large the second fraction is (``ISTAT(3)``).
+    codes : tuple of int
+        All ten raw ``ISTAT`` values.
+    """
     phase_change: Coverage
     second_fraction: Coverage
     second_size: SecondSize
@@ -73,14 +129,50 @@ class Status:
 
     @classmethod
     def from_codes(cls, codes) -> "Status":
+        """The status of the raw ``ISTAT`` values.
+
+        Parameters
+        ----------
+        codes : sequence of int
+            The ten values of ``ISTAT``.
+
+        Returns
+        -------
+        Status
+
+        Raises
+        ------
+        ValueError
+            When one of the first three is no code of its kind.
+        """
         codes = tuple(int(c) for c in codes)
         return cls(Coverage(codes[0]), Coverage(codes[1]), SecondSize(codes[2]), codes)
 
 
 @dataclass
 class RefinedLevel:
-    """The refined curve of one level, in ascending enthalpy order, with the
-    pressure of its flash level (None where the table gave none)."""
+    """The refined curve of one level, in ascending enthalpy order.
+
+    Attributes
+    ----------
+    temperature : numpy.ndarray
+        The temperatures of the refined points, in K.
+    source : list of int or None
+        Per point the 0-based input row of the level it repeats; None for
+        new and reach points.
+    phase : list of PhaseClass
+        Per point its phase class.
+    origin : list of Origin
+        Per point where it comes from.
+    level : Level
+        The flash level refined.
+    pressure : float or None
+        The flash level's pressure; None where the table gave none.
+    kept : list of int
+        Rows of the level's input points that the refined curve repeats.
+    screened : list of int
+        Rows of the level's input points that the refinement dropped.
+    """
     temperature: np.ndarray
     source: List[Optional[int]]     # 0-based input row of the level, None for new and reach points
     phase: List[PhaseClass]
@@ -134,16 +226,140 @@ _NOUT, _IOUT, _KOUT, _ISTAT = (_Outputs.NOUT.offset, _Outputs.IOUT.offset,
                                _Outputs.KOUT.offset, _Outputs.ISTAT.offset)
 
 
-class Refinement:
-    """What ``refine`` gives: ``levels`` (one ``RefinedLevel`` each),
-    ``status``, ``table`` (the table as refined) and ``raw`` (the routine's
-    outputs TOUT, NOUT, IOUT, KOUT, ISTAT as numpy arrays). The Python
-    objects are made from the outputs when first asked for."""
-    __slots__ = ("_outs", "_levs", "_args", "_levels", "_status", "_table", "_raw")
+def _text(x: float) -> str:
+    """A number as the notes show it, as the C++ layer and the tool do."""
+    for digits in (15, 16, 17):
+        text = f"{x:.{digits}g}"
+        if float(text) == x:
+            break
+    return text
 
-    def __init__(self, outs: _Outputs, levs, args):
+
+def _rows_text(rows) -> str:
+    return ("row " if len(rows) == 1 else "rows ") + ", ".join(str(r) for r in rows)
+
+
+def _usable(t: float) -> bool:
+    return 0.1 <= t <= 1.0e30
+
+
+def _contradictions(levs, counts, t_all, h_all, nout):
+    """The notes of a table that contradicts itself or of status codes that
+    cannot be read as worded, as (level from 1, or 0, text). Every call
+    makes them, from the table's temperatures and enthalpies in one piece
+    (``t_all``, ``h_all``, as lists), so they cost little."""
+    if not levs:
+        return [(0, _words.WORDS["no_levels"])]
+    out = []
+    # Rows can repeat one another only where a temperature and enthalpy do.
+    repeats = len(set(zip(t_all, h_all))) < len(t_all)
+    off = 0
+    for k, lev in enumerate(levs, start=1):
+        n = counts[k - 1]
+        if repeats:
+            rows = list(zip(lev.temperature.tolist(), lev.enthalpy.tolist(),
+                            lev.vapour.tolist(), lev.second.tolist()))
+            if len(set(rows)) < n:
+                seen = {}
+                for r in rows:
+                    seen[r] = seen.get(r, 0) + 1
+                repeated = [j + 1 for j, r in enumerate(rows) if seen[r] > 1]
+                out.append((k, f"{_rows_text(repeated)} {_words.WORDS['repeated_rows']}"))
+        b, d = lev.bubble, lev.dew
+        if b is not None and d is not None and h_all[off + b] > h_all[off + d]:
+            out.append((k, _words.fill("bubble_above_dew", b=b + 1, d=d + 1)))
+        if nout[k - 1] == 0:
+            out.append((k, _words.WORDS["no_points"]))
+        off += n
+    return out
+
+
+def _window_notes(levs, lo, hi):
+    """The notes of the window's effect, as (level from 1, or 0, text): the
+    rows its closeness thresholds screen, and a window far wider than the
+    table's temperatures. The thresholds are the routine's."""
+    a = UNDEFINED if lo > 1.0e30 else lo
+    b = UNDEFINED if hi > 1.0e30 else hi
+    low, high = (a, b) if a < b else (b, a)
+    mid = (low + high) * 0.5
+    tlo = low if low < mid - 1.0 else mid - 1.0
+    thi = high if high > mid + 1.0 else mid + 1.0
+    span = thi - tlo
+    cols = [(lev.temperature.tolist(), lev.enthalpy.tolist()) for lev in levs]
+    hmin, hmax = 1.0e20, -1.0e20
+    temps = []
+    for ts, hs in cols:
+        for t, h in zip(ts, hs):
+            if tlo - 0.001 < t < thi + 0.001 and h == h:
+                hmin = h if h < hmin else hmin
+                hmax = h if h > hmax else hmax
+            if _usable(t):
+                temps.append(t)
+    hscale = hmax - hmin if hmax - hmin > 100.0 * span else 100.0 * span
+    dtclose = 0.01 * span if 0.01 * span > 0.1 else 0.1
+    dhclose = 0.01 * hscale
+    notes = []
+    if temps:
+        tmin, tmax = min(temps), max(temps)
+        if span > 10.0 * (tmax - tmin if tmax - tmin > 10.0 else 10.0):
+            notes.append((0, _words.WORDS["wide_window"].replace("{lo}", _text(tmin))
+                          .replace("{hi}", _text(tmax))))
+    for k, (lev, (ts, hs)) in enumerate(zip(levs, cols), start=1):
+        b, d = lev.bubble, lev.dew
+        tb, hb = (ts[b], hs[b]) if b is not None else (0.0, 1.0e20)
+        td, hd = (ts[d], hs[d]) if d is not None else (0.0, 1.0e20)
+        close = [j + 1 for j, (t, h) in enumerate(zip(ts, hs))
+                 if j != b and j != d and _usable(t)
+                 and ((abs(t - tb) < dtclose and abs(h - hb) < dhclose)
+                      or (abs(t - td) < dtclose and abs(h - hd) < dhclose))]
+        if close:
+            text = (_words.WORDS["close_rows"].replace("{dt}", _text(dtclose))
+                    .replace("{dh}", _text(dhclose)).replace("{span}", _text(span)))
+            notes.append((k, f"{_rows_text(close)} {text}"))
+    return notes
+
+
+class Refinement:
+    """What ``refine`` gives. The Python objects are made from the routine's
+    outputs when first asked for.
+
+    Attributes
+    ----------
+    levels : list of RefinedLevel
+        One per level of the table.
+    status : Status
+        The decoded status array.
+    table : Table
+        The table as refined, with the settings of the call.
+    raw : dict of numpy.ndarray
+        The routine's outputs ``TOUT``, ``NOUT``, ``IOUT``, ``KOUT`` and
+        ``ISTAT``.
+    notes : list of str
+        What the output means where the table or the window would mislead.
+    """
+    __slots__ = ("_outs", "_levs", "_args", "_levels", "_status", "_table", "_raw",
+                 "_contra", "_notes")
+
+    def __init__(self, outs: _Outputs, levs, args, contra=()):
         self._outs, self._levs, self._args = outs, levs, args
-        self._levels = self._status = self._table = self._raw = None
+        self._levels = self._status = self._table = self._raw = self._notes = None
+        self._contra = contra
+
+    @property
+    def notes(self) -> List[str]:
+        """What the output means where the table or the window would
+        mislead, as the tool's ``note:`` lines and the C++ layer's notes say
+        it ("level 1: rows 3, 4 screened as near the bubble or dew point:
+        ..."): the table's notes first, then level by level, each level's
+        window note before the others."""
+        if self._notes is None:
+            lo, hi = self._args[1], self._args[2]
+            window = _window_notes(self._levs, lo, hi) if self._levs else []
+            every = [n for n in window if n[0] == 0] + [n for n in self._contra if n[0] == 0]
+            for k in range(1, len(self._levs) + 1):
+                every += [n for n in window if n[0] == k] + [n for n in self._contra if n[0] == k]
+            self._notes = [text if k == 0 else f"level {k}: {text}" for k, text in every]
+        return self._notes
 
     @property
     def raw(self) -> dict:
@@ -296,25 +512,65 @@ def _name(name) -> str:
     return _checks.stream_name("name", name)
 
 
-def refine(levels, target: Optional[int] = None, window=None, *,
-           phase_codes=None, secondary=None) -> Refinement:
-    """Refine a coarse flash table.
+_NOTHING = object()
 
-    ``levels`` is a ``Table``, a dict of the JSON format (its ``target``,
-    ``window``, ``phase_codes`` and ``secondary`` are used unless given here),
-    or a sequence of up to five levels, each a ``Level``, a JSON-style level
-    dict (1-based ``bubble``/``dew``) or an array of rows [T, H, x, y].
-    ``target`` is the wanted number of points per level (0 to 24);
-    ``window`` the main window (two temperatures); ``secondary`` the
-    secondary window (its first value is also the reach target; 0 = none);
-    ``phase_codes`` the stream's two phase-class codes, equal codes 1 or 5
-    marking a stream that stays liquid or vapour. ``target``, ``window`` and
-    ``phase_codes`` are required: from the table, or given here. The
-    caller's levels and arrays are read, never replaced or written.
+
+def refine(table=_NOTHING, target: Optional[int] = None, window=None, *,
+           phase_codes=None, secondary=None, levels=_NOTHING) -> Refinement:
+    """Refine a coarse flash table: ``QQPTHXCURVE``.
+
+    Parameters
+    ----------
+    table : Table, Mapping or sequence of levels
+        A ``Table``, a dict of the JSON format (its ``target``, ``window``,
+        ``phase_codes`` and ``secondary`` are used unless given here), or a
+        sequence of up to five levels, each a ``Level``, a JSON-style level
+        dict (1-based ``bubble``/``dew``) or an array of rows [T, H, x, y]
+        (the last one or two columns may be left out).
+    target : int, optional
+        The wanted number of points per level, 0 to 24.
+    window : pair of float, optional
+        The main window, two temperatures in K (above 1e30: not supplied).
+    phase_codes : pair of int, optional
+        The stream's two phase-class codes, 1 to 5; equal codes 1 or 5 mark
+        a stream that stays liquid or vapour.
+    secondary : pair of float, optional
+        The secondary window; its first value is also the reach target
+        (0: none). (0, 0) when neither given nor in the table.
+    levels : optional
+        Deprecated name of ``table``.
+
+    ``target``, ``window`` and ``phase_codes`` are required: from the table,
+    or given here. The caller's levels and arrays are read, never replaced
+    or written.
+
+    Returns
+    -------
+    Refinement
+        Per level the refined points (temperature, source row, phase class,
+        origin) and the decoded status.
+
+    Raises
+    ------
+    ValueError
+        For any input the routine would refuse or take as something else,
+        naming it and the limit, levels and rows counted from 1.
+    TypeError
+        When no table is given, or it is given both as ``table`` and as
+        ``levels``.
     """
+    if levels is not _NOTHING:
+        if table is not _NOTHING:
+            raise TypeError("refine() takes the table once: as table, not also as levels")
+        warnings.warn("refine(levels=...) is deprecated; pass the table first or as table=",
+                      DeprecationWarning, stacklevel=2)
+        table = levels
+    elif table is _NOTHING:
+        raise TypeError("refine() missing 1 required argument: 'table'")
+    levels = table
     packed = None
     if isinstance(levels, Mapping):
-        levels = Table.from_dict(levels)
+        levels = table_from_json(levels)
     if isinstance(levels, Table):
         tab = levels
         target = tab.target if target is None else target
@@ -368,6 +624,9 @@ def refine(levels, target: Optional[int] = None, window=None, *,
             ints[14 + k] = 0 if d is None else d + 1
         columns = packed.columns
         keep = packed.block
+        total = sum(counts[:nlev])
+        t_all, h_all = keep[0, :total].tolist(), keep[1, :total].tolist()
+        counts = counts[:nlev]
     else:
         levs = [_as_level(k, lev) for k, lev in enumerate(levels, start=1)]
         for k, lev in enumerate(levs):
@@ -388,6 +647,8 @@ def refine(levels, target: Optional[int] = None, window=None, *,
         base = keep.ctypes.data
         row = 8 * total
         columns = (base, base + row, base + 2 * row, base + 3 * row)
+        t_all, h_all = keep[:total].tolist(), keep[total:2 * total].tolist()
+        counts = ints[4:4 + nlev]
 
     control = _Control.from_buffer_copy(_CONTROL.pack(*ints))
     twin = _Window.from_buffer_copy(_WINDOW.pack(lo, hi, s0, 0.0, s1, 0.0, 0.0, 0.0, 0.0, 0.0))
@@ -398,4 +659,7 @@ def refine(levels, target: Optional[int] = None, window=None, *,
     fn(ai, _addressof(twin), ai + _NPTS, ai + _IBUB, ai + _IDEW, None, t, h, x, y,
        ao, ao + _NOUT, ao + _IOUT, ao + _KOUT, ao + _ISTAT)
     del keep
-    return Refinement(outs, levs, (target, lo, hi, (c3, c4), (s0, s1), name))
+    contra = _contradictions(levs, counts, t_all, h_all, outs.NOUT)
+    for k, text in contra:
+        warnings.warn(TableWarning(text if k == 0 else f"level {k}: {text}"), stacklevel=2)
+    return Refinement(outs, levs, (target, lo, hi, (c3, c4), (s0, s1), name), contra)

@@ -14,17 +14,38 @@ MAX_LEVELS = 5
 def pressure_levels(p1: float, p2: float = 0.0, p3: float = 0.0,
                     fixed: Optional[int] = None,
                     limit: Optional[int] = None) -> np.ndarray:
-    """The pressure levels for a stream, highest first.
+    """The pressure levels for a stream, highest first: ``QQPTHXCURVEPP``.
 
-    ``p1``, ``p2``, ``p3`` are the supplied pressures in the host's unit; a
-    value below 0.1 counts as not supplied, and an infinite or NaN one is
-    refused, naming it; a numpy scalar or 0-d array is the number it holds.
-    ``fixed`` fixes the number of levels (1 to 5) instead of
-    letting the spread decide; ``limit`` caps the number (1 to 5). Returns a
-    float64 array of the levels, one to five of them::
+    Each level is the one above times one step factor, so the bottom level
+    is a running product and may miss the lowest supplied pressure in the
+    last bit.
 
-        >>> pressure_levels(1e6, 1e5)        # 10 bar down to 1 bar
-        array([1000000.        ,  562341.32519035, ...,  100000.        ])
+    Parameters
+    ----------
+    p1, p2, p3 : float
+        The supplied pressures in the host's unit; a value below 0.1 counts
+        as not supplied. A numpy scalar or 0-d array is the number it holds.
+    fixed : int, optional
+        Exactly this many levels, 1 to 5, instead of letting the spread of
+        the pressures decide.
+    limit : int, optional
+        At most this many levels, 1 to 5.
+
+    Returns
+    -------
+    numpy.ndarray
+        float64, one to five levels.
+
+    Raises
+    ------
+    ValueError
+        For a pressure that is not finite and for ``fixed`` or ``limit``
+        outside 1 to 5, naming it.
+
+    Examples
+    --------
+    >>> pressure_levels(1e6, 1e5)        # 10 bar down to 1 bar
+    array([1000000.        ,  562341.32519035, ...,  100000.        ])
     """
     from . import raw
 

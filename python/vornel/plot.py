@@ -70,7 +70,25 @@ def _reach_slope(level, window) -> float:
 
 
 def curve_enthalpies(lev, window) -> np.ndarray:
-    """Enthalpy of every refined point of a level, as drawn (NaN = rug)."""
+    """The enthalpy of every refined point of a level, as drawn.
+
+    Input points have their row's enthalpy; reach points continue the
+    curve's end at the level's slope; new points lie on the line between
+    the working points around them.
+
+    Parameters
+    ----------
+    lev : RefinedLevel
+        The refined level.
+    window : pair of float
+        The main window of the call, which bounds the slope's rows.
+
+    Returns
+    -------
+    numpy.ndarray
+        One enthalpy per refined point, J/kg; NaN where the point is drawn
+        on the rug.
+    """
     n = len(lev)
     h = np.full(n, math.nan)
     src_h = np.asarray(lev.level.enthalpy, dtype=float)
@@ -96,8 +114,24 @@ SECOND_FRACTION_FLOOR = 1.0e-6   # the library's test for a second fraction
 
 def last_second_fraction_row(level, drawable) -> Optional[int]:
     """The drawable input row of highest enthalpy whose second fraction is
-    above the floor (of equal enthalpies the later row: the library's stable
-    sort keeps them in input order); None when no drawable row carries one."""
+    above the library's floor, 1e-6.
+
+    Of equal enthalpies the later row is taken: the library's stable sort
+    keeps them in input order.
+
+    Parameters
+    ----------
+    level : Level
+        The flash level.
+    drawable : sequence of bool
+        Per row whether it is drawn.
+
+    Returns
+    -------
+    int or None
+        The 0-based row; None when no drawable row carries a second
+        fraction.
+    """
     y = np.asarray(level.second, dtype=float)
     h = np.asarray(level.enthalpy, dtype=float)
     rows = [j for j in np.argsort(h, kind="stable") if drawable[j] and y[j] > SECOND_FRACTION_FLOOR]
@@ -129,9 +163,20 @@ def _draw_second_fraction(ax, level, drawable):
 
 
 def pressure_text(p: float) -> str:
-    """A level's pressure (Pa) as a title shows it: as the tool prints it,
-    the shortest of 15 to 17 significant digits that reads back as the same
-    double (99999.99999999999 Pa, which rounding would show as 100000)."""
+    """A level's pressure as a title shows it.
+
+    Parameters
+    ----------
+    p : float
+        The pressure in Pa, as the tool and the tables give it.
+
+    Returns
+    -------
+    str
+        As the tool prints it, the shortest of 15 to 17 significant digits
+        that reads back as the same double (99999.99999999999 Pa, which
+        rounding would show as 100000), with its unit.
+    """
     for digits in (15, 16, 17):
         text = f"{p:.{digits}g}"
         if float(text) == p:
@@ -141,9 +186,30 @@ def pressure_text(p: float) -> str:
 
 def plot_refinement(result: Refinement, out: Union[str, Path],
                     title: Optional[str] = None) -> Path:
-    """Draw every level of ``result`` into one PNG file and return its path.
-    The file's folder must exist: a file that cannot be opened is an
-    ``OSError`` saying so, as the tool says it."""
+    """Draw every level of a refinement into one PNG file.
+
+    The file is drawn beside its place under a hidden name and put there
+    whole, or not at all.
+
+    Parameters
+    ----------
+    result : Refinement
+        What ``refine`` gave.
+    out : str or pathlib.Path
+        The PNG file; its folder must exist.
+    title : str, optional
+        The figure's title.
+
+    Returns
+    -------
+    pathlib.Path
+        The file written.
+
+    Raises
+    ------
+    OSError
+        When the file cannot be written, saying so as the tool says it.
+    """
     plt = _pyplot()
     out = Path(out)
     # Drawn beside the file under a hidden name and put in its place when
@@ -201,9 +267,22 @@ def _give_permissions(made: str, target: Path) -> None:
 
 def draw_refinement(result: Refinement, title: Optional[str] = None):
     """The figure of ``plot_refinement``, one axes per level, not saved.
+
     Temperatures in K as the tables give them; enthalpies, which the tables
     give in J/kg, drawn in kJ/kg; pressures in Pa. Neither axis takes an
-    offset or a power of ten: the ticks read as the values."""
+    offset or a power of ten: the ticks read as the values.
+
+    Parameters
+    ----------
+    result : Refinement
+        What ``refine`` gave.
+    title : str, optional
+        The figure's title.
+
+    Returns
+    -------
+    matplotlib.figure.Figure
+    """
     plt = _pyplot()
     levels = result.levels
     nrows = max(1, len(levels))

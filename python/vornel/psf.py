@@ -80,8 +80,17 @@ from ._psfcheck import Finding, PsfCheckError, check  # noqa: E402,F401
 
 
 class PsfWriteError(OSError):
-    """A record did not reach the property file; ``errno`` says why and
-    ``failures`` how many records were lost."""
+    """A record did not reach the property file.
+
+    Attributes
+    ----------
+    errno : int
+        Why: the errno value of the failure.
+    filename : str or None
+        The file of the writer.
+    failures : int
+        How many records were lost.
+    """
 
     def __init__(self, err: int, filename, failures: int):
         super().__init__(err, os.strerror(err), filename)
@@ -205,13 +214,6 @@ def _values(name: str, values) -> np.ndarray:
 class PsfWriter:
     """One output unit connected to a property file or to memory.
 
-    ``path``: the file to write (truncated, or appended to with
-    ``append=True``); None collects the records in ``self.records``.
-    ``name``: the stream name of the header blocks (at most 40 characters).
-    ``unit``: the unit number (0 to 99) to connect, which must not be
-    connected now (``ValueError`` otherwise: the other owner would lose its
-    file); by default the lowest unit from 10 on that nothing has connected.
-
     Writers on different threads may write at the same time, each to its
     own unit. One writer is used by one thread at a time: its records list
     and open state are not guarded.
@@ -220,6 +222,35 @@ class PsfWriter:
     handler's, KeyboardInterrupt) comes from that block's method once the
     routine has returned: the block's records are then all in ``records``
     or, when the exception came before the routine started, none of them.
+
+    Parameters
+    ----------
+    path : str or os.PathLike, optional
+        The file to write (truncated, or appended to with ``append=True``);
+        None collects the records in ``records``.
+    name : str or bytes, optional
+        The stream name of the header blocks, at most 40 printable ASCII
+        characters.
+    unit : int, optional
+        The unit number, 0 to 99, to connect; it must not be connected now.
+        By default the lowest unit from 10 on that nothing has connected.
+    append : bool, optional
+        Append to the file instead of truncating it.
+
+    Attributes
+    ----------
+    records : list of str
+        The records written, when ``path`` is None.
+    path : str or None
+        The file written.
+
+    Raises
+    ------
+    ValueError
+        For a name or unit beyond the limits, and a unit connected now (its
+        owner would lose its file).
+    PsfWriteError
+        When the file cannot be opened for writing.
     """
 
     def __init__(self, path: Union[str, os.PathLike, None] = None, *,
@@ -319,33 +350,83 @@ class PsfWriter:
 
     def header2(self, count: int, values: Sequence, name=None, *,
                 allow_undefined: bool = False) -> None:
-        """Header block of kind 2: the count and ten values (positions 5 and
-        9 are not written; fewer than ten values leave the rest undefined).
+        """Write a header block of kind 2: the count and ten values.
 
-        Refused, naming the value (from 1): a written value other than None
-        that the file would show as undefined, as ``table`` refuses one;
-        values 3 and 3 - 7 are shown scaled by 0.001.
-        ``allow_undefined=True`` writes the block as the routine lays it
-        out."""
+        Positions 5 and 9 are not written; fewer than ten values leave the rest
+        undefined. Values 3 and 3 - 7 are shown scaled by 0.001.
+
+        Parameters
+        ----------
+        count : int
+            The block's count.
+        values : sequence of float or None
+            Up to ten values; None is the undefined marker.
+        name : str or bytes, optional
+            The stream name of this block instead of the writer's.
+        allow_undefined : bool, optional
+            Write the block as the routine lays it out, values the file shows as
+            undefined included.
+
+        Raises
+        ------
+        ValueError
+            Naming the value (from 1): a written value other than None that the
+            file would show as undefined, as ``table`` refuses one.
+        PsfWriteError
+            When a record is lost.
+        """
         self._header(2, count, values, name, allow_undefined)
 
     def header3(self, count: int, values: Sequence, name=None, *,
                 allow_undefined: bool = False) -> None:
-        """Header block of kind 3: the count and ``values[0]`` (written
-        scaled by 0.001); up to ten values are accepted as for kind 2, and
-        value 1 is refused as ``header2`` refuses its values."""
+        """Write a header block of kind 3: the count and ``values[0]``, written
+        scaled by 0.001.
+
+        Parameters
+        ----------
+        count : int
+            The block's count.
+        values : sequence of float or None
+            Up to ten values, as for kind 2; only the first is written.
+        name : str or bytes, optional
+            The stream name of this block instead of the writer's.
+        allow_undefined : bool, optional
+            Write the block as the routine lays it out.
+
+        Raises
+        ------
+        ValueError
+            For value 1, as ``header2`` refuses its values.
+        PsfWriteError
+            When a record is lost.
+        """
         self._header(3, count, values, name, allow_undefined)
 
     def table(self, kind: int, groups, *, allow_undefined: bool = False) -> None:
-        """Table block of kind 31 to 34: ``groups`` is one row per group of
-        the kind (6, 10, 5, 6 groups), every row of the same length 0 to 24.
+        """Write a table block of kind 31 to 34.
 
-        Refused, naming the group and position (both from 1): a block whose
-        group 2 has no defined value, and a value other than None (or the
-        undefined marker itself) that the file would show as undefined:
-        above 1e15, +inf included, or inside 1e-21..1e-19, in a scaled group
-        after its scaling. ``allow_undefined=True`` writes such a block as
-        the routine lays it out."""
+        Parameters
+        ----------
+        kind : int
+            31 to 34.
+        groups : sequence of sequences of float or None
+            One row per group of the kind (6, 10, 5, 6 groups), every row of the
+            same length, 0 to 24; None is the undefined marker.
+        allow_undefined : bool, optional
+            Write a block that the checks below refuse as the routine lays it
+            out.
+
+        Raises
+        ------
+        ValueError
+            Naming the group and position (both from 1): a block whose group 2
+            has no defined value, and a value other than None (or the undefined
+            marker itself) that the file would show as undefined: above 1e15,
+            +inf included, or inside 1e-21..1e-19, in a scaled group after its
+            scaling.
+        PsfWriteError
+            When a record is lost.
+        """
         kind = _checks.whole("kind", kind, min(TABLE_GROUPS), max(TABLE_GROUPS),
                              _words.TABLE_KIND)
         ngroups = TABLE_GROUPS[kind]
@@ -371,8 +452,29 @@ class PsfWriter:
 
     def block(self, kind: int, n: int, values: Sequence, name=None, *,
               allow_undefined: bool = False) -> None:
-        """Any block, with the arguments of ``UUWRITEPSF`` (values flat);
-        table blocks are checked as ``table`` checks them."""
+        """Write any block, with the arguments of ``UUWRITEPSF``.
+
+        Parameters
+        ----------
+        kind : int
+            2, 3 or 31 to 34.
+        n : int
+            The count of a header block, the values per group of a table block.
+        values : sequence of float
+            The values, flat: ten of a header block, the groups of a table block
+            one after another.
+        name : str or bytes, optional
+            The stream name of this block instead of the writer's.
+        allow_undefined : bool, optional
+            As for ``header2`` and ``table``.
+
+        Raises
+        ------
+        ValueError
+            For a kind that is none, and what ``header2`` and ``table`` refuse.
+        PsfWriteError
+            When a record is lost.
+        """
         kind = _checks.whole("kind", kind, min(HEADER_KINDS), max(TABLE_GROUPS), _words.KIND)
         if kind in HEADER_KINDS:
             self._header(kind, n, values, name, allow_undefined)
@@ -457,7 +559,13 @@ class PsfWriter:
         raise PsfWriteError(rc if rc > 0 else _errno.EIO, self.path, failures)
 
     def flush(self) -> None:
-        """Write buffered records now; raises PsfWriteError when one fails."""
+        """Write buffered records now.
+
+        Raises
+        ------
+        PsfWriteError
+            When a record fails.
+        """
         if not self._open:
             return
         rc = self._raw.vornel_unit_flush(self.unit)
@@ -465,7 +573,13 @@ class PsfWriter:
             self._fail(rc)
 
     def close(self) -> None:
-        """Disconnect the unit; raises PsfWriteError when a record was lost."""
+        """Disconnect the unit.
+
+        Raises
+        ------
+        PsfWriteError
+            When a record was lost.
+        """
         if not self._open:
             return
         self._open = False

@@ -118,13 +118,30 @@ if vornel_unit_stray_records is not None:
 
 
 def ptr(array: np.ndarray, output: bool = False):
-    """A typed pointer to element 1 of a contiguous int64, float64 or int32
-    array.
+    """A typed pointer to element 1 of a contiguous array, for the raw
+    routines.
 
-    ``output=True`` says the routine writes through the pointer: a read-only
-    array (``np.memmap(mode='r')``, a view of ``bytes``, one with
-    ``writeable`` cleared) is refused there instead of being written to.
-    The array must stay alive for as long as the pointer is used.
+    Parameters
+    ----------
+    array : numpy.ndarray
+        A contiguous int64, float64 or int32 array; it must stay alive for as
+        long as the pointer is used.
+    output : bool, optional
+        The routine writes through the pointer: a read-only array
+        (``np.memmap(mode='r')``, a view of ``bytes``, one with ``writeable``
+        cleared) is refused instead of being written to.
+
+    Returns
+    -------
+    ctypes pointer
+        To the array's first element, of its type.
+
+    Raises
+    ------
+    TypeError
+        For what is no numpy array, or one of another type.
+    ValueError
+        For a non-contiguous array, or a read-only one given for output.
     """
     if not isinstance(array, np.ndarray):
         raise TypeError(f"a numpy array is needed, not {type(array).__name__}")

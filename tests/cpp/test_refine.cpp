@@ -355,6 +355,109 @@ TEST_P(RefineRefused, NamingTheArgumentAndTheLimit) {
 INSTANTIATE_TEST_SUITE_P(Cases, RefineRefused, testing::ValuesIn(REFUSALS),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// ------------------------------------------------------------ notes
+
+// The README's six points: liquid, bubble (row 2), two wet rows, dew (row 5),
+// vapour, in rising enthalpy.
+vornel::flash_level readme_level() {
+  vornel::flash_level lev;
+  lev.bubble = 2;
+  lev.dew = 5;
+  lev.points = {{310.0, 1000.0, 0.0, 0.0}, {330.0, 1400.0, 0.0, 0.0},  {340.0, 1900.0, 0.35, 0.0},
+                {350.0, 2500.0, 0.7, 0.0}, {360.0, 3000.0, 1.0, 0.0}, {380.0, 3200.0, 1.0, 0.0}};
+  return lev;
+}
+
+struct NoteCase {
+  const char *name;
+  void (*make)(vornel::flash_table &);  // from the spec's six-point table
+  std::vector<std::string> notes;       // to_string of each
+};
+
+const std::string CLOSE = "screened as near the bubble or dew point: within ";
+const std::string WIDE = "the window is more than 10 times as wide as the table's temperatures, ";
+
+const NoteCase NOTE_CASES[] = {
+    {"NearTheBubblePoint", [](vornel::flash_table &) {},
+     {"level 1: row 3 " + CLOSE + "1 K and 100 in enthalpy of it, the closeness thresholds that a window 100 K wide sets"}},
+    {"ReadmeTable", [](vornel::flash_table &t) { t.levels = {readme_level()}; }, {}},
+    // The window alone screens more rows the wider it is.
+    {"WindowTo2000K",
+     [](vornel::flash_table &t) {
+       t.levels = {readme_level()};
+       t.window = {250.0, 2000.0};
+     },
+     {WIDE + "310 to 380 K: the closeness thresholds it sets measure the rows by the window, not by the data",
+      "level 1: rows 3, 4 " + CLOSE +
+          "17.5 K and 1750 in enthalpy of it, the closeness thresholds that a window 1750 K wide sets"}},
+    {"WindowTo1e6K",
+     [](vornel::flash_table &t) {
+       t.levels = {readme_level()};
+       t.window = {250.0, 1.0e6};
+     },
+     {WIDE + "310 to 380 K: the closeness thresholds it sets measure the rows by the window, not by the data",
+      "level 1: rows 1, 3, 4, 6 " + CLOSE +
+          "9997.5 K and 999750 in enthalpy of it, the closeness thresholds that a window 999750 K wide sets"}},
+    {"NarrowWindow",
+     [](vornel::flash_table &t) {
+       t.levels = {readme_level()};
+       t.window = {305.0, 340.0};
+     },
+     {}},
+    {"BubbleAboveDew",
+     [](vornel::flash_table &t) {
+       t.levels = {readme_level()};
+       std::swap(t.levels[0].bubble, t.levels[0].dew);
+     },
+     {"level 1: the bubble row 5 lies above the dew row 2 in enthalpy: in enthalpy order the curve meets the dew "
+      "point first, and its classes run from dew point to bubble point"}},
+    {"RowsRepeated",
+     [](vornel::flash_table &t) {
+       t.levels = {readme_level()};
+       t.levels[0].points[3] = t.levels[0].points[2];
+       t.levels.push_back(readme_level());
+       t.levels[1].points[5] = t.levels[1].points[0];
+     },
+     {"level 1: rows 3, 4 repeat one another exactly: the routine takes each as a row of its own",
+      "level 2: rows 1, 6 repeat one another exactly: the routine takes each as a row of its own"}},
+    {"NoLevels", [](vornel::flash_table &t) { t.levels.clear(); },
+     {"the table has no levels: what the status codes say of every level, they say of none"}},
+    {"EmptyLevel", [](vornel::flash_table &t) { t.levels = {readme_level(), {}}; },
+     {"level 2: the routine returns no point for this level: what the status codes say of it rests on its input "
+      "rows alone"}},
+};
+
+class Notes : public testing::TestWithParam<NoteCase> {};
+
+TEST_P(Notes, SayWhatTheOutputMeans) {
+  const NoteCase &c = GetParam();
+  vornel::flash_table t = cpptest::six_point_table();
+  c.make(t);
+  const vornel::refinement r = vornel::refine(t);
+  std::vector<std::string> got;
+  for (const vornel::refinement_note &n : r.notes) got.push_back(vornel::to_string(n));
+  EXPECT_EQ(got, c.notes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Notes, testing::ValuesIn(NOTE_CASES),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The notes leave the output as the routine gives it: a level of rows that
+// repeat one another with its bubble and dew rows marked yields no point,
+// and says so.
+TEST(Notes, LeaveTheOutputAsItIs) {
+  vornel::flash_table t = cpptest::six_point_table();
+  t.levels = {{.bubble = 1, .dew = 3, .points = std::vector<vornel::flash_point>(3, {330.0, 1000.0, 0.5, 0.0})}};
+  const vornel::refinement r = vornel::refine(t);
+  ASSERT_EQ(r.levels.size(), 1u);
+  EXPECT_TRUE(r.levels[0].empty());
+  EXPECT_EQ(r.status.phase_change, vornel::phase_change_status::every_level);
+  ASSERT_EQ(r.notes.size(), 3u);
+  EXPECT_EQ(r.notes[1].text, "rows 1, 2, 3 repeat one another exactly: the routine takes each as a row of its own");
+  EXPECT_EQ(r.notes[2].level, 1u);
+  EXPECT_EQ(r.notes[2].text.rfind("the routine returns no point for this level", 0), 0u);
+}
+
 }  // namespace
 
 namespace {
