@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "curves/sentinels.h"
 #include "frame/constants.h"
 
 namespace vornel {

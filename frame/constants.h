@@ -1,26 +1,27 @@
-// Values every stage of the library agrees on.
+// Values every stage of the library agrees on. Those a host sees too are
+// stated in the public headers (vornel.h, and psf_layout.h for the
+// property file) and taken from them here; the curve stages' own sentinels
+// are curves/sentinels.h's.
 #pragma once
 
 #include <cstdint>
+
+#include "vornel/psf_layout.h"
+#include "vornel/vornel.h"
 
 namespace vornel {
 
 // The undefined marker: written into every real output slot that is not
 // filled, and the value a caller passes for "no value".
-inline constexpr double UNDEFINED = 1.0e-20;
+inline constexpr double UNDEFINED = VORNEL_UNDEFINED;
 
 // An input real above this counts as not supplied.
 inline constexpr double ABSENT = 1.0e30;
 
-// Enthalpy key of a point that must not shape the curve; keys below
-// USABLE_KEY are real enthalpies.
-inline constexpr double SCREENED = 1.0e20;
-inline constexpr double USABLE_KEY = 1.0e19;
-
 // Bounds of the defined-value test.
-inline constexpr double DEF_HIGH = 1.0e15;
-inline constexpr double DEF_BAND_LOW = 1.0e-21;
-inline constexpr double DEF_BAND_HIGH = 1.0e-19;
+inline constexpr double DEF_HIGH = psf_layout::defined_high;
+inline constexpr double DEF_BAND_LOW = psf_layout::defined_band_low;
+inline constexpr double DEF_BAND_HIGH = psf_layout::defined_band_high;
 
 // A vapour fraction below VAPOUR_LOW is all liquid, one above VAPOUR_HIGH
 // all vapour; between them the point is two-phase.
@@ -41,27 +42,19 @@ inline constexpr double WINDOW_SLACK = 0.001;
 // the reach target does not say.
 inline constexpr double REACH_STEP = 10.0;
 
-// Sentinels of the curve stages, each matching no value it stands beside:
-// no offset step of the allocation ladder has fallen short yet; no level
-// of the call has been allocated yet, so the ladder search has no hint;
-// no working position (the fall of the second fraction not yet found).
-inline constexpr std::int64_t NO_STEP = -100;
-inline constexpr std::int64_t NO_HINT = -100;
-inline constexpr std::int64_t NO_POSITION = 1000;
-
 // Storage limits.
-inline constexpr std::int64_t MAXLEV = 5;    // pressure levels
-inline constexpr std::int64_t MAXPTS = 24;   // points per level
-inline constexpr std::int64_t MAXOUT = 120;  // output points of a call
-inline constexpr int NAMELEN = 40;           // stream name characters
-inline constexpr int RECLEN = 88;            // data record characters
-inline constexpr int FIELDLEN = 14;          // value field characters
+inline constexpr std::int64_t MAXLEV = VORNEL_MAX_LEVELS;         // pressure levels
+inline constexpr std::int64_t MAXPTS = VORNEL_MAX_POINTS;         // points per level
+inline constexpr std::int64_t MAXOUT = VORNEL_MAX_OUTPUT;         // output points of a call
+inline constexpr int NAMELEN = psf_layout::name_length;           // stream name characters
+inline constexpr int RECLEN = psf_layout::record_length;          // data record characters
+inline constexpr int FIELDLEN = psf_layout::field_width;          // value field characters
 
 // Phase classes.
-inline constexpr std::int64_t LIQUID = 1;
-inline constexpr std::int64_t BUBBLE = 2;
-inline constexpr std::int64_t TWO_PHASE = 3;
-inline constexpr std::int64_t DEW = 4;
-inline constexpr std::int64_t VAPOUR = 5;
+inline constexpr std::int64_t LIQUID = VORNEL_LIQUID;
+inline constexpr std::int64_t BUBBLE = VORNEL_BUBBLE;
+inline constexpr std::int64_t TWO_PHASE = VORNEL_TWO_PHASE;
+inline constexpr std::int64_t DEW = VORNEL_DEW;
+inline constexpr std::int64_t VAPOUR = VORNEL_VAPOUR;
 
 }  // namespace vornel

@@ -13,6 +13,12 @@ namespace {
 // Below this a pressure counts as not supplied.
 constexpr double SUPPLIED = 0.1;
 
+// A pressure that is not a finite number counts as not supplied too, as
+// one below 0.1 does: p - p is 0 for every finite p, NaN for an infinity
+// or a NaN. Taken as it is, an infinite top gave levels of inf and NaN,
+// and a NaN lost the others depending on its place.
+double supplied(double p) { return p - p == 0.0 ? p : 0.0; }
+
 double top_level(double PMAX, double M12) {
   double TOP = PMAX < SUPPLIED ? 1000000.0 : PMAX;
   // Without P1 or P2 the top is lifted so that a lone P3 still gets a span.
@@ -53,10 +59,11 @@ std::int64_t level_count(const std::int64_t *OPT, std::int64_t NLEV,
 void vornel::qqpthxcurvepp(const int64_t *OPT, const double *P1,
                               const double *P2, const double *P3,
                               int64_t *NLEV, double *PLEV) {
-  const double PMAX = MAX(MAX(*P1, *P2), *P3);
-  const double M12 = MAX(*P1, *P2);
+  const double p1 = supplied(*P1), p2 = supplied(*P2), p3 = supplied(*P3);
+  const double PMAX = MAX(MAX(p1, p2), p3);
+  const double M12 = MAX(p1, p2);
   const double TOP = top_level(PMAX, M12);
-  const double LOW = bottom_level(PMAX, TOP, *P1, *P2, *P3);
+  const double LOW = bottom_level(PMAX, TOP, p1, p2, p3);
   const double R = LOW / TOP;
   const double G = MIN(0.95, (0.2 * TOP) / 5000000.0 + 0.7);
 

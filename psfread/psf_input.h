@@ -1,5 +1,5 @@
-// Property files as the subcommands read them: opened with a refusal that
-// names the file, and fed to a StreamReader a piece at a time.
+// Property files read from disk: opened with a refusal that names the
+// file, and fed to a StreamReader a piece at a time.
 #pragma once
 
 #include <cstddef>

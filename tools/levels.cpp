@@ -15,7 +15,12 @@ LevelChoice choose_levels(double p1, double p2, double p3, std::int64_t fixed,
   c.options = {.fixed = fixed, .max = max};
   c.levels = vornel::pressure_levels(p1, p2, p3, c.options);
   if (max > 0) {
-    const std::size_t free = vornel::pressure_levels(p1, p2, p3, {.fixed = fixed, .max = 0}).size();
+    // Without the cap the levels may repeat one another: the count is
+    // what matters here.
+    std::int64_t OPT[2] = {fixed > 0 ? 1 : 0, 0}, NLEV = fixed;
+    double PLEV[VORNEL_MAX_LEVELS];
+    QQPTHXCURVEPP(OPT, &p1, &p2, &p3, &NLEV, PLEV);
+    const auto free = static_cast<std::size_t>(NLEV < 1 ? 1 : NLEV);
     if (free > c.levels.size()) c.uncapped = free;
   }
   return c;

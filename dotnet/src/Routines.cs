@@ -383,6 +383,11 @@ namespace Vornel
             Native.QQPTHXCURVEPP(ref OPT[0], ref p1, ref p2, ref p3, ref NLEV, ref PLEV[0]);
             // Checked options keep the count within 1..5.
             long n = NLEV < 1 ? 1 : NLEV > Native.MaxLevels ? Native.MaxLevels : NLEV;
+            // Levels that no double tells apart are refused, as every layer
+            // refuses them.
+            for (long k = 1; k < n; ++k)
+                if (PLEV[k] == PLEV[k - 1])
+                    throw new LimitException("levels", PsfLayout.ShortestText(PLEV[k]) + " twice; " + Words.LevelsRepeat);
             var levels = new double[n];
             Array.Copy(PLEV, levels, n);
             return levels;

@@ -16,6 +16,7 @@ namespace Vornel
         public const string FixedZero = " (0 = chosen by the spread)";
         public const string AtMost = "an upper limit is 1 to 5";
         public const string ZeroNone = " (0 = none)";
+        public const string LevelsRepeat = "a double cannot hold the step between two levels at this size: they would repeat one another";
         public const string Target = "the points wanted per level are 0 to 24";
         public const string PhaseClass = "a phase class is 1 liquid, 2 bubble, 3 two-phase, 4 dew or 5 vapour";
         public const string Window = "a window temperature must be a finite number (above 1e30 = not supplied)";
@@ -66,6 +67,7 @@ namespace Vornel
             { "fixed_zero", FixedZero },
             { "at_most", AtMost },
             { "zero_none", ZeroNone },
+            { "levels_repeat", LevelsRepeat },
             { "target", Target },
             { "phase_class", PhaseClass },
             { "window", Window },

@@ -55,8 +55,12 @@ inline std::size_t levels_written(std::int64_t nlev) noexcept {
 // ------------------------------------------------------------ the call
 
 // QQPTHXCURVEPP: the levels, highest first, falling geometrically from the
-// top to the bottom; 1 to 5 of them. Throws limit_error for a pressure that
-// is not finite and for options outside 0..5.
+// top to the bottom; 1 to 5 of them, each a finite positive number. Throws
+// limit_error for a pressure that is not finite, for options outside 0..5,
+// and for levels that would repeat one another ("levels: 1e+300 twice"):
+// above a top of 2^69 (about 5.9e20), the 50000 of the bottom rule
+// max(0.95 x top, top - 50000) is lost in rounding and the default bottom
+// is the top itself.
 inline std::vector<double> pressure_levels(double p1, double p2 = 0.0, double p3 = 0.0,
                                            level_options options = {}) {
   detail::check_pressure(p1, "p1");
@@ -67,7 +71,13 @@ inline std::vector<double> pressure_levels(double p1, double p2 = 0.0, double p3
   std::int64_t NLEV = options.fixed;
   double PLEV[VORNEL_MAX_LEVELS];
   QQPTHXCURVEPP(OPT, &p1, &p2, &p3, &NLEV, PLEV);
-  return std::vector<double>(PLEV, PLEV + detail::levels_written(NLEV));
+  const std::size_t n = detail::levels_written(NLEV);
+  for (std::size_t k = 1; k < n; ++k) {
+    if (PLEV[k] == PLEV[k - 1]) {
+      throw limit_error("levels", detail::shortest_text(PLEV[k]) + " twice; " + std::string(words::levels_repeat));
+    }
+  }
+  return std::vector<double>(PLEV, PLEV + n);
 }
 
 }  // namespace vornel

@@ -4,7 +4,9 @@
 // UUWRITEPSF makes: the block kinds, their groups and scaled groups, which
 // VALS slot of a header block lands in which field, the record codes and
 // continuation marks, the record and field widths, the undefined marker and
-// the magnitude bands at which a field's text changes layout.
+// the magnitude bands at which a field's text changes layout. The three
+// values that C hosts need as well, the undefined marker, the length of a
+// stream name and of a data record, are vornel.h's, taken from it here.
 //
 // Header-only and constexpr (C++17 or later); nothing here calls the
 // library. Numbering follows the file: groups, records, fields, positions
@@ -21,6 +23,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "vornel.h"  // beside this header
+
 namespace vornel {
 namespace psf_layout {
 
@@ -34,11 +38,11 @@ inline constexpr int label_width = 4;
 // Value fields of a data record, and the data record's length.
 inline constexpr int fields_per_record = 6;
 inline constexpr int record_length = label_width + fields_per_record * field_width;
-static_assert(record_length == 88, "a data record is 88 characters");
+static_assert(record_length == VORNEL_RECORD_LENGTH, "a data record is 88 characters");
 
 // The stream name, and the header record: its label ("201 " or "301 ")
 // followed by the 40 name characters as passed.
-inline constexpr int name_length = 40;
+inline constexpr int name_length = VORNEL_NAME_LENGTH;
 inline constexpr int header_record_length = label_width + name_length;
 
 // The separator record that opens a table block: one blank.
@@ -54,7 +58,7 @@ static_assert(sizeof undefined_field == field_width + 1, "an undefined field fil
 
 // The value a slot holds when it has none; FMTFIELD writes it (and every
 // value the defined-value test rejects) as the undefined field.
-inline constexpr double undefined = 1.0e-20;
+inline constexpr double undefined = VORNEL_UNDEFINED;
 
 // Bounds of the defined-value test: x is defined unless x > defined_high
 // or defined_band_low < x < defined_band_high (a NaN is defined).

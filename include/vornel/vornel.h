@@ -153,7 +153,8 @@ VORNEL_API void QQPTHXCURVE(const int64_t *ICTL, const double *TWIN,
  *   OPT[2]   in      (1) 1 = the caller fixes the count in NLEV, any other
  *                    value = the routine chooses it; (2) upper limit on the
  *                    count, 0 or negative = none
- *   P1,P2,P3 in      supplied pressures (below 0.1 = not supplied)
+ *   P1,P2,P3 in      supplied pressures (below 0.1, or not a finite number:
+ *                    not supplied)
  *   NLEV     in/out  the count: read in mode 1, always written back
  *   PLEV[5]  out     the levels, falling geometrically from the top to the
  *                    bottom; unused slots hold VORNEL_UNDEFINED

@@ -37,6 +37,9 @@ inline constexpr std::string_view fixed = "a fixed count is 1 to 5";
 inline constexpr std::string_view fixed_zero = " (0 = chosen by the spread)";
 inline constexpr std::string_view at_most = "an upper limit is 1 to 5";
 inline constexpr std::string_view zero_none = " (0 = none)";
+// After "levels: 1e+300 twice; ": two levels that no double tells apart.
+inline constexpr std::string_view levels_repeat =
+    "a double cannot hold the step between two levels at this size: they would repeat one another";
 
 // ---------------------------------------------------------------- curves
 inline constexpr std::string_view target = "the points wanted per level are 0 to 24";
@@ -145,7 +148,8 @@ struct entry {
 inline constexpr entry table[] = {
     {"pressure", pressure},         {"fixed", fixed},
     {"fixed_zero", fixed_zero},     {"at_most", at_most},
-    {"zero_none", zero_none},       {"target", target},
+    {"zero_none", zero_none},       {"levels_repeat", levels_repeat},
+    {"target", target},
     {"phase_class", phase_class},   {"window", window},
     {"levels", levels},             {"points", points},
     {"rows", rows},                 {"no_rows", no_rows},

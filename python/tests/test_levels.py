@@ -78,6 +78,10 @@ def test_raw_levels_fill_unused_slots_with_the_undefined_marker():
     (dict(p1=1e6, limit=np.array(9)), "^limit is 9; an upper limit is 1 to 5$"),
     (dict(p1=np.ma.masked), "^p1 must be a number, got a masked value$"),
     (dict(p1=np.array([1e6])), r"^p1 must be a number, got an array of shape \(1,\)$"),
+    # Levels that no double tells apart, as the tool and the C++ layer refuse them.
+    (dict(p1=1e300, p2=1e-300), r"^levels: 1e\+300 twice; a double cannot hold the step between "
+                                r"two levels at this size: they would repeat one another$"),
+    (dict(p1=1e300, p3=1e-300, fixed=5), r"^levels: 1e\+300 twice; a double cannot"),
 ])
 def test_levels_refuse_out_of_range_arguments_by_name(kwargs, word):
     with pytest.raises(ValueError, match=word):

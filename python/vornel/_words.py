@@ -12,6 +12,8 @@ WORDS = {
     "fixed_zero": " (0 = chosen by the spread)",
     "at_most": "an upper limit is 1 to 5",
     "zero_none": " (0 = none)",
+    "levels_repeat": "a double cannot hold the step between two levels at this size: they "
+                     "would repeat one another",
     "target": "the points wanted per level are 0 to 24",
     "phase_class": "a phase class is 1 liquid, 2 bubble, 3 two-phase, 4 dew or 5 vapour",
     "window": "a window temperature must be a finite number (above 1e30 = not supplied)",
@@ -69,6 +71,7 @@ WORDS = {
 PRESSURE = WORDS["pressure"]
 FIXED = WORDS["fixed"]
 AT_MOST = WORDS["at_most"]
+LEVELS_REPEAT = WORDS["levels_repeat"]
 TARGET = WORDS["target"]
 PHASE_CLASS = WORDS["phase_class"]
 WINDOW = WORDS["window"]

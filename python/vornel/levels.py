@@ -40,7 +40,10 @@ def pressure_levels(p1: float, p2: float = 0.0, p3: float = 0.0,
     ------
     ValueError
         For a pressure that is not finite and for ``fixed`` or ``limit``
-        outside 1 to 5, naming it.
+        outside 1 to 5, naming it; and for levels that would repeat one
+        another ("levels: 1e+300 twice; ..."), where a double cannot hold
+        the step between them: above a top of 2^69 (about 5.9e20), the
+        default bottom rule's 50000 is lost in rounding.
 
     Examples
     --------
@@ -62,4 +65,16 @@ def pressure_levels(p1: float, p2: float = 0.0, p3: float = 0.0,
     raw.QQPTHXCURVEPP(opt, byref(c_double(P1)), byref(c_double(P2)),
                       byref(c_double(P3)), byref(nlev), plev)
     n = nlev.value
-    return np.array(plev[:max(1, min(n, MAX_LEVELS))], dtype=np.float64)
+    levels = plev[:max(1, min(n, MAX_LEVELS))]
+    for a, b in zip(levels, levels[1:]):
+        if a == b:
+            raise ValueError(f"levels: {_text(b)} twice; {_words.LEVELS_REPEAT}")
+    return np.array(levels, dtype=np.float64)
+
+
+def _text(x: float) -> str:
+    for digits in (15, 16, 17):
+        text = f"{x:.{digits}g}"
+        if float(text) == x:
+            break
+    return text

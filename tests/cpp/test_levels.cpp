@@ -100,6 +100,14 @@ const Refusal REFUSALS[] = {
     {"NegativeFixed", {1.0e6, 1.0e5, 0.0}, {.fixed = -1}, "options.fixed", "1 to 5"},
     {"SixAtMost", {1.0e6, 1.0e5, 0.0}, {.max = 6}, "options.max", "1 to 5"},
     {"NegativeAtMost", {1.0e6, 1.0e5, 0.0}, {.max = -3}, "options.max", "1 to 5"},
+    // Levels that no double tells apart: the bottom rule's 50000 is lost in
+    // the rounding of a top from about 5.9e20 on (the bottom is never
+    // nearer the top than that rule, so no other case repeats).
+    {"RepeatAtATopOf1e300", {1.0e300, 1.0e-300, 0.0}, {}, "levels",
+     "levels: 1e+300 twice; a double cannot hold the step between two levels at this size: they would repeat one "
+     "another"},
+    {"RepeatInAFixedCount", {1.0e300, 0.0, 0.0}, {.fixed = 5}, "levels", "1e+300 twice; a double"},
+    {"RepeatJustAbove2To69", {0x1.0000000000001p69, 0.0, 0.0}, {}, "levels", "5.902958103587058e+20 twice"},
 };
 
 class LevelsRefused : public testing::TestWithParam<Refusal> {};
@@ -118,5 +126,13 @@ TEST_P(LevelsRefused, NamingTheArgumentAndTheLimit) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, LevelsRefused, testing::ValuesIn(REFUSALS),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// At 2^69 itself the doubles below the top lie 65536 apart: the bottom
+// rule's 50000 still makes a level of its own.
+TEST(PressureLevels, TheLastTopWhoseLevelsDiffer) {
+  const std::vector<double> levels = vornel::pressure_levels(0x1p69);
+  ASSERT_EQ(levels.size(), 2u);
+  EXPECT_EQ(levels[0] - levels[1], 65536.0);
+}
 
 }  // namespace

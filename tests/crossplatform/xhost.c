@@ -14,6 +14,7 @@
  * are identical text.
  */
 #include <inttypes.h>
+#include <math.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -208,6 +209,25 @@ static void hard_case(void) {
   ++hard_index;
 }
 
+/* Pressures that are no finite number, alone and with others, in every
+ * place: counted as not supplied, so the levels are finite and the same
+ * bits on every platform (taken as they were, they made NaN levels whose
+ * sign and payload differ between x86-64 and ARM). */
+static long nonfinite_index;
+
+static void nonfinite_case(void) {
+  const double values[] = {HUGE_VAL, -HUGE_VAL, NAN, 0.0, 1.0e6, 1.0e5, 1.0e300};
+  const long v = (long)(sizeof values / sizeof values[0]);
+  const long i = nonfinite_index++;
+  const double P1 = values[i % v], P2 = values[i / v % v], P3 = values[i / (v * v) % v];
+  int64_t OPT[2] = {i / (v * v * v) % 2, 0};
+  int64_t NLEV = OPT[0] == 1 ? 4 : 0;
+  double PLEV[5];
+  QQPTHXCURVEPP(OPT, &P1, &P2, &P3, &NLEV, PLEV);
+  mix(&NLEV, sizeof NLEV);
+  mix(PLEV, sizeof PLEV);
+}
+
 static void run(const char *kind, void (*one)(void), long count, int each) {
   long first = 0;
   digest = 0xcbf29ce484222325u;
@@ -238,5 +258,6 @@ int main(int argc, char **argv) {
   run("curves", curves_case, counts[1], each);
   run("blocks", blocks_case, counts[2], each);
   run("hard", hard_case, 3 * (long)(sizeof HARD_RATIOS / sizeof HARD_RATIOS[0]), 1);
+  run("nonfinite", nonfinite_case, 2 * 7 * 7 * 7, 0);
   return 0;
 }

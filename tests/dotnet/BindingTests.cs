@@ -440,6 +440,7 @@ public class Refusals
     {
         yield return Case("pressure", () => Routines.PressureLevels(1e6, double.NaN), "p2: nan; {pressure}");
         yield return Case("pressure", () => Routines.PressureLevels(double.PositiveInfinity), "p1: inf; {pressure}");
+        yield return Case("levels_repeat", () => Routines.PressureLevels(1e300, 1e-300), "levels: 1e+300 twice; {levels_repeat}");
         yield return Case("fixed", () => Routines.PressureLevels(1e6, 1e5, 0, new LevelOptions { Fixed = 7 }),
                           "options.Fixed: 7; {fixed}{fixed_zero}");
         yield return Case("at_most", () => Routines.PressureLevels(1e6, 1e5, 0, new LevelOptions { Max = -1 }),

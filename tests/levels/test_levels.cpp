@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -93,6 +94,38 @@ TEST(PressureLevels, Table) {
       }
     }
     for (int g : {0, 1, 7, 8}) EXPECT_EQ(guarded[g], -7.0) << "guard " << g;
+  }
+}
+
+// A pressure that is not a finite number counts as not supplied, wherever
+// it stands: the levels are those of the same call with 0 in its place.
+// Taken as it was, P1 = inf gave inf and NaN levels, and a NaN in P2 or P3
+// lost the other pressures.
+TEST(PressureLevels, NotFiniteIsNotSupplied) {
+  const double inf = HUGE_VAL, nan = std::nan("");
+  struct NonFinite {
+    double p1, p2, p3;
+    std::int64_t opt1, nlev;
+  };
+  const NonFinite cases[] = {
+      {inf, 0, 0, 0, 0},      {-inf, 0, nan, 0, 0},   {nan, 1e5, 0, 0, 0},  {1e6, nan, 0, 0, 0},
+      {1e6, 1e5, nan, 0, 0},  {1e6, 1e5, inf, 0, 0},  {inf, inf, inf, 0, 0}, {0, 0, -inf, 0, 0},
+      {inf, 1e5, 0, 1, 5},    {nan, nan, nan, 1, 3},
+  };
+  const auto finite = [](double p) { return std::isfinite(p) ? p : 0.0; };
+  for (const NonFinite &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.p1 << ", " << c.p2 << ", " << c.p3 << " mode " << c.opt1);
+    const std::int64_t opt[2] = {c.opt1, 0};
+    std::int64_t nlev = c.nlev, want_nlev = c.nlev;
+    double plev[5], want[5];
+    QQPTHXCURVEPP(opt, &c.p1, &c.p2, &c.p3, &nlev, plev);
+    const double q1 = finite(c.p1), q2 = finite(c.p2), q3 = finite(c.p3);
+    QQPTHXCURVEPP(opt, &q1, &q2, &q3, &want_nlev, want);
+    EXPECT_EQ(nlev, want_nlev);
+    for (std::size_t k = 0; k < 5; ++k) {
+      EXPECT_EQ(std::memcmp(&plev[k], &want[k], sizeof(double)), 0) << "level " << k + 1 << ": " << plev[k];
+      EXPECT_TRUE(std::isfinite(plev[k]) && plev[k] > 0.0) << "level " << k + 1;
+    }
   }
 }
 

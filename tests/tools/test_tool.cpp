@@ -598,6 +598,11 @@ const BadInput BAD_INPUTS[] = {
     {"CheckMaxFindingsHuge", {"psf", "check", "x.psf", "--max-findings", "99999999999999999999"}, nullptr, 2,
      "--max-findings: 99999999999999999999 is too large"},
     {"LevelsNaN", {"levels", "nan"}, nullptr, 2, "P1: a pressure must be a finite number"},
+    // Levels that no double tells apart are refused, not printed twice.
+    {"LevelsRepeat", {"levels", "1e300", "1e-300"}, nullptr, 1,
+     "vornel: error: levels: 1e+300 twice; a double cannot hold the step between two levels at this size: they "
+     "would repeat one another"},
+    {"LevelsRepeatOnlyP3", {"levels", "0", "0", "1e22"}, nullptr, 1, "levels: 1e+22 twice"},
     {"LevelsFixedSix", {"levels", "1e6", "--fixed", "6"}, nullptr, 2, "--fixed: 6; a fixed count is 1 to 5"},
     {"LevelsMaxZero", {"levels", "1e6", "--max", "0"}, nullptr, 2, "--max: 0; an upper limit is 1 to 5"},
     {"SampleRowsThree", {"psf", "sample", "--rows", "3"}, nullptr, 2, "--rows 3: the sample table"},
