@@ -3,16 +3,16 @@
 # by scripts/dist.sh from the plain and the Windows tree, its members
 # listed, the same bytes when made twice, unpacked, and the example host run
 # under Mono against it without LD_LIBRARY_PATH, once with the package in
-# place (the assembly in lib/net48/) and once from a program folder as the
-# package's .targets lays it out. Each run must write the C host's property
+# place (the assembly in lib/net48/) and once built by Mono's xbuild with
+# the package's .targets, from the program folder that the build makes. Each run must write the C host's property
 # file and load one units library, the package's, although a second copy
 # lies beside the program. The Windows libraries are checked by name: the
 # same files as the Windows tree's (whose exports the .NET suite reads),
 # Vornel.dll importing vornel_units.dll.
 #
-#   package.sh BUILD BUILD_WIN SCRATCH DOTNET_DIR OBJDUMP
+#   package.sh BUILD BUILD_WIN SCRATCH DOTNET_DIR OBJDUMP XBUILD
 set -euo pipefail
-build=$1 build_win=$2 scratch=$3 dotnet=$4 objdump=${5:-}
+build=$1 build_win=$2 scratch=$3 dotnet=$4 objdump=${5:-} xbuild=${6:-}
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
 if [ ! -f "$build_win/Vornel.dll" ]; then
@@ -83,10 +83,34 @@ run "$app" MONO_PATH="$pkg/lib/net48"
 loaded "$app" libvornel_units "$pkg/runtimes/linux-x64/native"
 loaded "$app" libVornel "$pkg/runtimes/linux-x64/native"
 
-echo "== a program folder as the package's .targets makes it"
-out=$scratch/out
-mkdir -p "$out"
-cp "$dotnet/VornelHost.exe" "$pkg/lib/net48/"* "$pkg/runtimes/linux-x64/native/"* "$out/"
+echo "== a program built with the package's .targets"
+proj=$scratch/project
+mkdir -p "$proj"
+cat >"$proj/host.csproj" <<XML
+<?xml version="1.0" encoding="utf-8"?>
+<Project ToolsVersion="4.0" DefaultTargets="Build" xmlns="http://schemas.microsoft.com/developer/msbuild/2003">
+  <PropertyGroup>
+    <OutputType>Exe</OutputType>
+    <AssemblyName>VornelHost</AssemblyName>
+    <OutputPath>out/</OutputPath>
+  </PropertyGroup>
+  <ItemGroup>
+    <Reference Include="System" />
+    <Reference Include="Vornel.Net"><HintPath>$pkg/lib/net48/Vornel.Net.dll</HintPath></Reference>
+    <Compile Include="$source_dir/examples/Host.cs" />
+  </ItemGroup>
+  <Import Project="\$(MSBuildToolsPath)/Microsoft.CSharp.targets" />
+  <Import Project="$pkg/build/net48/Vornel.Net.targets" />
+</Project>
+XML
+out=$proj/out
+if [ -n "$xbuild" ]; then
+  (cd "$proj" && "$xbuild" /nologo /v:quiet host.csproj >"$proj/build.log" 2>&1) || { cat "$proj/build.log"; exit 1; }
+else
+  echo "no xbuild (mono-xbuild): the program folder is laid out as the .targets would"
+  mkdir -p "$out"
+  cp "$dotnet/VornelHost.exe" "$pkg/lib/net48/"* "$pkg/runtimes/linux-x64/native/"* "$out/"
+fi
 run "$out"
 loaded "$out" libvornel_units "$out"
 loaded "$out" libVornel "$out"
