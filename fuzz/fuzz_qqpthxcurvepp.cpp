@@ -25,8 +25,12 @@ double smaller(double a, double b) { return a < b ? a : b; }
 
 // The rule as written, with the documented cap of a fixed count at 5 and
 // the library's correctly rounded power (the platform's may differ in the
-// last bit, the levels may not).
+// last bit, the levels may not). A pressure that is no finite number counts
+// as not supplied, as one below 0.1 does.
 void reference(const std::int64_t *OPT, double P1, double P2, double P3, std::int64_t &NLEV, double *PLEV) {
+  P1 = std::isfinite(P1) ? P1 : 0.0;
+  P2 = std::isfinite(P2) ? P2 : 0.0;
+  P3 = std::isfinite(P3) ? P3 : 0.0;
   const double PMAX = larger(larger(P1, P2), P3);
   const double M12 = larger(P1, P2);
   double TOP = PMAX < 0.1 ? 1000000.0 : PMAX;
