@@ -217,17 +217,15 @@ static class XHost
     }
 
     // Pressures that are no finite number, alone and with others, in every
-    // place (C's NAN: the quiet NaN with the sign bit clear).
-    static readonly double[] NONFINITE = {
-        double.PositiveInfinity, double.NegativeInfinity, FromBits(0x7ff8000000000000UL), 0.0, 1.0e6, 1.0e5, 1.0e300,
-    };
+    // place, as vornel_xhost makes them.
     static long nonfiniteIndex;
 
     static void NonfiniteCase()
     {
-        long v = NONFINITE.Length;
+        double[] values = { double.PositiveInfinity, double.NegativeInfinity, double.NaN, 0.0, 1.0e6, 1.0e5, 1.0e300 };
+        long v = values.Length;
         long i = nonfiniteIndex++;
-        double P1 = NONFINITE[i % v], P2 = NONFINITE[i / v % v], P3 = NONFINITE[i / (v * v) % v];
+        double P1 = values[i % v], P2 = values[i / v % v], P3 = values[i / (v * v) % v];
         var OPT = new long[] { i / (v * v * v) % 2, 0 };
         long NLEV = OPT[0] == 1 ? 4 : 0;
         var PLEV = new double[5];
