@@ -23,10 +23,14 @@ const std::int64_t HUGE_COUNTS[4] = {INT64_MAX, INT64_MIN, 1000, -1000};
 double larger(double a, double b) { return a > b ? a : b; }
 double smaller(double a, double b) { return a < b ? a : b; }
 
-// The rule as written, with the documented cap of a fixed count at 5 and
-// the library's correctly rounded power (the platform's may differ in the
-// last bit, the levels may not).
+// The rule as written, with the documented cap of a fixed count at 5, a
+// pressure that is not finite taken as not supplied (0), and the library's
+// correctly rounded power (the platform's may differ in the last bit, the
+// levels may not).
 void reference(const std::int64_t *OPT, double P1, double P2, double P3, std::int64_t &NLEV, double *PLEV) {
+  if (!std::isfinite(P1)) P1 = 0.0;
+  if (!std::isfinite(P2)) P2 = 0.0;
+  if (!std::isfinite(P3)) P3 = 0.0;
   const double PMAX = larger(larger(P1, P2), P3);
   const double M12 = larger(P1, P2);
   double TOP = PMAX < 0.1 ? 1000000.0 : PMAX;
@@ -100,12 +104,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const std::int64_t filled = nlev_out < 1 ? 1 : nlev_out;
   for (std::int64_t k = filled; k < 5; ++k) FUZZ_CHECK(fuzz::same_bits(plev[k], 1.0e-20));
 
-  if (p1 == p1 && p2 == p2 && p3 == p3) {
+  // Every pressure, finite or not, against the rule; the levels are finite
+  // and positive.
+  {
     std::int64_t ref_nlev = nlev_in;
     double ref_plev[5];
     reference(c.OPT.data(), p1, p2, p3, ref_nlev, ref_plev);
     FUZZ_CHECK(ref_nlev == nlev_out);
     FUZZ_CHECK(fuzz::same(ref_plev, plev, 5));
+    for (std::int64_t k = 0; k < (filled < 5 ? filled : 5); ++k) FUZZ_CHECK(std::isfinite(plev[k]) && plev[k] > 0.0);
   }
 
   // A different call, then the same one again into other garbage.

@@ -216,6 +216,18 @@ def test_without_numpy_the_tools_subcommands_hand_over(without_numpy, args, tmp_
     assert (ours.returncode, ours.stdout, ours.stderr) == (its.returncode, its.stdout, its.stderr)
 
 
+def test_every_name_of_the_package_is_there_while_it_hands_over():
+    # As `python3 -m vornel` imports it: each name taken when first used.
+    env = dict(os.environ, PYTHONPATH=PYDIR)
+    code = ("import sys; sys.argv[0] = '-m'; import vornel; "
+            "assert 'refine' not in vars(vornel); "
+            "missing = [n for n in vornel.__all__ if getattr(vornel, n, None) is None]; "
+            "print(missing)")
+    res = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, env=env,
+                         timeout=60)
+    assert (res.returncode, res.stdout, res.stderr) == (0, "[]\n", "")
+
+
 def test_handing_over_imports_no_numpy():
     # Nothing the tool's subcommands do not need, numpy there or not.
     env = dict(os.environ, PYTHONPATH=PYDIR)

@@ -38,7 +38,8 @@ def _numpy_missing():
 # The names that need numpy, and their modules.
 _NEED_NUMPY = {
     **dict.fromkeys(("Coverage", "Level", "Origin", "PhaseClass", "RefinedLevel", "Refinement",
-                     "SecondSize", "Status", "Table", "load_table", "refine"), ".curve"),
+                     "SecondSize", "Status", "Table", "TableWarning", "load_table", "refine",
+                     "table_from_dict", "table_to_dict"), ".curve"),
     "pressure_levels": ".levels", "PsfWriteError": ".psf", "PsfWriter": ".psf",
     "psf": ".psf", "raw": ".raw",
 }

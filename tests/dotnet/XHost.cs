@@ -216,6 +216,24 @@ static class XHost
         ++hardIndex;
     }
 
+    // Pressures that are no finite number, alone and with others, in every
+    // place, as vornel_xhost makes them.
+    static long nonfiniteIndex;
+
+    static void NonfiniteCase()
+    {
+        double[] values = { double.PositiveInfinity, double.NegativeInfinity, double.NaN, 0.0, 1.0e6, 1.0e5, 1.0e300 };
+        long v = values.Length;
+        long i = nonfiniteIndex++;
+        double P1 = values[i % v], P2 = values[i / v % v], P3 = values[i / (v * v) % v];
+        var OPT = new long[] { i / (v * v * v) % 2, 0 };
+        long NLEV = OPT[0] == 1 ? 4 : 0;
+        var PLEV = new double[5];
+        Native.QQPTHXCURVEPP(ref OPT[0], ref P1, ref P2, ref P3, ref NLEV, ref PLEV[0]);
+        Mix(NLEV);
+        Mix(PLEV);
+    }
+
     static void Run(StringBuilder out_, string kind, Action one, long count, bool each)
     {
         long first = 0;
@@ -239,11 +257,13 @@ static class XHost
     {
         state = 0x5eed5eed5eed5eedUL;
         hardIndex = 0;
+        nonfiniteIndex = 0;
         var text = new StringBuilder();
         Run(text, "levels", LevelsCase, levels, false);
         Run(text, "curves", CurvesCase, curves, false);
         Run(text, "blocks", BlocksCase, blocks, false);
         Run(text, "hard", HardCase, 3 * HARD_RATIOS.Length, true);
+        Run(text, "nonfinite", NonfiniteCase, 2 * 7 * 7 * 7, false);
         return text.ToString();
     }
 }
