@@ -35,8 +35,12 @@ struct LineSink {
 
 class LineSplitter {
  public:
-  // Twice a data record: enough to say of any longer line what it is.
-  static constexpr std::size_t KEEP = 2 * vornel::psf_layout::record_length;
+  // What the reader reads of a line: a data record's length, the longest
+  // record there is. A line of a record's length is read whole, also with
+  // a CR before its line feed (then one longer than KEEP: the CR is told
+  // by first_cr and last); of a longer line only its length and its first
+  // 4 characters (a header label, or a record code and mark) are read.
+  static constexpr std::size_t KEEP = vornel::psf_layout::record_length;
 
   explicit LineSplitter(LineSink &sink) : sink_(sink) {}
 

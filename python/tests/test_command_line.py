@@ -170,6 +170,19 @@ def test_a_display_whose_reader_goes_ends_quietly(launcher, args, lines, tmp_pat
     assert _with_reader(launcher, args, lines, tmp_path) == (0, "")
 
 
+def test_a_standard_error_without_a_reader_keeps_the_status(tmp_path):
+    # The message is lost; the refusal is still a refusal.
+    r, w = os.pipe()
+    os.close(r)
+    try:
+        res = subprocess.run([sys.executable, "-m", "vornel", "plot", str(tmp_path / "nope.json")],
+                             stdout=subprocess.DEVNULL, stderr=w, timeout=60,
+                             env=dict(os.environ, PYTHONPATH=PYDIR, MPLBACKEND="Agg"))
+    finally:
+        os.close(w)
+    assert res.returncode == 1
+
+
 @pytest.mark.parametrize("launcher", LAUNCHERS)
 def test_a_reader_that_goes_leaves_the_status_of_what_was_found(launcher, tmp_path):
     # Far more findings than a pipe holds, so that the tool is still

@@ -210,6 +210,15 @@ DAMAGED = [
      "field 2"),
     (text("201 " + NAME.ljust(40), "202 " + REC[4:], "205 " + REC[4:18] + "12.           " + REC[32:]), 3, 1,
      "record code 205 where 204 belongs"),
+    # A block that the file ends on its first line: its own finding there,
+    # column 1, comes before the CR found at once later on that line.
+    (text("201 " + NAME.ljust(40), end="\r\n"), 1, 1, "ends after 0 of its 3 data records"),
+    (text(SEP, end="\r\n") + text(REC), 1, 1, "ends after 1 of its 6 groups"),
+    # What the reader keeps of a line, a data record, is all it needs: a
+    # record with a CR before its line feed is one longer and still read
+    # whole (one character less, and its last field would be cut first).
+    (sample(lambda r: r[:1] + [x.replace(b"\n", b"\r\n") for x in r[1:]]), 2, 89,
+     "a CR before the line feed"),
 ]
 
 

@@ -170,9 +170,11 @@ class Block:
 _OUTSIDE, _HEADER, _TABLE, _LOST = range(4)
 
 
-# Of a line longer than any record, only this much is kept: enough for
-# every message about it, whatever its length.
-KEEP = 2 * RECORD_LENGTH
+# Of a line longer than any record, only this much is kept: a data record's
+# length, the longest record there is. A record with a CR before its line
+# feed is one longer and still read whole; of a longer line only its length
+# and its first 4 characters (a header label, or a code and mark) are read.
+KEEP = RECORD_LENGTH
 
 
 class _Parse:

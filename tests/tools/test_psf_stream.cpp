@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "psfread/psf_read.h"
+#include "psfread/psf_records.h"
 #include "psf/uusamplepsf.h"
 #include "vornel/units.h"
 #include "vornel/vornel.h"
@@ -102,11 +103,11 @@ std::string cat(std::initializer_list<std::string> pieces) {
   return s;
 }
 
-// Lines at and around what the reader keeps of a line (twice a data
-// record): the length, a CR and a NUL past the kept part are still seen
-// where they stand, in any pieces.
+// Lines far longer than what the reader keeps of a line (a data record):
+// the length, a CR and a NUL past the kept part are still seen where they
+// stand, in any pieces.
 TEST(PsfStream, LinesLongerThanWhatIsKeptAreMeasuredWhole) {
-  constexpr std::size_t KEEP = 2 * 88;
+  constexpr std::size_t KEEP = 2 * 88;  // twice what is kept
   struct Case {
     std::string bytes;
     std::vector<std::string> first;  // the leading findings, in order
@@ -157,6 +158,53 @@ TEST(PsfStream, LinesLongerThanWhatIsKeptAreMeasuredWhole) {
     for (const std::vector<std::size_t> &sizes :
          std::vector<std::vector<std::size_t>>{{1}, {KEEP}, {KEEP - 1}, {KEEP + 1}, {88, 89}, {200, 1}})
       EXPECT_EQ(read_in(c.bytes, sizes), whole) << "pieces of " << sizes[0] << " bytes first";
+  }
+}
+
+// What the reader keeps of a line is all that any finding or decoded value
+// needs: a data record, read whole also where a CR before its line feed
+// makes the line one longer than what is kept, and every field of it
+// decoded; one character less and the asterisk of field 6 would be cut.
+TEST(PsfStream, ARecordWithACrIsReadWholeAtTheEdgeOfWhatIsKept) {
+  static_assert(psf::LineSplitter::KEEP == 88);
+  std::string block = " \r\n";
+  for (int g = 1; g <= 6; ++g) {
+    std::string r = "31" + std::to_string(g) + " ";
+    for (int f = 1; f <= 5; ++f) r += "           " + std::to_string(f) + "0.";
+    block += r + "             *\r\n";
+  }
+  const std::vector<std::string> got = read_in(block, {1});
+  const std::vector<std::string> want = {
+      "block 1 kind 31 n 5 name [] 10 20 30 40 50 10 20 30 40 50 10000 20000 30000 40000 50000 10 20 30 40 50 "
+      "10000 20000 30000 40000 50000 10 20 30 40 50",
+      "1:2: a CR before the line feed: the writer ends records with a line feed alone (reported once per file)",
+      "7 records, 1 blocks, 1 findings"};
+  EXPECT_EQ(got, want);
+  for (const std::vector<std::size_t> &sizes : std::vector<std::vector<std::size_t>>{{88}, {89}, {90}, {87, 1}})
+    EXPECT_EQ(read_in(block, sizes), got) << "pieces of " << sizes[0] << " bytes first";
+}
+
+// Findings on the first line of a block are held until the block closes,
+// so that a block's own finding there (column 1, found when the file ends
+// inside it) comes before a later column of that line found at once.
+TEST(PsfStream, FindingsOnTheFirstLineOfABlockThatTheFileEndsComeInColumnOrder) {
+  const std::string cr = "a CR before the line feed: the writer ends records with a line feed alone (reported once per "
+                         "file)";
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> findings;
+  };
+  const Case cases[] = {
+      {"201 " + std::string(40, 'N') + "\r\n",
+       {"1:1: the kind-2 header block ends after 0 of its 3 data records", "1:45: " + cr}},
+      {" \r\n311 " + std::string(84, ' ') + "\n",
+       {"1:1: the kind-31 table block ends after 1 of its 6 groups", "1:2: " + cr}},
+  };
+  for (const Case &c : cases) {
+    const std::vector<std::string> got = read_in(c.bytes, {1});
+    ASSERT_GE(got.size(), c.findings.size());
+    for (std::size_t i = 0; i < c.findings.size(); ++i) EXPECT_EQ(got[i], c.findings[i]) << c.bytes;
+    EXPECT_EQ(read_in(c.bytes, {c.bytes.size()}), got);
   }
 }
 
