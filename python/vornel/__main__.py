@@ -142,9 +142,19 @@ def _target(text: str) -> int:
     return n
 
 
+class _Parser(argparse.ArgumentParser):
+    """A usage error as the tool gives it: the mistake, then the help of
+    the subcommand it was made in."""
+
+    def error(self, message):
+        complain(f"{self.prog}: error: {message}")
+        complain(f"run '{self.prog} --help' for the usage")
+        sys.exit(2)
+
+
 def _parser() -> argparse.ArgumentParser:
-    p = argparse.ArgumentParser(prog=PROG, add_help=False)
-    sub = p.add_subparsers(dest="command", required=True)
+    p = _Parser(prog=PROG, add_help=False)
+    sub = p.add_subparsers(dest="command", required=True, parser_class=_Parser)
     a = sub.add_parser("plot", prog=f"{PROG} plot",
                        help="draw the refined curves of a flash table into a PNG file")
     a.add_argument("table", metavar="FILE", help="flash table, JSON (see docs/cli.md)")
@@ -162,6 +172,7 @@ def _parser() -> argparse.ArgumentParser:
     a = sub.add_parser("examples", prog=f"{PROG} examples",
                        help="print the paths of the bundled example tables")
     a.set_defaults(func=cmd_examples)
+    p.commands = sub.choices  # each subcommand's own parser, by name
     return p
 
 
@@ -218,7 +229,10 @@ def main(argv=None) -> int:
         # subcommand, the tool's usage error says so.
         return _tool.run(PROG, argv)
     p = _parser()
-    args = p.parse_args(argv)
+    args, extra = p.parse_known_args(argv)
+    if extra:
+        # Named by the subcommand they were given to, as the tool does.
+        p.commands[args.command].error(f"unrecognized arguments: {' '.join(extra)}")
     try:
         return args.func(args)
     except (OSError, ValueError) as exc:
