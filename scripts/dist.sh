@@ -3,7 +3,8 @@
 #
 #   dist.sh linux BUILD OUT            OUT/vornel-VERSION-linux-ARCH.tar.gz
 #   dist.sh windows BUILD_WIN OUT      OUT/vornel-VERSION-windows-x86_64.zip
-#   dist.sh all BUILD BUILD_WIN OUT    both
+#   dist.sh nuget BUILD BUILD_WIN OUT  OUT/Vornel.Net.VERSION.nupkg
+#   dist.sh all BUILD BUILD_WIN OUT    all three
 #
 # ARCH is the processor of the Linux build tree's libraries: x86_64 for the
 # plain build, aarch64 for the cross build (make arm). Each call also
@@ -17,17 +18,23 @@
 # the tool, the CMake package, the pkg-config file, the examples and
 # example hosts, the Fortran module source) with README.md, LICENSE,
 # CHANGELOG.md and docs/ at the top.
-# Windows: bin/ (Vornel.dll, vornel_units.dll, vornel.exe), lib/ (the .def
-# files, the .lib import libraries and the mingw .dll.a ones), include/,
-# examples/ (flash tables and example hosts), fortran/ (the module source),
-# and the same texts and docs/.
+# Windows: bin/ (Vornel.dll, vornel_units.dll, vornel.exe and the .NET
+# binding Vornel.Net.dll), lib/ (the .def files, the .lib import libraries
+# and the mingw .dll.a ones), include/, examples/ (flash tables and example
+# hosts), fortran/ (the module source), and the same texts and docs/.
+# The Linux trees hold the .NET binding in lib/ beside the libraries, with
+# its library map for Mono (Vornel.Net.dll.config), when the tree built it.
+# NuGet: the binding in lib/net48/, the x86-64 Linux libraries (as
+# installed, under their SONAMEs) in runtimes/linux-x64/native/, the DLLs in
+# runtimes/win-x64/native/, and build/net48/Vornel.Net.targets, which copies
+# the platform's libraries beside a program; LICENSE at the top.
 #
 # Archive members are sorted, owned by 0:0 and dated by the last commit
 # (SOURCE_DATE_EPOCH when set), so the same binaries give the same archive.
 set -euo pipefail
 
 usage() {
-  sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 [ $# -ge 1 ] || usage
@@ -35,7 +42,7 @@ mode=$1
 shift
 case $mode in
 linux | windows) [ $# -eq 2 ] || usage ;;
-all) [ $# -eq 3 ] || usage ;;
+nuget | all) [ $# -eq 3 ] || usage ;;
 *) usage ;;
 esac
 
@@ -61,6 +68,11 @@ need() {
 # Same dates for every member: the archive then depends on contents alone.
 stamp() {
   find "$1" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+}
+
+# Whether a tree was configured with the .NET binding (mcs found).
+has_dotnet() {
+  grep -q '^VORNEL_MCS:FILEPATH=/' "$1/CMakeCache.txt"
 }
 
 add_texts() {
@@ -112,6 +124,12 @@ make_windows() {
     need "$build/$f"
     cp "$build/$f" "$stage/bin/"
   done
+  # The binding beside the DLLs, where the program folder's loader and the
+  # binding's own look for them.
+  if has_dotnet "$build"; then
+    need "$build/dotnet/Vornel.Net.dll"
+    cp "$build/dotnet/Vornel.Net.dll" "$stage/bin/"
+  fi
   for f in Vornel.lib vornel_units.lib libVornel.dll.a libvornel_units.dll.a; do
     need "$build/$f"
     cp "$build/$f" "$stage/lib/"
@@ -130,6 +148,64 @@ make_windows() {
   archives+=("$name.zip")
 }
 
+# The NuGet package of the binding, from the x86-64 Linux and the Windows
+# tree; its members sorted and dated alike, as the archives'.
+make_nuget() {
+  local build=$1 build_win=$2 out=$3 version stage installed abi f
+  version=$(build_version "$build")
+  [ "$(build_version "$build_win")" = "$version" ] ||
+    { echo "dist.sh: $build and $build_win are different versions" >&2; exit 1; }
+  has_dotnet "$build" || { echo "dist.sh: $build has no .NET binding (mcs, mono-devel)" >&2; exit 1; }
+  [ "$(build_arch "$build")" = x86_64 ] || { echo "dist.sh: the package's Linux libraries are x86-64" >&2; exit 1; }
+  abi=$(sed -n 's/^CMAKE_PROJECT_VERSION_MAJOR:STATIC=//p' "$build/CMakeCache.txt")
+  [ "$abi" = 0 ] && abi=0.$(sed -n 's/^CMAKE_PROJECT_VERSION_MINOR:STATIC=//p' "$build/CMakeCache.txt")
+  installed=$work/nuget-installed
+  cmake --install "$build" --prefix "$installed" >/dev/null
+  stage=$work/nuget
+  mkdir -p "$stage/lib/net48" "$stage/runtimes/linux-x64/native" "$stage/runtimes/win-x64/native" \
+    "$stage/build/net48" "$stage/_rels"
+  need "$installed/lib/Vornel.Net.dll"
+  cp "$installed/lib/Vornel.Net.dll" "$installed/lib/Vornel.Net.dll.config" "$stage/lib/net48/"
+  # One file per library, named by its SONAME, which is what libVornel.so
+  # needs and the binding's map names: a package holds no symbolic links.
+  for f in libVornel libvornel_units; do
+    need "$installed/lib/$f.so.$version"
+    cp "$installed/lib/$f.so.$version" "$stage/runtimes/linux-x64/native/$f.so.$abi"
+  done
+  for f in Vornel.dll vornel_units.dll; do
+    need "$build_win/$f"
+    cp "$build_win/$f" "$stage/runtimes/win-x64/native/"
+  done
+  cp "$source_dir/LICENSE" "$stage/"
+  sed "s/@VERSION@/$version/g" "$source_dir/dotnet/Vornel.Net.nuspec.in" >"$stage/Vornel.Net.nuspec"
+  cp "$source_dir/dotnet/Vornel.Net.targets" "$stage/build/net48/"
+  cat >"$stage/[Content_Types].xml" <<'XML'
+<?xml version="1.0" encoding="utf-8"?>
+<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">
+  <Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml" />
+  <Default Extension="nuspec" ContentType="application/octet" />
+  <Default Extension="dll" ContentType="application/octet" />
+  <Default Extension="config" ContentType="application/octet" />
+  <Default Extension="targets" ContentType="application/octet" />
+  <Override PartName="/LICENSE" ContentType="application/octet" />
+  <Override PartName="/runtimes/linux-x64/native/libVornel.so.ABI" ContentType="application/octet" />
+  <Override PartName="/runtimes/linux-x64/native/libvornel_units.so.ABI" ContentType="application/octet" />
+</Types>
+XML
+  sed -i "s/\.so\.ABI/.so.$abi/g" "$stage/[Content_Types].xml"
+  cat >"$stage/_rels/.rels" <<'XML'
+<?xml version="1.0" encoding="utf-8"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
+  <Relationship Type="http://schemas.microsoft.com/packaging/2010/07/manifest" Target="/Vornel.Net.nuspec" Id="R1" />
+</Relationships>
+XML
+  stamp "$stage"
+  local name=Vornel.Net.$version.nupkg
+  rm -f "$out/$name"
+  (cd "$stage" && find . -type f | sed 's|^\./||' | sort | zip -X -D -q -9 "$out/$name" -@)
+  archives+=("$name")
+}
+
 mkdir -p "${!#}"
 out=$(cd "${!#}" && pwd)
 work=$(mktemp -d)
@@ -138,6 +214,7 @@ archives=()
 case $mode in
 linux) make_linux "$1" "$out" ;;
 windows) make_windows "$1" "$out" ;;
+nuget) make_nuget "$1" "$2" "$out" ;;
 all)
   linux_version=$(build_version "$1") windows_version=$(build_version "$2")
   if [ "$linux_version" != "$windows_version" ]; then
@@ -146,6 +223,7 @@ all)
   fi
   make_linux "$1" "$out"
   make_windows "$2" "$out"
+  if has_dotnet "$1"; then make_nuget "$1" "$2" "$out"; fi
   ;;
 esac
 # The sums of the archives made here, then those of the others still in OUT

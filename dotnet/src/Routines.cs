@@ -117,11 +117,30 @@ namespace Vornel
         public double? Pressure { get; private set; }  // the flash level's, when the table gave one
     }
 
+    // A remark on a refinement. The routine's output stands as it is; a note
+    // says what it means where the table contradicts itself (a bubble row
+    // above the dew row in enthalpy, rows that repeat one another exactly),
+    // where the status codes cannot be read as worded (no levels, a level
+    // with no point), or where the window's closeness thresholds screen rows
+    // or the window is far wider than the data, in the words of Words.
+    public sealed class RefinementNote
+    {
+        public long Level { get; internal set; }   // counted from 1; 0 = the whole table
+        public string Text { get; internal set; }  // without the "level K: " in front
+
+        // "level 2: TEXT", or TEXT for a note on the whole table.
+        public override string ToString()
+        {
+            return Level == 0 ? Text : "level " + Checks.Text(Level) + ": " + Text;
+        }
+    }
+
     public sealed class Refinement
     {
         public long Target { get; internal set; }  // the NTARGET of the call
         public CurveStatus Status { get; internal set; }
         public ReadOnlyCollection<RefinedLevel> Levels { get; internal set; }  // one per level of the table
+        public ReadOnlyCollection<RefinementNote> Notes { get; internal set; }  // the table's first, then by level
     }
 
     // The words for codes, as the vornel tool prints them.
@@ -238,6 +257,115 @@ namespace Vornel
 
     public static class Routines
     {
+        // "row 3" or "rows 3, 4, 5", from 1.
+        static string RowsText(List<int> rows)
+        {
+            var s = new System.Text.StringBuilder(rows.Count == 1 ? "row " : "rows ");
+            for (int i = 0; i < rows.Count; ++i) s.Append(i > 0 ? ", " : "").Append(Checks.Text(rows[i]));
+            return s.ToString();
+        }
+
+        // A temperature the routine takes: not below 0.1, not above the
+        // absent threshold 1e30, not NaN.
+        static bool UsableTemperature(double t)
+        {
+            return t >= 0.1 && t <= 1.0e30;
+        }
+
+        static RefinementNote Note(long level, string text)
+        {
+            return new RefinementNote { Level = level, Text = text };
+        }
+
+        // The notes on a refinement of a checked table, as the C++ layer
+        // makes them. The window and closeness values are the routine's: a
+        // window temperature above 1e30 is not supplied; the main window is
+        // at least 2 K wide around its middle; the closeness thresholds are
+        // max(0.1, 0.01 x the window's span) in K and 0.01 x the larger of
+        // the in-window enthalpy span and 100 x the window's span in
+        // enthalpy. A window is far wider than the data when its span is
+        // more than 10 times that of the usable temperatures of the table
+        // (10 K at least).
+        static List<RefinementNote> NotesOf(FlashTable t, List<RefinedLevel> output)
+        {
+            var notes = new List<RefinementNote>();
+            Func<double, string> text = PsfLayout.ShortestText;
+            if (t.Levels.Count == 0)
+            {
+                notes.Add(Note(0, Words.NoLevels));
+                return notes;
+            }
+            double a = t.Window[0] > 1.0e30 ? Native.Undefined : t.Window[0];
+            double b = t.Window[1] > 1.0e30 ? Native.Undefined : t.Window[1];
+            double lo = a < b ? a : b, hi = a < b ? b : a, mid = (lo + hi) * 0.5;
+            double tlo = lo < mid - 1.0 ? lo : mid - 1.0, thi = hi > mid + 1.0 ? hi : mid + 1.0;
+            double span = thi - tlo;
+            double hmin = 1.0e20, hmax = -1.0e20, tmin = 0.0, tmax = 0.0;
+            bool any = false;
+            foreach (FlashLevel lev in t.Levels)
+            {
+                foreach (FlashPoint p in lev.Points)
+                {
+                    if (p.Temperature > tlo - 0.001 && p.Temperature < thi + 0.001 && !double.IsNaN(p.Enthalpy))
+                    {
+                        hmin = p.Enthalpy < hmin ? p.Enthalpy : hmin;
+                        hmax = p.Enthalpy > hmax ? p.Enthalpy : hmax;
+                    }
+                    if (UsableTemperature(p.Temperature))
+                    {
+                        tmin = !any || p.Temperature < tmin ? p.Temperature : tmin;
+                        tmax = !any || p.Temperature > tmax ? p.Temperature : tmax;
+                        any = true;
+                    }
+                }
+            }
+            double hscale = hmax - hmin > 100.0 * span ? hmax - hmin : 100.0 * span;
+            double dtclose = 0.01 * span > 0.1 ? 0.01 * span : 0.1, dhclose = 0.01 * hscale;
+            if (any && span > 10.0 * (tmax - tmin > 10.0 ? tmax - tmin : 10.0))
+                notes.Add(Note(0, Words.FillText(Words.FillText(Words.WideWindow, "{lo}", text(tmin)), "{hi}", text(tmax))));
+            for (int k = 0; k < t.Levels.Count; ++k)
+            {
+                FlashLevel lev = t.Levels[k];
+                IList<FlashPoint> pts = lev.Points;
+                bool hasBubble = lev.Bubble >= 1 && lev.Bubble <= pts.Count;
+                bool hasDew = lev.Dew >= 1 && lev.Dew <= pts.Count;
+                double tb = hasBubble ? pts[(int)lev.Bubble - 1].Temperature : 0.0;
+                double hb = hasBubble ? pts[(int)lev.Bubble - 1].Enthalpy : 1.0e20;
+                double td = hasDew ? pts[(int)lev.Dew - 1].Temperature : 0.0;
+                double hd = hasDew ? pts[(int)lev.Dew - 1].Enthalpy : 1.0e20;
+                var close = new List<int>();
+                var repeated = new List<int>();
+                for (int j = 0; j < pts.Count; ++j)
+                {
+                    FlashPoint p = pts[j];
+                    Func<double, double, bool> near = (tr, hr) =>
+                        Math.Abs(p.Temperature - tr) < dtclose && Math.Abs(p.Enthalpy - hr) < dhclose;
+                    if (lev.Bubble != j + 1 && lev.Dew != j + 1 && UsableTemperature(p.Temperature) &&
+                        (near(tb, hb) || near(td, hd)))
+                        close.Add(j + 1);
+                    for (int i = 0; i < pts.Count; ++i)
+                    {
+                        FlashPoint q = pts[i];
+                        if (i != j && p.Temperature == q.Temperature && p.Enthalpy == q.Enthalpy &&
+                            p.VapourFraction == q.VapourFraction && p.SecondFraction == q.SecondFraction)
+                        {
+                            repeated.Add(j + 1);
+                            break;
+                        }
+                    }
+                }
+                if (close.Count > 0)
+                    notes.Add(Note(k + 1, RowsText(close) + " " +
+                                   Words.FillText(Words.FillText(Words.FillText(Words.CloseRows, "{dt}", text(dtclose)),
+                                                                 "{dh}", text(dhclose)), "{span}", text(span))));
+                if (repeated.Count > 0) notes.Add(Note(k + 1, RowsText(repeated) + " " + Words.RepeatedRows));
+                if (hasBubble && hasDew && pts[(int)lev.Bubble - 1].Enthalpy > pts[(int)lev.Dew - 1].Enthalpy)
+                    notes.Add(Note(k + 1, Words.Fill(Words.Fill(Words.BubbleAboveDew, lev.Bubble, "{b}"), lev.Dew, "{d}")));
+                if (k < output.Count && output[k].Count == 0) notes.Add(Note(k + 1, Words.NoPoints));
+            }
+            return notes;
+        }
+
         // QQPTHXCURVEPP: the levels, highest first, falling geometrically
         // from the top to the bottom; 1 to 5 of them. Refuses a pressure
         // that is not finite and options outside 0..5.
@@ -325,7 +453,8 @@ namespace Vornel
         // dew row outside 0..points, a phase code outside 1..5, a window
         // temperature that is not finite, or a name that a property file's header could not
         // hold. A NaN point temperature or enthalpy is not refused: the
-        // routine screens that point out.
+        // routine screens that point out. The result's notes say what the
+        // output means where the table or the window would mislead.
         public static Refinement Refine(FlashTable table)
         {
             CheckTable(table);
@@ -401,6 +530,7 @@ namespace Vornel
                 off += NPTS[k];
             }
             return new Refinement {
+                Notes = new ReadOnlyCollection<RefinementNote>(NotesOf(table, levels)),
                 Target = table.Target,
                 Status = new CurveStatus {
                     PhaseChange = (PhaseChangeStatus)ISTAT[0],

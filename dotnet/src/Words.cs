@@ -121,6 +121,15 @@ namespace Vornel
                    sentence.Substring(at + slot.Length);
         }
 
+        // The sentence with its placeholder replaced by a text (a number as
+        // the messages show it, PsfLayout.ShortestText).
+        public static string FillText(string sentence, string slot, string text)
+        {
+            int at = sentence.IndexOf(slot, System.StringComparison.Ordinal);
+            if (at < 0) return sentence;
+            return sentence.Substring(0, at) + text + sentence.Substring(at + slot.Length);
+        }
+
         // The values a table block of the kind takes: groups of n.
         public static string TableValuesOf(long kind, long groups, long n)
         {

@@ -77,6 +77,20 @@ def test_it_answers_as_the_tool_where_the_tool_answers(args):
     assert (ours.returncode, ours.stdout, ours.stderr) == (its.returncode, its.stdout, its.stderr)
 
 
+@pytest.mark.parametrize("args, help", [
+    (["plot"], "python3 -m vornel plot --help"),
+    (["plot", WATER, "--bogus"], "python3 -m vornel plot --help"),
+    (["demo-plots", "--out"], "python3 -m vornel demo-plots --help"),
+    (["examples", "x"], "python3 -m vornel examples --help"),
+], ids=lambda a: " ".join(Path(x).name for x in a) if isinstance(a, list) else None)
+def test_a_usage_error_of_a_python_subcommand_points_at_its_help(args, help):
+    res = module(*args)
+    assert res.returncode == 2 and res.stdout == ""
+    first, pointer = res.stderr.splitlines()
+    assert first.startswith(f"{help[:-7]}: error: ")
+    assert pointer == f"run '{help}' for the usage"
+
+
 def test_help_after_h_of_a_python_subcommand_is_its_own():
     res = module("-h", "plot")
     assert res.returncode == 0 and res.stdout.startswith("usage: python3 -m vornel plot ")
@@ -121,9 +135,11 @@ def test_plot_refuses_a_target_in_the_words_of_curve(value, tmp_path):
     its = tool("curve", WATER, "--target", value)
     assert bad.returncode == its.returncode == 2
     # The tool's line is "vornel: error: --target: WHY", argparse's ends
-    # "argument --target: WHY".
+    # "argument --target: WHY"; both then point at the subcommand's help.
     why = its.stderr.splitlines()[0].split("--target: ", 1)[1]
-    assert bad.stderr.splitlines()[-1].endswith(f"argument --target: {why}")
+    assert bad.stderr.splitlines() == [
+        f"python3 -m vornel plot: error: argument --target: {why}",
+        "run 'python3 -m vornel plot --help' for the usage"]
     assert not (tmp_path / "x.png").exists()
 
 
@@ -168,6 +184,19 @@ def _with_reader(launcher, args, lines, cwd):
 ], ids=lambda a: " ".join(Path(x).name for x in a) if isinstance(a, list) else a)
 def test_a_display_whose_reader_goes_ends_quietly(launcher, args, lines, tmp_path):
     assert _with_reader(launcher, args, lines, tmp_path) == (0, "")
+
+
+def test_a_standard_error_without_a_reader_keeps_the_status(tmp_path):
+    # The message is lost; the refusal is still a refusal.
+    r, w = os.pipe()
+    os.close(r)
+    try:
+        res = subprocess.run([sys.executable, "-m", "vornel", "plot", str(tmp_path / "nope.json")],
+                             stdout=subprocess.DEVNULL, stderr=w, timeout=60,
+                             env=dict(os.environ, PYTHONPATH=PYDIR, MPLBACKEND="Agg"))
+    finally:
+        os.close(w)
+    assert res.returncode == 1
 
 
 @pytest.mark.parametrize("launcher", LAUNCHERS)

@@ -63,6 +63,15 @@ def say(text: str = "") -> None:
         raise StandardOutputLost(exc) from None
 
 
+def complain(text: str) -> None:
+    """One line to standard error; a standard error without a reader loses
+    it and changes nothing else (the status stays the run's own)."""
+    try:
+        print(text, file=sys.stderr, flush=True)
+    except (OSError, AttributeError):  # gone, or closed at start (None)
+        pass
+
+
 def _matplotlib_missing():
     """None when matplotlib imports, else what is missing, in one line."""
     try:
@@ -77,7 +86,7 @@ def _matplotlib_missing():
 def cmd_plot(args) -> int:
     missing = _numpy_missing() or _matplotlib_missing()
     if missing:
-        print(f"{PROG} plot: {missing}", file=sys.stderr)
+        complain(f"{PROG} plot: {missing}")
         return 1
     from . import load_table, refine
     from .plot import plot_refinement
@@ -91,13 +100,13 @@ def cmd_demo_plots(args) -> int:
     # As the demo draws no plots where they cannot be drawn, and says so.
     missing = _numpy_missing() or _matplotlib_missing()
     if missing:
-        print(f"{PROG} demo-plots: no plots drawn: {missing}", file=sys.stderr)
+        complain(f"{PROG} demo-plots: no plots drawn: {missing}")
         return 0
     from . import load_table, refine
     from .plot import plot_refinement
     tables = sorted(Path(args.examples).glob("*.json"))
     if not tables:
-        print(f"{PROG} demo-plots: no *.json flash tables in {args.examples}", file=sys.stderr)
+        complain(f"{PROG} demo-plots: no *.json flash tables in {args.examples}")
         return 1
     # Like the tool's demo with its --out: the folder is made when missing.
     Path(args.out).mkdir(parents=True, exist_ok=True)
@@ -112,7 +121,7 @@ def cmd_examples(args) -> int:
     d = examples_dir()
     tables = sorted(d.glob("*.json"))
     if not tables:
-        print(f"{PROG} examples: no bundled flash tables in {d}", file=sys.stderr)
+        complain(f"{PROG} examples: no bundled flash tables in {d}")
         return 1
     for path in tables:
         say(str(path))
@@ -133,9 +142,19 @@ def _target(text: str) -> int:
     return n
 
 
+class _Parser(argparse.ArgumentParser):
+    """A usage error as the tool gives it: the mistake, then the help of
+    the subcommand it was made in."""
+
+    def error(self, message):
+        complain(f"{self.prog}: error: {message}")
+        complain(f"run '{self.prog} --help' for the usage")
+        sys.exit(2)
+
+
 def _parser() -> argparse.ArgumentParser:
-    p = argparse.ArgumentParser(prog=PROG, add_help=False)
-    sub = p.add_subparsers(dest="command", required=True)
+    p = _Parser(prog=PROG, add_help=False)
+    sub = p.add_subparsers(dest="command", required=True, parser_class=_Parser)
     a = sub.add_parser("plot", prog=f"{PROG} plot",
                        help="draw the refined curves of a flash table into a PNG file")
     a.add_argument("table", metavar="FILE", help="flash table, JSON (see docs/cli.md)")
@@ -153,6 +172,7 @@ def _parser() -> argparse.ArgumentParser:
     a = sub.add_parser("examples", prog=f"{PROG} examples",
                        help="print the paths of the bundled example tables")
     a.set_defaults(func=cmd_examples)
+    p.commands = sub.choices  # each subcommand's own parser, by name
     return p
 
 
@@ -200,8 +220,8 @@ def main(argv=None) -> int:
         say(f"vornel {__version__}")
         return 0
     if argv[:1] == ["refine"]:
-        print(f"{PROG}: 'refine' is now 'curve', the tool's own: {PROG} curve FILE "
-              "[--target N] [--json]", file=sys.stderr)
+        complain(f"{PROG}: 'refine' is now 'curve', the tool's own: {PROG} curve FILE "
+                 "[--target N] [--json]")
         return 2
     if not argv or argv[0] not in python_commands:
         # Under this command's name, the tool's usage lines and the help its
@@ -209,11 +229,14 @@ def main(argv=None) -> int:
         # subcommand, the tool's usage error says so.
         return _tool.run(PROG, argv)
     p = _parser()
-    args = p.parse_args(argv)
+    args, extra = p.parse_known_args(argv)
+    if extra:
+        # Named by the subcommand they were given to, as the tool does.
+        p.commands[args.command].error(f"unrecognized arguments: {' '.join(extra)}")
     try:
         return args.func(args)
     except (OSError, ValueError) as exc:
-        print(f"{PROG} {args.command}: {exc}", file=sys.stderr)
+        complain(f"{PROG} {args.command}: {exc}")
         return 1
 
 
@@ -230,7 +253,7 @@ def _run() -> int:
     except StandardOutputLost as exc:
         if exc.errno == errno.EPIPE:
             return _quiet(0)
-        print(f"{where}: standard output: write failed ({exc.strerror})", file=sys.stderr)
+        complain(f"{where}: standard output: write failed ({exc.strerror})")
         return _quiet(1)
     except BrokenPipeError:  # argparse's own help
         return _quiet(0)

@@ -145,6 +145,33 @@ if [ -z "$toolchain" ]; then
   check_linked "$scratch/snippets/readme-pc/host"
 fi
 
+# The .NET binding, where the tree built it: beside the libraries with its
+# map for Mono; on this processor the guide's build lines for a host, run
+# as written, and the example host, with the assembly from the archive.
+if [ -f "$build/dotnet/Vornel.Net.dll" ]; then
+  for f in lib/Vornel.Net.dll lib/Vornel.Net.dll.config docs/dotnet.md; do
+    [ -f "$tree/$f" ] || { echo "not in the archive: $f"; exit 1; }
+  done
+  grep -q "target=\"libvornel_units.so.$soversion\"" "$tree/lib/Vornel.Net.dll.config" ||
+    { echo "lib/Vornel.Net.dll.config does not map vornel_units to libvornel_units.so.$soversion"; exit 1; }
+  if [ ${#emulator[@]} -eq 0 ] && command -v mono >/dev/null; then
+    echo "== docs/dotnet.md: a host against the unpacked archive"
+    d=$scratch/dotnet
+    mkdir -p "$d"
+    /usr/bin/python3 "$here/snippets.py" "$tree/docs/dotnet.md" csharp "static class Example" >"$d/host.cs"
+    /usr/bin/python3 "$here/snippets.py" "$tree/docs/dotnet.md" sh "mcs -r:" |
+      sed "s|/path/to/vornel-VERSION-linux-x86_64|$tree|g" >"$d/build.sh"
+    (cd "$d" && bash -eu build.sh >"$d/out.txt")
+    [ "$(wc -l <"$d/out.txt")" = 12 ] || { echo "the guide's host printed no 12 points:"; cat "$d/out.txt"; exit 1; }
+    grep -q '^301 My stream ' "$d/stream.psf" || { echo "the guide's host wrote no header"; exit 1; }
+    if [ -f "$build/dotnet/VornelHost.exe" ]; then
+      cp "$build/dotnet/VornelHost.exe" "$d/"
+      (cd "$d" && MONO_PATH=$tree/lib mono VornelHost.exe host.psf >/dev/null)
+      cmp "$d/host.psf" "$here/consumer.psf"
+    fi
+  fi
+fi
+
 echo "== the unpacked tool"
 [ "$(run "$tree/bin/vornel" --version)" = "vornel $version" ] || { echo "vornel --version is not $version"; exit 1; }
 check_linked "$tree/bin/vornel"

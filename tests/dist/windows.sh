@@ -36,6 +36,12 @@ for f in README.md LICENSE CHANGELOG.md bin/Vornel.dll bin/vornel_units.dll bin/
   [ -f "$tree/$f" ] || { echo "not in the archive: $f"; exit 1; }
 done
 
+# The .NET binding beside the DLLs, where the tree built it.
+if grep -q '^VORNEL_MCS:FILEPATH=/' "$build/CMakeCache.txt"; then
+  [ -f "$tree/bin/Vornel.Net.dll" ] || { echo "not in the archive: bin/Vornel.Net.dll"; exit 1; }
+  cmp "$tree/bin/Vornel.Net.dll" "$build/dotnet/Vornel.Net.dll"
+fi
+
 # Only the archive's headers and .lib files: no -L, so neither the build
 # tree nor the mingw .dll.a import libraries can stand in.
 "$cc" -std=c99 -Wall -Wextra -Werror -I"$tree/include" -o "$tree/bin/consumer.exe" \

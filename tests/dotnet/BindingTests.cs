@@ -429,7 +429,10 @@ public class Refusals
     static readonly string[] TextOnly = {
         "whole_number", "number_or_null", "out_of_range", "too_large", "whole_range", "point_row",
         "json_nul", "json_start", "flash_table_size", "block_list_size", "json_depth",
-        // The notes on a refinement, which the C++ layer, the tool and Python give.
+    };
+
+    // The sentences of the notes on a refinement (Notes below).
+    internal static readonly string[] NoteWords = {
         "close_rows", "repeated_rows", "wide_window", "bubble_above_dew", "no_levels", "no_points",
     };
 
@@ -574,6 +577,7 @@ public class Refusals
         refused.UnionWith(new[] { "unit_taken", "no_free_unit" });
         var all = new HashSet<string>(Words.Table.Keys);
         all.ExceptWith(TextOnly);
+        all.ExceptWith(NoteWords);
         all.ExceptWith(refused);
         Assert.IsEmpty(all, "sentences that no case here refuses with");
     }
@@ -600,6 +604,78 @@ public class Refusals
         Assert.That(cpp.Count, Is.GreaterThan(30));
         CollectionAssert.AreEquivalent(cpp.Keys, Words.Table.Keys, "the keys of words.hpp and of Words.cs");
         foreach (var kv in cpp) Assert.AreEqual(kv.Value, Words.Table[kv.Key], kv.Key);
+    }
+}
+
+// The notes on a refinement, as the C++ layer's tests word them.
+[TestFixture]
+public class Notes
+{
+    const string Close = "screened as near the bubble or dew point: within ";
+    const string Wide = "the window is more than 10 times as wide as the table's temperatures, ";
+
+    // The C++ tests' six points: the bubble row 2 at 330 K, a row 0.2 K and
+    // 20 in enthalpy above it, a row without a usable temperature.
+    static FlashTable Base()
+    {
+        FlashTable t = Given.SixPoints();
+        t.Levels[0].Points = new List<FlashPoint> {
+            new FlashPoint(310.0, 1000.0), new FlashPoint(330.0, 1400.0), new FlashPoint(330.2, 1420.0, 0.05),
+            new FlashPoint(0.05, 1500.0, 0.5), new FlashPoint(360.0, 3000.0, 1.0), new FlashPoint(380.0, 2000.0, 1.0),
+        };
+        return t;
+    }
+
+    static object[] Case(string key, Action<FlashTable> make, params string[] notes)
+    {
+        return new object[] { key, make, notes };
+    }
+
+    static FlashLevel Readme()
+    {
+        return Given.SixPoints().Levels[0];
+    }
+
+    static IEnumerable<object[]> Cases()
+    {
+        yield return Case("close_rows", t => { },
+                          "level 1: row 3 " + Close + "1 K and 100 in enthalpy of it, the closeness thresholds that a window 100 K wide sets");
+        yield return Case("", t => t.Levels[0] = Readme());
+        yield return Case("wide_window", t => { t.Levels[0] = Readme(); t.Window = new[] { 250.0, 2000.0 }; },
+                          Wide + "310 to 380 K: the closeness thresholds it sets measure the rows by the window, not by the data",
+                          "level 1: rows 3, 4 " + Close + "17.5 K and 1750 in enthalpy of it, the closeness thresholds that a window 1750 K wide sets");
+        yield return Case("wide_window", t => { t.Levels[0] = Readme(); t.Window = new[] { 250.0, 1.0e6 }; },
+                          Wide + "310 to 380 K: the closeness thresholds it sets measure the rows by the window, not by the data",
+                          "level 1: rows 1, 3, 4, 6 " + Close + "9997.5 K and 999750 in enthalpy of it, the closeness thresholds that a window 999750 K wide sets");
+        yield return Case("", t => { t.Levels[0] = Readme(); t.Window = new[] { 305.0, 340.0 }; });
+        yield return Case("bubble_above_dew", t => { t.Levels[0] = Readme(); t.Levels[0].Bubble = 5; t.Levels[0].Dew = 2; },
+                          "level 1: the bubble row 5 lies above the dew row 2 in enthalpy: in enthalpy order the curve meets the dew " +
+                          "point first, and its classes run from dew point to bubble point");
+        yield return Case("repeated_rows", t => {
+            t.Levels[0] = Readme();
+            t.Levels[0].Points[3] = t.Levels[0].Points[2];
+            t.Levels.Add(Readme());
+            t.Levels[1].Points[5] = t.Levels[1].Points[0];
+        }, "level 1: rows 3, 4 repeat one another exactly: the routine takes each as a row of its own",
+           "level 2: rows 1, 6 repeat one another exactly: the routine takes each as a row of its own");
+        yield return Case("no_levels", t => t.Levels.Clear(),
+                          "the table has no levels: what the status codes say of every level, they say of none");
+        yield return Case("no_points", t => { t.Levels[0] = Readme(); t.Levels.Add(new FlashLevel()); },
+                          "level 2: the routine returns no point for this level: what the status codes say of it rests on its input rows alone");
+    }
+
+    [Test, TestCaseSource("Cases")]
+    public void SayWhatTheOutputMeans(string key, Action<FlashTable> make, string[] notes)
+    {
+        FlashTable t = Base();
+        make(t);
+        Assert.AreEqual(notes, Routines.Refine(t).Notes.Select(n => n.ToString()).ToArray());
+    }
+
+    [Test]
+    public void EveryNoteOfTheTableIsMade()
+    {
+        CollectionAssert.AreEquivalent(Refusals.NoteWords, Cases().Select(c => (string)c[0]).Where(k => k.Length > 0).Distinct());
     }
 }
 

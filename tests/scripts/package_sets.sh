@@ -57,7 +57,9 @@ case_ "demo without plots"         demo 1000 "$demo python3"    0 "without pytho
 case_ "demo without cmake"         demo 1000 "${demo#cmake }"   1 "install them: cmake"                     "wine|gtest"
 case_ "test as a user"             test 1000 "$demo $plots"     1 "install them: .*wine64"                  -
 case_ "test, all there"            test 1000 "$demo $plots $everything" 0 -                                   "."
-case_ "demo as root"               demo 0    ""                 0 "install -y -qq cmake .* python3-matplotlib" "wine|gtest"
+# Nothing of Mono for the demo: the .NET binding is built and tested by the test set.
+case_ "demo as root"               demo 0    ""                 0 "install -y -qq cmake .* python3-matplotlib" "wine|gtest|mono|nunit"
 case_ "test as root"               test 0    "$demo $plots"     0 "install -y -qq .*libgtest-dev.*wine64"   "install -y -qq cmake"
+case_ "test as root, no Mono"      test 0    "$demo $plots ${everything//mono-/x-}" 0 "install -y -qq mono-mcs mono-runtime mono-devel$" "wine|cmake"
 case_ "unknown set"                all  1000 ""                 2 "usage"                                   -
 exit $failed

@@ -929,6 +929,19 @@ TEST(ReaderGone, DisplaysEndQuietlyAndDataCountsItsLoss) {
   }
 }
 
+// A reader of standard error that goes away ends nothing: the warnings are
+// lost, the file is written all the same.
+TEST(ReaderGone, OfStandardErrorTheRunGoesOn) {
+  Scratch s;
+  spit(s / "w.json", R"({"blocks": [{"kind": 2, "n": 4, "values": [1, 2, 3, 4, 5, 6, 7, 8, 9, 10]}], "x": 1})");
+  RunOptions o;
+  o.stderr_reader_gone = true;
+  const Outcome r = run_tool({"psf", "write", (s / "w.json").string(), "-o", (s / "w.psf").string()}, o);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(lines(slurp(s / "w.psf")).size(), 4u);
+}
+
 // A file the tool fails to write leaves nothing behind: no empty or
 // partial file where a new one was to be, an existing one as it was. On a
 // small tmpfs the test mounts, full before the tool starts.

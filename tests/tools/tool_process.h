@@ -71,6 +71,7 @@ struct RunOptions {
   // (0 lines) or after reading one line byte by byte, as `head -1` does
   // (1). The line read is the outcome's out. -1: no such reader.
   int reader_lines = -1;
+  bool stderr_reader_gone = false;  // standard error is a pipe whose reader has gone (then err is empty)
 };
 
 // The sanitizers reserve far more address space than any limit allows.
@@ -100,7 +101,13 @@ inline Outcome run_tool(const std::vector<std::string> &args, const RunOptions &
     const int fo = o.reader_lines >= 0 ? reader[1]
                                        : open(out.c_str(), O_WRONLY | O_CREAT | (o.stdout_path ? 0 : O_TRUNC), 0644);
     if (o.reader_lines >= 0) close(reader[0]);
-    const int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (o.stderr_reader_gone) {
+      int p[2];
+      if (pipe(p) != 0) _exit(127);
+      close(p[0]);
+      fe = p[1];
+    }
     dup2(fo, 1);
     dup2(fe, 2);
     if (o.stdout_closed) close(1);
