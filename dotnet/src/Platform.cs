@@ -107,7 +107,9 @@ namespace Vornel
             Encoding encoding;
             if (NativeLibraries.IsWindows)
             {
-                int codePage = CultureInfo.CurrentCulture.TextInfo.ANSICodePage;
+                // The process's ANSI code page (GetACP), through which _open
+                // reads a narrow name; on the .NET Framework Encoding.Default.
+                int codePage = Encoding.Default.CodePage;
                 encoding = Encoding.GetEncoding(codePage, EncoderFallback.ExceptionFallback,
                                                 DecoderFallback.ExceptionFallback);
             }
