@@ -290,9 +290,10 @@ def _window_notes(levs, lo, hi):
     temps = []
     for ts, hs in cols:
         for t, h in zip(ts, hs):
-            if tlo - 0.001 < t < thi + 0.001 and h == h:
-                hmin = h if h < hmin else hmin
-                hmax = h if h > hmax else hmax
+            if tlo - 0.001 < t < thi + 0.001:
+                # In the routine's order of operands, NaN included.
+                hmin = hmin if hmin < h else h
+                hmax = hmax if hmax > h else h
             if _usable(t):
                 temps.append(t)
     hscale = hmax - hmin if hmax - hmin > 100.0 * span else 100.0 * span
