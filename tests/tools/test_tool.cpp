@@ -448,7 +448,7 @@ TEST(Demo, TellsWhichInputRowsCarryASecondFraction) {
                        "level has one above 1e-6 kg/kg.\n"),
             std::string::npos)
       << r.out;
-  // Every level has one, never above 0.005 (ISTAT(3) = 2).
+  // Every level has one, no row above 0.005 kg/kg (ISTAT(3) = 2).
   spit(s / "wet_stream.json", R"({"name": "damp", "target": 4, "phase_codes": [1, 5], "window": [300, 400],
     "levels": [{"points": [[300, 0, 0, 0.001], [310, 1000, 0, 0.004]]}]})");
   const Outcome damp = run_tool({"demo", "--examples", s.dir().string(), "--out", (s / "out").string()});
