@@ -13,20 +13,20 @@ namespace vornel_bench {
 
 [[gnu::noinline]] inline void levels_on_platform_pow(const std::int64_t *OPT, const double *P1, const double *P2,
                             const double *P3, std::int64_t *NLEV, double *PLEV) {
-  using vornel::MAX;
-  using vornel::MIN;
-  const double PMAX = MAX(MAX(*P1, *P2), *P3);
-  const double M12 = MAX(*P1, *P2);
+  using vornel::ordered_max;
+  using vornel::ordered_min;
+  const double PMAX = ordered_max(ordered_max(*P1, *P2), *P3);
+  const double M12 = ordered_max(*P1, *P2);
   double TOP = PMAX < 0.1 ? 1000000.0 : PMAX;
   if (M12 < 0.1) TOP = TOP + 50000.0;
   double LOW = 200000.0;
   if (PMAX >= 0.1) {
-    LOW = MAX(0.95 * TOP, TOP - 50000.0);
+    LOW = ordered_max(0.95 * TOP, TOP - 50000.0);
     for (double P : {*P1, *P2, *P3})
       if (P > 0.1 && P < LOW) LOW = P;
   }
   const double R = LOW / TOP;
-  const double G = MIN(0.95, (0.2 * TOP) / 5000000.0 + 0.7);
+  const double G = ordered_min(0.95, (0.2 * TOP) / 5000000.0 + 0.7);
   std::int64_t n;
   if (OPT[0] == 1) n = *NLEV != 0 ? *NLEV : 2;
   else if (PMAX < 0.1) n = 2;

@@ -39,7 +39,7 @@ const char *const NAMES[STAGES] = {"setup (window, outputs, reset, counts)",
   screen_window(A, S.window);
   initialise_outputs(Fast{}, A);
   reset_storage(Fast{}, S);
-  if (!take_counts(A, S.scan)) return;
+  if (!accept_counts(A, S.scan)) return;
   compute_offsets(A, S.scan);
   if (last < 1) return;
   scan_levels(Fast{}, A, S.window, S.scan);

@@ -18,7 +18,7 @@
 
 namespace vornel {
 
-void weigh_intervals(Literal, const Window &W, const LevelScan &L, WorkingCurve &C, Intervals &I,
+void weigh_intervals(Literal, const Window &WIN, const LevelScan &L, WorkingCurve &C, Intervals &I,
                      std::int64_t k) {
   I.NI = C.NW(k) - 1;
   I.M = L.NTARGET - C.NW(k);
@@ -56,13 +56,13 @@ void weigh_intervals(Literal, const Window &W, const LevelScan &L, WorkingCurve 
       continue;
     }
 
-    const double r = MIN(s(p - 1), s(p)) / MAX(s(p - 1), s(p));
+    const double r = ordered_min(s(p - 1), s(p)) / ordered_max(s(p - 1), s(p));
     double c = 1.0 - r;
     // Small bends are damped quadratically below 0.01.
     if (c < 0.01) c = c * c / 0.01;
-    CLAST = MIN(1.0, dT(p) * dT(p)) * c;
+    CLAST = ordered_min(1.0, dT(p) * dT(p)) * c;
     I.WC(p) = CLAST;
-    const double a = MIN(1.0, dT(p - 1) * dT(p - 1)) * c;
+    const double a = ordered_min(1.0, dT(p - 1) * dT(p - 1)) * c;
     I.WC(p - 1) = I.WC(p - 1) + a;
     // The interval before has no measured bend at its other end: it gets
     // this one twice.
@@ -70,7 +70,7 @@ void weigh_intervals(Literal, const Window &W, const LevelScan &L, WorkingCurve 
     LASTC = p;
   }
 
-  for (std::int64_t i = 1; i <= NI; ++i) I.WTN(i) = MIN(1.0, I.WTN(i));
+  for (std::int64_t i = 1; i <= NI; ++i) I.WTN(i) = ordered_min(1.0, I.WTN(i));
   if (LASTC > 0) I.WC(LASTC) = I.WC(LASTC) + CLAST;
 
   UNITSUM(I.NIW, &I.WTN(1));
@@ -81,7 +81,7 @@ void weigh_intervals(Literal, const Window &W, const LevelScan &L, WorkingCurve 
 
   for (std::int64_t i = 1; i <= I.NIW; ++i) {
     // Outside the main window the host needs the curve only roughly.
-    if (C.WT(i, k) < W.TLO - WINDOW_SLACK || C.WT(i, k) > W.THI + WINDOW_SLACK)
+    if (C.WT(i, k) < WIN.TLO - WINDOW_SLACK || C.WT(i, k) > WIN.THI + WINDOW_SLACK)
       I.W(i) = 0.2 * I.W(i);
     // Properties change fastest through the two-phase region; across a
     // narrow phase change there is nothing to resolve.
@@ -211,27 +211,27 @@ bool weights_in_four_lanes() {
 #endif
 }
 
-void weigh_intervals(FastTwoLanes, const Window &W, const LevelScan &L, WorkingCurve &C,
+void weigh_intervals(FastTwoLanes, const Window &WIN, const LevelScan &L, WorkingCurve &C,
                      Intervals &I, std::int64_t k) {
-  two_lanes::weigh(W, L, C, I, k);
+  two_lanes::weigh(WIN, L, C, I, k);
 }
 
-void weigh_intervals(FastFourLanes, const Window &W, const LevelScan &L, WorkingCurve &C,
+void weigh_intervals(FastFourLanes, const Window &WIN, const LevelScan &L, WorkingCurve &C,
                      Intervals &I, std::int64_t k) {
 #if defined(VORNEL_FOUR_LANES)
-  four_lanes::weigh(W, L, C, I, k);
+  four_lanes::weigh(WIN, L, C, I, k);
 #else
-  two_lanes::weigh(W, L, C, I, k);
+  two_lanes::weigh(WIN, L, C, I, k);
 #endif
 }
 
 // The one place where the width is chosen.
-void weigh_intervals(Fast, const Window &W, const LevelScan &L, WorkingCurve &C, Intervals &I,
+void weigh_intervals(Fast, const Window &WIN, const LevelScan &L, WorkingCurve &C, Intervals &I,
                      std::int64_t k) {
   if (weights_in_four_lanes())
-    weigh_intervals(FastFourLanes{}, W, L, C, I, k);
+    weigh_intervals(FastFourLanes{}, WIN, L, C, I, k);
   else
-    weigh_intervals(FastTwoLanes{}, W, L, C, I, k);
+    weigh_intervals(FastTwoLanes{}, WIN, L, C, I, k);
 }
 
 }  // namespace vornel

@@ -81,7 +81,8 @@ void weigh(const Window &Win, const LevelScan &L, WorkingCurve &C, Intervals &I,
   // the expected numbers hold them, and the row of the bend shares holds
   // the bend at each point. The masks are the weights' own; MEASURED has
   // two slots past the lanes for the point past the last one, which is
-  // never measured. The lanes end at NI + 1 <= 23 at most, inside the rows.
+  // never measured. The lanes end at NI + 1 <= MAX_NIW + 1 at most, inside
+  // the rows.
   double *SLOPE = W, *DT2 = E, *BEND = WC;
   double OUTSIDE[MAXPTS], PHASE[MAXPTS], MEASURED[MAXPTS + 2];
   SLOPE[0] = 0.0;

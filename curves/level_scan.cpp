@@ -19,7 +19,7 @@ std::int64_t local_position(std::int64_t j, std::int64_t n) {
 }
 
 // The status codes and scales once every level is scanned.
-void finish_scan(const CurveArgs &A, const Window &W, LevelScan &L) {
+void finish_scan(const CurveArgs &A, const Window &WIN, LevelScan &L) {
   const std::int64_t NLEV = L.NLEV;
   // A pure component boils at one temperature: its two-phase points add
   // nothing to the curve, so screening and weighting drop them.
@@ -33,9 +33,9 @@ void finish_scan(const CurveArgs &A, const Window &W, LevelScan &L) {
   if (L.NY == NLEV && L.YMAX > 0.005) A.ISTAT(3) = 1;
   else if (L.YMAX <= 0.005) A.ISTAT(3) = 2;
 
-  L.TSPAN = W.THI - W.TLO;
-  L.HSCALE = MAX(L.HMAXG - L.HMING, 100.0 * L.TSPAN);
-  L.DTCLOSE = MAX(0.1, 0.01 * L.TSPAN);
+  L.TSPAN = WIN.THI - WIN.TLO;
+  L.HSCALE = ordered_max(L.HMAXG - L.HMING, 100.0 * L.TSPAN);
+  L.DTCLOSE = ordered_max(0.1, 0.01 * L.TSPAN);
   L.DHCLOSE = 0.01 * L.HSCALE;
 }
 
@@ -43,7 +43,7 @@ void finish_scan(const CurveArgs &A, const Window &W, LevelScan &L) {
 
 namespace {
 
-void scan_level_literal(const CurveArgs &A, const Window &W, LevelScan &L, std::int64_t k) {
+void scan_level(Literal, const CurveArgs &A, const Window &WIN, LevelScan &L, std::int64_t k) {
   const std::int64_t n = A.NPTS(k);
   L.KBUB(k) = local_position(A.IBUB(k), n);
   L.KDEW(k) = local_position(A.IDEW(k), n);
@@ -56,27 +56,27 @@ void scan_level_literal(const CurveArgs &A, const Window &W, LevelScan &L, std::
     if (j == L.KBUB(k)) {
       L.TBUB(k) = T;
       L.HBUB(k) = H;
-      if (W.TLO2 - WINDOW_SLACK <= T && T <= W.THI2 + WINDOW_SLACK) PHASEIN = 1;
+      if (WIN.TLO2 - WINDOW_SLACK <= T && T <= WIN.THI2 + WINDOW_SLACK) PHASEIN = 1;
     }
     if (j == L.KDEW(k)) {
       L.TDEW(k) = T;
       L.HDEW(k) = H;
       // TBUB(k) is what has been recorded so far: 0.0 when the bubble
       // point comes later in the list or the level has none.
-      if (T >= W.TLO2 - WINDOW_SLACK && L.TBUB(k) <= W.THI2 + WINDOW_SLACK) PHASEIN = 1;
+      if (T >= WIN.TLO2 - WINDOW_SLACK && L.TBUB(k) <= WIN.THI2 + WINDOW_SLACK) PHASEIN = 1;
     }
-    if (W.TLO - WINDOW_SLACK < T && T < W.THI + WINDOW_SLACK) {
-      L.TMINW(k) = MIN(L.TMINW(k), T);
-      L.TMAXW(k) = MAX(L.TMAXW(k), T);
-      L.HMINW(k) = MIN(L.HMINW(k), H);
-      L.HMAXW(k) = MAX(L.HMAXW(k), H);
-      L.HMING = MIN(L.HMING, H);
-      L.HMAXG = MAX(L.HMAXG, H);
+    if (WIN.TLO - WINDOW_SLACK < T && T < WIN.THI + WINDOW_SLACK) {
+      L.TMINW(k) = ordered_min(L.TMINW(k), T);
+      L.TMAXW(k) = ordered_max(L.TMAXW(k), T);
+      L.HMINW(k) = ordered_min(L.HMINW(k), H);
+      L.HMAXW(k) = ordered_max(L.HMAXW(k), H);
+      L.HMING = ordered_min(L.HMING, H);
+      L.HMAXG = ordered_max(L.HMAXG, H);
     }
     if (VAPOUR_LOW < A.XIN(g) && A.XIN(g) < VAPOUR_HIGH) PHASEIN = 1;
     if (A.YIN(g) > SECOND_PRESENT) {
       HASY = 1;
-      L.YMAX = MAX(L.YMAX, A.YIN(g));
+      L.YMAX = ordered_max(L.YMAX, A.YIN(g));
     }
   }
   if (PHASEIN == 1) L.NPH = L.NPH + 1;
@@ -85,11 +85,11 @@ void scan_level_literal(const CurveArgs &A, const Window &W, LevelScan &L, std::
 
 }  // namespace
 
-void scan_levels(Literal, const CurveArgs &A, const Window &W, LevelScan &L) {
+void scan_levels(Literal, const CurveArgs &A, const Window &WIN, LevelScan &L) {
   A.ISTAT(1) = 0;
   A.ISTAT(3) = 0;
-  for (std::int64_t k = 1; k <= L.NLEV; ++k) scan_level_literal(A, W, L, k);
-  finish_scan(A, W, L);
+  for (std::int64_t k = 1; k <= L.NLEV; ++k) scan_level(Literal{}, A, WIN, L, k);
+  finish_scan(A, WIN, L);
 }
 
 namespace {
@@ -100,9 +100,9 @@ namespace {
 // temperature recorded so far: the bubble point's when it comes no later in
 // the list (at the same position the bubble test runs first), 0.0 otherwise.
 // The extents are kept in locals, as the pass runs, in the same order of
-// MIN and MAX, so a NaN enthalpy travels through them as it does point by
+// ordered_min and ordered_max, so a NaN enthalpy travels through them as it does point by
 // point.
-void scan_level_fast(const CurveArgs &A, const Window &W, LevelScan &L, std::int64_t k) {
+void scan_level(Fast, const CurveArgs &A, const Window &WIN, LevelScan &L, std::int64_t k) {
   const std::int64_t n = A.NPTS(k);
   const std::int64_t KBUB = local_position(A.IBUB(k), n);
   const std::int64_t KDEW = local_position(A.IDEW(k), n);
@@ -117,29 +117,29 @@ void scan_level_fast(const CurveArgs &A, const Window &W, LevelScan &L, std::int
     const double T = TIN[KBUB - 1];
     L.TBUB(k) = T;
     L.HBUB(k) = HIN[KBUB - 1];
-    if (W.TLO2 - WINDOW_SLACK <= T && T <= W.THI2 + WINDOW_SLACK) PHASEIN = true;
+    if (WIN.TLO2 - WINDOW_SLACK <= T && T <= WIN.THI2 + WINDOW_SLACK) PHASEIN = true;
   }
   if (KDEW != 0) {
     const double T = TIN[KDEW - 1];
     L.TDEW(k) = T;
     L.HDEW(k) = HIN[KDEW - 1];
     const double TBUB = KBUB != 0 && KBUB <= KDEW ? L.TBUB(k) : 0.0;
-    if (T >= W.TLO2 - WINDOW_SLACK && TBUB <= W.THI2 + WINDOW_SLACK) PHASEIN = true;
+    if (T >= WIN.TLO2 - WINDOW_SLACK && TBUB <= WIN.THI2 + WINDOW_SLACK) PHASEIN = true;
   }
 
-  const double wlo = W.TLO - WINDOW_SLACK, whi = W.THI + WINDOW_SLACK;
+  const double wlo = WIN.TLO - WINDOW_SLACK, whi = WIN.THI + WINDOW_SLACK;
   double TMINW = L.TMINW(k), TMAXW = L.TMAXW(k), HMINW = L.HMINW(k), HMAXW = L.HMAXW(k);
   double HMING = L.HMING, HMAXG = L.HMAXG, YMAX = L.YMAX;
   for (std::int64_t j = 0; j < n; ++j) {
     const double T = TIN[j];
     if (wlo < T && T < whi) {
       const double H = HIN[j];
-      TMINW = MIN(TMINW, T);
-      TMAXW = MAX(TMAXW, T);
-      HMINW = MIN(HMINW, H);
-      HMAXW = MAX(HMAXW, H);
-      HMING = MIN(HMING, H);
-      HMAXG = MAX(HMAXG, H);
+      TMINW = ordered_min(TMINW, T);
+      TMAXW = ordered_max(TMAXW, T);
+      HMINW = ordered_min(HMINW, H);
+      HMAXW = ordered_max(HMAXW, H);
+      HMING = ordered_min(HMING, H);
+      HMAXG = ordered_max(HMAXG, H);
     }
     const double X = XIN[j], Y = YIN[j];
     // Once the level shows a phase change, another two-phase point adds
@@ -147,7 +147,7 @@ void scan_level_fast(const CurveArgs &A, const Window &W, LevelScan &L, std::int
     if (!PHASEIN) PHASEIN = VAPOUR_LOW < X && X < VAPOUR_HIGH;
     if (Y > SECOND_PRESENT) {
       HASY = true;
-      YMAX = MAX(YMAX, Y);
+      YMAX = ordered_max(YMAX, Y);
     }
   }
   L.TMINW(k) = TMINW;
@@ -163,12 +163,12 @@ void scan_level_fast(const CurveArgs &A, const Window &W, LevelScan &L, std::int
 
 }  // namespace
 
-void scan_levels(Fast, const CurveArgs &A, const Window &W, LevelScan &L) {
+void scan_levels(Fast, const CurveArgs &A, const Window &WIN, LevelScan &L) {
   const std::int64_t NLEV = L.NLEV;
   A.ISTAT(1) = 0;
   A.ISTAT(3) = 0;
-  for (std::int64_t k = 1; k <= NLEV; ++k) scan_level_fast(A, W, L, k);
-  finish_scan(A, W, L);
+  for (std::int64_t k = 1; k <= NLEV; ++k) scan_level(Fast{}, A, WIN, L, k);
+  finish_scan(A, WIN, L);
 }
 
 }  // namespace vornel

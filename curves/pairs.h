@@ -31,7 +31,7 @@ inline Pair operator-(Pair a, Pair b) { return {_mm_sub_pd(a.v, b.v)}; }
 inline Pair operator*(Pair a, Pair b) { return {_mm_mul_pd(a.v, b.v)}; }
 inline Pair operator/(Pair a, Pair b) { return {_mm_div_pd(a.v, b.v)}; }
 // MINPD and MAXPD return the first operand when the comparison holds and
-// the second otherwise, a NaN included: exactly MIN and MAX.
+// the second otherwise, a NaN included: exactly ordered_min and ordered_max.
 inline Pair min(Pair a, Pair b) { return {_mm_min_pd(a.v, b.v)}; }
 inline Pair max(Pair a, Pair b) { return {_mm_max_pd(a.v, b.v)}; }
 inline Pair less(Pair a, Pair b) { return {_mm_cmplt_pd(a.v, b.v)}; }

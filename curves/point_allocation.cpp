@@ -6,7 +6,7 @@
 // Reads NW(k), NIW, M and the expected numbers E(1..NIW); writes
 // NADD(1..24), and the literal form NSAVE, the fast form the search's
 // starting hint KKHINT and the padding slot E(NIW + 1), inside the row
-// (NIW <= 23).
+// (NIW <= MAX_NIW, curves/state.h).
 #include <cstdint>
 #include <limits>
 

@@ -9,7 +9,7 @@
 namespace vornel {
 
 // ---- screening. Reads ICTL(3), ICTL(4), ISTAT(1), the level's points and
-// what the level scan found; writes the key row HKEY(1..NPTS(k), k).
+// what the level scan found; writes the sort keys, WH(1..NPTS(k), k).
 
 void screen_points(const CurveArgs &A, const LevelScan &L, WorkingCurve &C, std::int64_t k) {
   const std::int64_t ICTL3 = A.ICTL(3), ICTL4 = A.ICTL(4);
@@ -23,7 +23,7 @@ void screen_points(const CurveArgs &A, const LevelScan &L, WorkingCurve &C, std:
   for (std::int64_t j = 1; j <= A.NPTS(k); ++j) {
     const std::int64_t g = L.OFF(k) + j;
     const double T = A.TIN(g), H = A.HIN(g), X = A.XIN(g);
-    C.HKEY(j, k) = H;
+    C.WH(j, k) = H;
 
     bool screened = false;
     if (T < LEAST_TEMPERATURE) screened = true;  // no temperature
@@ -41,21 +41,21 @@ void screen_points(const CurveArgs &A, const LevelScan &L, WorkingCurve &C, std:
         ((std::fabs(T - L.TBUB(k)) < L.DTCLOSE && std::fabs(H - L.HBUB(k)) < L.DHCLOSE) ||
          (std::fabs(T - L.TDEW(k)) < L.DTCLOSE && std::fabs(H - L.HDEW(k)) < L.DHCLOSE)))
       screened = true;
-    if (screened) C.HKEY(j, k) = SCREENED;
+    if (screened) C.WH(j, k) = SCREENED;
   }
 }
 
 // Reads the window and the level's in-window extents; writes the reach
 // values.
-void reach_rules(const Window &W, const LevelScan &L, Reach &R, std::int64_t k) {
+void reach_rules(const Window &WIN, const LevelScan &L, Reach &R, std::int64_t k) {
   R.DTLOW = -REACH_STEP;
   R.DTHIGH = REACH_STEP;
   R.LOWEXT = 0;
   R.HIGHEXT = 0;
   // The secondary window reaches more than a reach step beyond the
   // level's in-window temperatures.
-  if (W.TLO2 < L.TMINW(k) - REACH_STEP) R.LOWEXT = 1;
-  if (L.TMAXW(k) + REACH_STEP < W.THI2) R.HIGHEXT = 1;
+  if (WIN.TLO2 < L.TMINW(k) - REACH_STEP) R.LOWEXT = 1;
+  if (L.TMAXW(k) + REACH_STEP < WIN.THI2) R.HIGHEXT = 1;
 
   // The reach target is measured from the level's in-window extents; a
   // level without an in-window point has none (TMINW still 1e20 above
@@ -64,29 +64,29 @@ void reach_rules(const Window &W, const LevelScan &L, Reach &R, std::int64_t k) 
   // so TMINW <= TMAXW exactly when the level has one.
   const bool has_window_point = L.TMINW(k) <= L.TMAXW(k);
   if (!has_window_point) return;
-  if (W.TREACH > LEAST_TEMPERATURE && L.TMINW(k) - 2.0 > W.TREACH) {
+  if (WIN.TREACH > LEAST_TEMPERATURE && L.TMINW(k) - 2.0 > WIN.TREACH) {
     R.LOWEXT = 1;
-    R.DTLOW = W.TREACH - L.TMINW(k);
-  } else if (W.TREACH > L.TMAXW(k) + 2.0) {
+    R.DTLOW = WIN.TREACH - L.TMINW(k);
+  } else if (WIN.TREACH > L.TMAXW(k) + 2.0) {
     R.HIGHEXT = 1;
-    R.DTHIGH = W.TREACH - L.TMAXW(k);
+    R.DTHIGH = WIN.TREACH - L.TMAXW(k);
   }
 }
 
-// ---- ordering. Reads and writes the key row HKEY(1..NPTS(k), k), sorted
+// ---- ordering. Reads and writes the sort keys WH(1..NPTS(k), k), sorted
 // in place; writes RANK(1..NPTS(k)), every point's place.
 
 void order_points(Literal, const CurveArgs &A, WorkingCurve &C, std::int64_t k) {
   const std::int64_t first = 1;
   std::int64_t MOVED = 0;
-  literal::RANKSORT(C.WH.column(k), first, first, A.NPTS(k), &C.RANK(1), MOVED);
+  RANKSORT(Literal{}, C.WH.column(k), first, first, A.NPTS(k), &C.RANK(1), MOVED);
 }
 
 // The same sort in its fast form (curves/ranksort.cpp).
 void order_points(Fast, const CurveArgs &A, WorkingCurve &C, std::int64_t k) {
   const std::int64_t first = 1;
   std::int64_t MOVED = 0;
-  RANKSORT(C.WH.column(k), first, first, A.NPTS(k), &C.RANK(1), MOVED);
+  RANKSORT(Fast{}, C.WH.column(k), first, first, A.NPTS(k), &C.RANK(1), MOVED);
 }
 
 }  // namespace vornel

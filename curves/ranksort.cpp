@@ -7,8 +7,6 @@
 
 namespace vornel {
 
-namespace literal {
-
 namespace {
 
 // Insertion of A(first..ILAST) into the ordered part before it: the
@@ -34,25 +32,6 @@ void insert_from_the_front(double *A_, std::int64_t IFIRST, std::int64_t first,
     MOVED = 1;
   }
 }
-
-}  // namespace
-
-void RANKSORT(double *A, const std::int64_t &IFIRST, const std::int64_t &ISTART,
-              const std::int64_t &ILAST, std::int64_t *IPOS, std::int64_t &MOVED) {
-  if (ILAST >= IFIRST)
-    for (std::int64_t i = IFIRST; i <= ILAST; ++i) IPOS[i - 1] = i;
-  MOVED = 0;
-  // Positions before IFIRST are outside the range: nothing can be inserted
-  // in front of them, so insertion starts at IFIRST at the earliest.
-  const std::int64_t first = ISTART > IFIRST ? ISTART : IFIRST;
-  insert_from_the_front(A, IFIRST, first, ILAST, IPOS, MOVED);
-}
-
-}  // namespace literal
-
-namespace {
-
-using literal::insert_from_the_front;
 
 // Keys without a NaN are totally ordered by >, and the part before
 // position first ascends: then every insertion keeps A(IFIRST..i-1)
@@ -123,9 +102,21 @@ void insert_from_the_back(double *A, std::int64_t IFIRST, std::int64_t first,
 
 }  // namespace
 
+// The literal form: every insertion found from the front.
+void RANKSORT(Literal, double *A, const std::int64_t &IFIRST, const std::int64_t &ISTART,
+              const std::int64_t &ILAST, std::int64_t *IPOS, std::int64_t &MOVED) {
+  if (ILAST >= IFIRST)
+    for (std::int64_t i = IFIRST; i <= ILAST; ++i) IPOS[i - 1] = i;
+  MOVED = 0;
+  // Positions before IFIRST are outside the range: nothing can be inserted
+  // in front of them, so insertion starts at IFIRST at the earliest.
+  const std::int64_t first = ISTART > IFIRST ? ISTART : IFIRST;
+  insert_from_the_front(A, IFIRST, first, ILAST, IPOS, MOVED);
+}
+
 // The fast form: the back scan wherever it finds the rule's places, and
 // the rule's own front scan from where it does not.
-void RANKSORT(double *A, const std::int64_t &IFIRST, const std::int64_t &ISTART,
+void RANKSORT(Fast, double *A, const std::int64_t &IFIRST, const std::int64_t &ISTART,
               const std::int64_t &ILAST, std::int64_t *IPOS, std::int64_t &MOVED) {
   MOVED = 0;
   const std::int64_t first = ISTART > IFIRST ? ISTART : IFIRST;

@@ -3,9 +3,11 @@
 
 namespace vornel {
 
-// The stages are compiled in one unit with the driver (curves/CMakeLists.txt)
-// and inlined into it: that saves the calls and lets the compiler keep a
-// level's values in registers from one stage to the next.
+// With VORNEL_CURVES_ONE_UNIT=ON, the default (curves/CMakeLists.txt), the
+// stages are compiled in one unit with the driver and inlined into it:
+// that saves the calls and lets the compiler keep a level's values in
+// registers from one stage to the next. With it off they are functions of
+// their own, for callgrind to count one by one.
 //
 // One data path for both forms: a stage with two forms is called with the
 // driver's form, a stage with one form is the same call in both. The fast
@@ -20,7 +22,7 @@ void drive(const CurveArgs &A, CurveStorage &S) {
   // the call goes on to do.
   initialise_outputs(Form{}, A);
   reset_storage(Form{}, S);
-  if (!take_counts(A, S.scan)) return;
+  if (!accept_counts(A, S.scan)) return;
   compute_offsets(A, S.scan);
 
   scan_levels(Form{}, A, S.window, S.scan);

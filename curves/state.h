@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "curves/forms.h"
 #include "curves/sentinels.h"
 #include "frame/constants.h"
 
@@ -25,8 +26,8 @@ struct Row {
 // fastest: element (p, k) follows element (p - 1, k). No padding: a stage
 // that works on pairs of positions reads and writes at most one position
 // past a level's last, NW(k) + 1, and only the weights do, for a level
-// they weigh, which has NW(k) < NTARGET <= 24; so that position lies in the
-// level's own column.
+// they weigh, which has NW(k) <= MAX_WEIGHED_NW (below); so that position
+// lies in the level's own column.
 template <class T>
 struct PointRows {
   T v[MAXLEV * MAXPTS];
@@ -100,40 +101,31 @@ struct WorkingCurve {
   PointRows<std::int64_t> WIDX, WCLS;
   Row<std::int64_t, MAXPTS> RANK;
   Row<std::int64_t, MAXLEV> NVAL, NW, POSBUB, POSDEW, POSY;
-
-  double &HKEY(std::int64_t j, std::int64_t k) { return WH(j, k); }
-  const double &HKEY(std::int64_t j, std::int64_t k) const { return WH(j, k); }
 };
 
+// The most working points of a level that is weighed, and its intervals:
+// a level is weighed only when it wants a new point, M = NTARGET - NW(k)
+// >= 1, and NTARGET <= MAXPTS.
+inline constexpr std::int64_t MAX_WEIGHED_NW = MAXPTS - 1;
+inline constexpr std::int64_t MAX_NIW = MAX_WEIGHED_NW - 1;
+static_assert(MAX_NIW + 1 <= MAXPTS, "the slot past the last interval lies in the rows");
+
 // The interval weights of the level being processed. The stages that work
-// on pairs of intervals write at most the slot past NIW, inside the rows:
-// a weighed level has NIW = NW(k) - 1 <= 22.
+// on pairs of intervals write at most the slot past NIW, inside the rows
+// (NIW <= MAX_NIW).
 struct Intervals {
   Row<double, MAXPTS> WTN, WHN, WC, W, E;
   std::int64_t NI, M, NIW;
 };
 
-// The new points per interval of the level being processed.
+// The new points per interval of the level being processed, and a hint
+// that carries from one level to the next.
 struct Allocation {
   Row<std::int64_t, MAXPTS> NADD, NSAVE;
-  // Where the search of the next level's allocation starts; it saves
-  // steps and changes no result.
+  // Where the search of the next level's allocation starts, left by the
+  // level before; it saves steps and changes no result.
   std::int64_t KKHINT;
 };
-
-// The forms a stage may have: the rule as it states it, and the same
-// values by fewer steps where that saves a measured share of the call
-// (bench/README.md). A stage with two forms takes the form as its first
-// argument; a stage with one form, the literal one, takes none and serves
-// both drivers.
-struct Literal {};
-struct Fast {};
-// The fast form with the interval weights in two lanes, the portable width,
-// or in four, which only a processor with 256-bit lanes runs
-// (weights_in_four_lanes). Fast takes the widest the processor has; either
-// is the fast form of every other stage.
-struct FastTwoLanes : Fast {};
-struct FastFourLanes : Fast {};
 
 // All of it, 8,176 bytes, in the frame of the call that uses it.
 struct CurveStorage {
@@ -150,36 +142,37 @@ struct CurveStorage {
 // ---- the stages, in the order a call runs them. Each says in its own
 // file what it reads and what it writes.
 
-void screen_window(const CurveArgs &A, Window &W);
+void screen_window(const CurveArgs &A, Window &WIN);
 void initialise_outputs(Literal, const CurveArgs &A);
 void initialise_outputs(Fast, const CurveArgs &A);
 // The literal reset writes every value of the storage but the window; the
 // fast one only those that a stage reads before it writes them.
 void reset_storage(Literal, CurveStorage &S);
 void reset_storage(Fast, CurveStorage &S);
-// NLEV and NTARGET from ICTL, or false, with the status of the refusal in
-// ISTAT, for counts the working rows cannot hold.
-bool take_counts(const CurveArgs &A, LevelScan &L);
+// Whether the call's counts are taken: NLEV and NTARGET from ICTL, or, for
+// counts the working rows cannot hold, false with the status of the
+// refusal in ISTAT.
+bool accept_counts(const CurveArgs &A, LevelScan &L);
 void compute_offsets(const CurveArgs &A, LevelScan &L);
-void scan_levels(Literal, const CurveArgs &A, const Window &W, LevelScan &L);
-void scan_levels(Fast, const CurveArgs &A, const Window &W, LevelScan &L);
+void scan_levels(Literal, const CurveArgs &A, const Window &WIN, LevelScan &L);
+void scan_levels(Fast, const CurveArgs &A, const Window &WIN, LevelScan &L);
 
 // Per level k.
 void screen_points(const CurveArgs &A, const LevelScan &L, WorkingCurve &C, std::int64_t k);
-void reach_rules(const Window &W, const LevelScan &L, Reach &R, std::int64_t k);
+void reach_rules(const Window &WIN, const LevelScan &L, Reach &R, std::int64_t k);
 void order_points(Literal, const CurveArgs &A, WorkingCurve &C, std::int64_t k);
 void order_points(Fast, const CurveArgs &A, WorkingCurve &C, std::int64_t k);
 void build_working_curve(Literal, const CurveArgs &A, const LevelScan &L, Reach &R, WorkingCurve &C,
                          std::int64_t k);
 void build_working_curve(Fast, const CurveArgs &A, const LevelScan &L, Reach &R, WorkingCurve &C,
                          std::int64_t k);
-void weigh_intervals(Literal, const Window &W, const LevelScan &L, WorkingCurve &C, Intervals &I,
+void weigh_intervals(Literal, const Window &WIN, const LevelScan &L, WorkingCurve &C, Intervals &I,
                      std::int64_t k);
-void weigh_intervals(Fast, const Window &W, const LevelScan &L, WorkingCurve &C, Intervals &I,
+void weigh_intervals(Fast, const Window &WIN, const LevelScan &L, WorkingCurve &C, Intervals &I,
                      std::int64_t k);
-void weigh_intervals(FastTwoLanes, const Window &W, const LevelScan &L, WorkingCurve &C,
+void weigh_intervals(FastTwoLanes, const Window &WIN, const LevelScan &L, WorkingCurve &C,
                      Intervals &I, std::int64_t k);
-void weigh_intervals(FastFourLanes, const Window &W, const LevelScan &L, WorkingCurve &C,
+void weigh_intervals(FastFourLanes, const Window &WIN, const LevelScan &L, WorkingCurve &C,
                      Intervals &I, std::int64_t k);
 // Whether this processor runs the weights in four lanes.
 bool weights_in_four_lanes();

@@ -8,8 +8,4 @@ namespace vornel {
 // is 0; a sum that is not a number still divides. x points at element 1.
 void UNITSUM(const std::int64_t &n, double *x);
 
-namespace literal {
-using vornel::UNITSUM;  // one form
-}
-
 }  // namespace vornel

@@ -9,7 +9,7 @@
 namespace vornel {
 
 // Reads TWIN; writes the window.
-void screen_window(const CurveArgs &A, Window &W) {
+void screen_window(const CurveArgs &A, Window &WIN) {
   // An unsupplied window value must not stretch a window to 1e30; the
   // undefined marker makes the fall-backs below take over.
   auto screened = [&](std::int64_t i) {
@@ -19,22 +19,22 @@ void screen_window(const CurveArgs &A, Window &W) {
   const double t3 = screened(3), t5 = screened(5);
 
   // The main window is at least 2.0 wide and centred on the two values.
-  const double lo = MIN(a, b), hi = MAX(a, b);
+  const double lo = ordered_min(a, b), hi = ordered_max(a, b);
   const double m = (lo + hi) * 0.5;
-  W.TLO = MIN(lo, m - 1.0);
-  W.THI = MAX(hi, m + 1.0);
+  WIN.TLO = ordered_min(lo, m - 1.0);
+  WIN.THI = ordered_max(hi, m + 1.0);
 
   // A secondary window that is not supplied is the main window.
-  W.TLO2 = UNDEFINED;
-  W.THI2 = UNDEFINED;
+  WIN.TLO2 = UNDEFINED;
+  WIN.THI2 = UNDEFINED;
   if (t5 > LEAST_TEMPERATURE && t3 > LEAST_TEMPERATURE) {
-    W.TLO2 = MIN(t3, t5);
-    W.THI2 = MAX(t3, t5);
+    WIN.TLO2 = ordered_min(t3, t5);
+    WIN.THI2 = ordered_max(t3, t5);
   }
-  if (W.TLO2 < LEAST_TEMPERATURE) W.TLO2 = W.TLO;
-  if (W.THI2 < LEAST_TEMPERATURE) W.THI2 = W.THI;
+  if (WIN.TLO2 < LEAST_TEMPERATURE) WIN.TLO2 = WIN.TLO;
+  if (WIN.THI2 < LEAST_TEMPERATURE) WIN.THI2 = WIN.THI;
 
-  W.TREACH = t3;
+  WIN.TREACH = t3;
 }
 
 // ---- output initialisation. Writes every output of the call.
@@ -149,7 +149,7 @@ void reset_storage(Fast, CurveStorage &S) { reset_level_values(S); }
 // 24 points; a call beyond that is refused, the way a negative level count
 // is, before any point is read. NPTS is read only for a level count the
 // storage can hold.
-bool take_counts(const CurveArgs &A, LevelScan &L) {
+bool accept_counts(const CurveArgs &A, LevelScan &L) {
   const std::int64_t NLEV = A.ICTL(1);
   bool refused = NLEV < 0 || NLEV > MAXLEV;
   for (std::int64_t k = 1; !refused && k <= NLEV; ++k)

@@ -57,7 +57,7 @@ void build_working_curve(Literal, const CurveArgs &A, const LevelScan &L, Reach 
   // Screened keys sort behind every real enthalpy.
   C.NVAL(k) = 0;
   for (std::int64_t i = 1; i <= n; ++i)
-    if (C.HKEY(i, k) < USABLE_KEY) C.NVAL(k) = i;
+    if (C.WH(i, k) < USABLE_KEY) C.NVAL(k) = i;
 
   // A level without a usable point has nothing for a reach point to
   // continue: it gets no working curve at all.
@@ -112,9 +112,9 @@ void build_working_curve(Fast, const CurveArgs &A, const LevelScan &L, Reach &R,
                          std::int64_t k) {
   const std::int64_t n = A.NPTS(k);
 
-  const double *HKEY = C.WH.column(k);
+  const double *KEY = C.WH.column(k);
   std::int64_t NVAL = n;
-  while (NVAL > 0 && !(HKEY[NVAL - 1] < USABLE_KEY)) --NVAL;
+  while (NVAL > 0 && !(KEY[NVAL - 1] < USABLE_KEY)) --NVAL;
   C.NVAL(k) = NVAL;
 
   std::int64_t LOWEXT = R.LOWEXT, HIGHEXT = R.HIGHEXT;

@@ -28,7 +28,7 @@ double top_level(double PMAX, double M12) {
 
 double bottom_level(double PMAX, double TOP, double P1, double P2, double P3) {
   if (PMAX < SUPPLIED) return 200000.0;
-  double LOW = MAX(0.95 * TOP, TOP - 50000.0);
+  double LOW = ordered_max(0.95 * TOP, TOP - 50000.0);
   for (double P : {P1, P2, P3})
     if (P > SUPPLIED && P < LOW) LOW = P;
   return LOW;
@@ -60,12 +60,12 @@ void vornel::qqpthxcurvepp(const int64_t *OPT, const double *P1,
                               const double *P2, const double *P3,
                               int64_t *NLEV, double *PLEV) {
   const double p1 = supplied(*P1), p2 = supplied(*P2), p3 = supplied(*P3);
-  const double PMAX = MAX(MAX(p1, p2), p3);
-  const double M12 = MAX(p1, p2);
+  const double PMAX = ordered_max(ordered_max(p1, p2), p3);
+  const double M12 = ordered_max(p1, p2);
   const double TOP = top_level(PMAX, M12);
   const double LOW = bottom_level(PMAX, TOP, p1, p2, p3);
   const double R = LOW / TOP;
-  const double G = MIN(0.95, (0.2 * TOP) / 5000000.0 + 0.7);
+  const double G = ordered_min(0.95, (0.2 * TOP) / 5000000.0 + 0.7);
 
   const std::int64_t n = level_count(OPT, *NLEV, PMAX, R, G);
   *NLEV = n;

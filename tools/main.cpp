@@ -155,14 +155,15 @@ void need_file_name(const CLI::App &cmd, const char *option, const std::string &
 // reader wanted it, and the rest has no one to read it. The property-file
 // writer holds the signal around its own writes (units.h), so records sent
 // to standard output that no one reads are counted as lost instead, and
-// that run fails.
-// Only standard output's reader counts: a write to a standard error whose
-// reader has gone fails with EPIPE and the run goes on (a file being
-// written is still written), its messages lost.
+// that run fails. Only standard output's reader counts: a write to a
+// standard error whose reader has gone fails with EPIPE and the run goes on
+// (a file being written is still written), its messages lost.
 #ifndef _WIN32
 extern "C" void end_quietly(int) {
+  const int saved = errno;
   pollfd out{1, POLLOUT, 0};
   if (poll(&out, 1, 0) == 1 && (out.revents & (POLLERR | POLLHUP)) != 0) _exit(vt::status_if_reader_goes);
+  errno = saved;
 }
 #endif
 

@@ -317,9 +317,11 @@ inline std::vector<refinement_note> notes_of(const flash_table &t, const refinem
   bool any = false;
   for (const flash_level &lev : t.levels) {
     for (const flash_point &p : lev.points) {
-      if (p.temperature > tlo - 0.001 && p.temperature < thi + 0.001 && !std::isnan(p.enthalpy)) {
-        hmin = p.enthalpy < hmin ? p.enthalpy : hmin;
-        hmax = p.enthalpy > hmax ? p.enthalpy : hmax;
+      // In the routine's order of operands: a NaN enthalpy takes the
+      // place of the extent so far, as it does there.
+      if (p.temperature > tlo - 0.001 && p.temperature < thi + 0.001) {
+        hmin = hmin < p.enthalpy ? hmin : p.enthalpy;
+        hmax = hmax > p.enthalpy ? hmax : p.enthalpy;
       }
       if (usable_temperature(p.temperature)) {
         tmin = !any || p.temperature < tmin ? p.temperature : tmin;

@@ -124,3 +124,28 @@ def test_the_notes_leave_the_output_as_it_is():
     phases = swapped.levels[0].phase
     assert phases.index(vornel.PhaseClass.DEW) < phases.index(vornel.PhaseClass.BUBBLE)
     assert swapped.levels[0].temperature[phases.index(vornel.PhaseClass.DEW)] == 330.0
+
+
+@pytest.mark.filterwarnings("ignore::vornel.TableWarning")
+def test_every_row_a_closeness_note_names_is_screened_out():
+    # The notes compute the routine's thresholds; on random tables and
+    # windows (some far wider than the data) each row they name is one the
+    # routine screened, and windows of a wide span are the ones noted.
+    import re
+    import numpy as np
+    from test_refine import random_table
+    rng = np.random.default_rng(34)
+    named = 0
+    for _ in range(200):
+        t = random_table(rng)
+        if rng.random() < 0.3:
+            t["window"] = [t["window"][0], t["window"][0] + rng.uniform(500.0, 1e6)]
+        r = vornel.refine(t)
+        for note in r.notes:
+            m = re.match(r"level (\d+): rows? ([\d, ]+) screened as near", note)
+            if m:
+                k = int(m.group(1)) - 1
+                rows = [int(j) - 1 for j in m.group(2).split(", ")]
+                assert not set(rows) & set(r.levels[k].kept), note
+                named += len(rows)
+    assert named > 20

@@ -389,7 +389,7 @@ def test_the_old_spellings_still_work_and_say_they_are_deprecated(six_points):
         assert table.to_dict() == vornel.table_to_dict(table)
     with pytest.raises(TypeError, match="once"):
         vornel.refine(six_points, levels=six_points)
-    with pytest.raises(TypeError, match="'table'"):
+    with pytest.raises(TypeError, match="needs the table"):
         vornel.refine()
 
 

@@ -290,9 +290,10 @@ def _window_notes(levs, lo, hi):
     temps = []
     for ts, hs in cols:
         for t, h in zip(ts, hs):
-            if tlo - 0.001 < t < thi + 0.001 and h == h:
-                hmin = h if h < hmin else hmin
-                hmax = h if h > hmax else hmax
+            if tlo - 0.001 < t < thi + 0.001:
+                # In the routine's order of operands, NaN included.
+                hmin = hmin if hmin < h else h
+                hmax = hmax if hmax > h else h
             if _usable(t):
                 temps.append(t)
     hscale = hmax - hmin if hmax - hmin > 100.0 * span else 100.0 * span
@@ -512,11 +513,8 @@ def _name(name) -> str:
     return _checks.stream_name("name", name)
 
 
-_NOTHING = object()
-
-
-def refine(table=_NOTHING, target: Optional[int] = None, window=None, *,
-           phase_codes=None, secondary=None, levels=_NOTHING) -> Refinement:
+def refine(table=None, target: Optional[int] = None, window=None, *,
+           phase_codes=None, secondary=None, levels=None) -> Refinement:
     """Refine a coarse flash table: ``QQPTHXCURVE``.
 
     Parameters
@@ -559,14 +557,15 @@ def refine(table=_NOTHING, target: Optional[int] = None, window=None, *,
         When no table is given, or it is given both as ``table`` and as
         ``levels``.
     """
-    if levels is not _NOTHING:
-        if table is not _NOTHING:
+    if levels is not None:
+        if table is not None:
             raise TypeError("refine() takes the table once: as table, not also as levels")
         warnings.warn("refine(levels=...) is deprecated; pass the table first or as table=",
                       DeprecationWarning, stacklevel=2)
         table = levels
-    elif table is _NOTHING:
-        raise TypeError("refine() missing 1 required argument: 'table'")
+    elif table is None:
+        raise TypeError("refine() needs the table: a Table, a dict of the JSON format or a "
+                        "sequence of levels")
     levels = table
     packed = None
     if isinstance(levels, Mapping):

@@ -59,25 +59,18 @@ CURVETEST_TWO_FORMS(order_points)
 CURVETEST_TWO_FORMS(build_working_curve)
 CURVETEST_TWO_FORMS(weigh_intervals)
 CURVETEST_TWO_FORMS(allocate_points)
+CURVETEST_TWO_FORMS(RANKSORT)
 #undef CURVETEST_TWO_FORMS
 
 inline void refine_curves(const vornel::CurveArgs &A, vornel::CurveStorage &S) {
   curvetest::in_form([&](auto form) { vornel::refine_curves(form, A, S); });
 }
 
-inline void RANKSORT(double *A, const std::int64_t &IFIRST, const std::int64_t &ISTART,
-                     const std::int64_t &ILAST, std::int64_t *IPOS, std::int64_t &MOVED) {
-  if (curvetest::FORM == curvetest::Form::literal)
-    vornel::literal::RANKSORT(A, IFIRST, ISTART, ILAST, IPOS, MOVED);
-  else
-    vornel::RANKSORT(A, IFIRST, ISTART, ILAST, IPOS, MOVED);
-}
-
 using vornel::compute_offsets;
 using vornel::reach_rules;
 using vornel::screen_points;
 using vornel::screen_window;
-using vornel::take_counts;
+using vornel::accept_counts;
 using vornel::UNITSUM;
 using vornel::write_level;
 

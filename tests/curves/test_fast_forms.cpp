@@ -422,8 +422,8 @@ TEST(FastForms, RanksortAgreesWithTheFrontScanOnRandomRanges) {
     std::vector<double> b = a;
     std::vector<std::int64_t> ipa(n, -7), ipb(n, -7);
     std::int64_t ma = -5, mb = -5;
-    vornel::RANKSORT(a.data(), IFIRST, ISTART, ILAST, ipa.data(), ma);
-    vornel::literal::RANKSORT(b.data(), IFIRST, ISTART, ILAST, ipb.data(), mb);
+    vornel::RANKSORT(vornel::Fast{}, a.data(), IFIRST, ISTART, ILAST, ipa.data(), ma);
+    vornel::RANKSORT(vornel::Literal{}, b.data(), IFIRST, ISTART, ILAST, ipb.data(), mb);
     SCOPED_TRACE(testing::Message() << "trial " << trial << " n " << n << " range " << IFIRST
                                     << ".." << ISTART << ".." << ILAST);
     for (std::int64_t i = 0; i < n; ++i) ASSERT_TRUE(same_bits(a[i], b[i])) << "A " << i + 1;
