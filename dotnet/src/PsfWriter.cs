@@ -101,7 +101,8 @@ namespace Vornel
             this.unit.Connected(unit, ctx);
         }
 
-        PsfWriter(string path, Action<string> record, string label)
+        // A writer of the Free claims, whose unit is known once claimed.
+        PsfWriter(Action<string> record, string label)
         {
             capture = record == null ? null : MakeCapture(record);
             this.label = label;
@@ -114,7 +115,7 @@ namespace Vornel
         {
             CheckUnit(first, "first", Words.FirstUnit);
             byte[] name = Native.Path(path);
-            var w = new PsfWriter(path, null, path);
+            var w = new PsfWriter(null, path);
             int got;
             int rc = Native.vornel_unit_open_free(first, name, append ? 1 : 0, out got);
             NoneFree(rc, first);
@@ -127,7 +128,8 @@ namespace Vornel
         public static PsfWriter CaptureFree(Action<string> record, int first = FirstFreeUnit)
         {
             CheckUnit(first, "first", Words.FirstUnit);
-            var w = new PsfWriter(null, record, null);
+            if (record == null) throw new ArgumentNullException("record");
+            var w = new PsfWriter(record, null);
             IntPtr ctx = GCHandle.ToIntPtr(GCHandle.Alloc(w.capture));
             int got;
             int rc = Native.vornel_unit_capture_free(first, Deliver, ctx, out got);

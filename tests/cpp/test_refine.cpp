@@ -370,7 +370,7 @@ vornel::flash_level readme_level() {
 
 struct NoteCase {
   const char *name;
-  void (*make)(vornel::flash_table &);  // from the spec's six-point table
+  void (*make)(vornel::flash_table &);  // from the README's six-point table
   std::vector<std::string> notes;       // to_string of each
 };
 
