@@ -1,4 +1,5 @@
-// words.hpp -- the sentences that state the library's limits, once.
+// words.hpp -- the sentences that state the library's limits and what its
+// status codes and notes say, once.
 //
 // Every layer refuses an input beyond a limit with the same sentence: the C++
 // layer (vornel.hpp), the vornel tool, and the Python package, whose copy in
