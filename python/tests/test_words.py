@@ -141,3 +141,18 @@ def test_a_taken_unit_is_refused_in_the_shared_words():
     with pytest.raises(ValueError) as info:
         PsfWriter(unit=100)
     assert str(info.value) == f"unit is 100; {_words.UNIT}"
+
+
+# The numbers in messages and notes, as vornel/shortest_text.hpp writes them
+# for the C++ layer and the tool (and the .NET binding's test lists them).
+@pytest.mark.parametrize("x, text", [
+    (100000.0, "100000"), (99999.99999999999, "99999.99999999999"), (0.0001, "0.0001"),
+    (1e-05, "1e-05"), (2e15, "2e+15"), (1.5e-17, "1.5e-17"),
+    (1234567890123456.0, "1234567890123456"), (-0.0, "-0"),
+    (0.30000000000000004, "0.30000000000000004"), (5e-324, "5e-324"),
+    (1.7976931348623157e308, "1.7976931348623157e+308"), (float("inf"), "inf"),
+    (float("nan"), "nan"),
+])
+def test_numbers_are_written_as_the_cpp_layer_writes_them(x, text):
+    from vornel import _checks
+    assert _checks.exact(x) == text
