@@ -41,6 +41,8 @@ def call(**change):
      "level 1, point 1: must be a list of 4 numbers"),
     (dict(levels=[{"points": [PT[0], ["320", 1.0, 0.0, 0.0]]}]),
      "level 1, point 2: temperature must be a number or null, got a string"),
+    (dict(levels=[{"points": [PT[0], [float("nan"), 1.0, 0.0, 0.0]]}]),
+     "^level 1, point 2: temperature is nan; NaN is no JSON number$"),
     (dict(levels=[{"points": [PT[0], [320.0, True, 0.0, 0.0]]}]),
      "level 1, point 2: enthalpy must be a number or null, got a boolean"),
     (dict(levels=[{"points": PT}, {"points": [PT[0], PT[1][:3]]}]),

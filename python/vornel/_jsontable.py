@@ -45,10 +45,13 @@ class _NotJson(ValueError):
     pass
 
 
+_NO_JSON_NUMBER = "is no JSON number"
+
+
 def _no_constant(word):
     # Python's parser takes NaN and Infinity, which JSON (and the tool's
     # parser) does not.
-    raise _NotJson(f"{word} is no JSON number")
+    raise _NotJson(f"{word} {_NO_JSON_NUMBER}")
 
 
 class _Where:
@@ -90,7 +93,7 @@ class _Where:
             return UNDEFINED
         if isinstance(v, bool) or not isinstance(v, numbers.Real):
             self.fail(f"{label} {_words.NUMBER_OR_NULL}, got {_checks.type_word(v)}")
-        x = self.checked(_checks.real, label, v)
+        x = self.checked(_checks.real, label, v, f"NaN {_NO_JSON_NUMBER}")
         # JSON has no infinities, but a literal such as 1e999 reads as one.
         if x in (float("inf"), float("-inf")):
             self.fail(f"{label} {_words.TOO_LARGE}")
