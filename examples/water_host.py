@@ -164,7 +164,7 @@ def main(argv=None):
     s = result.status
     print(f"water, {len(pressures)} levels from {pressures[0] / 1e5:g} bar to "
           f"{pressures[-1] / 1e5:g} bar; "
-          f"status: phase change {s.phase_change.name.lower()}")
+          f"status: {s.meanings[0]}")
     print("errors against IAPWS-IF97 in kJ/kg; even = the same number of points, evenly "
           "spaced on each side of the boiling point, bubble and dew point kept")
     print(f"{'level':>5} {'p / bar':>8} {'Tsat / K':>9} {'points':>6} | "

@@ -94,9 +94,7 @@ def main(argv=None):
     table = dict(model.table(), levels=[model.level(float(p)) for p in pressures])
     result = vornel.refine(table, target=args.target)
     s = result.status
-    print(f"{table['name']}: {len(pressures)} levels; status: phase change "
-          f"{s.phase_change.name.lower()}, second fraction {s.second_fraction.name.lower()} "
-          f"({s.second_size.name.lower()})")
+    print(f"{table['name']}: {len(pressures)} levels; status: {'; '.join(s.meanings)}")
     print("errors against the model in kJ/kg; even = as many points, evenly spaced between "
           "the ends, the bubble, the hydrocarbon dew and the water dew point")
     print(f"{'level':>5} {'p / bar':>8} {'Tbub / K':>9} {'Thc / K':>8} {'Twat / K':>9} "

@@ -65,18 +65,23 @@ std::string second_fraction_rows(const FlashLevel &lev) {
   return "second fraction in row" + std::string(count == 1 ? " " : "s ") + rows + tail;
 }
 
-// The three status codes as two sentences: "Every level shows a phase
-// change. Every level has a second fraction, above 0.005 kg/kg in at least
-// one row." The size is said only of a second fraction there is.
+// The three status codes as sentences in the words of describe(): the
+// phase change, then the second fraction's size where its words say which
+// levels have one too, else which levels have one and, where some do, their
+// size: "Every level shows a phase change. At least one input row has a
+// second fraction above 0.005 kg/kg, and every level has one above 1e-6
+// kg/kg."
 std::string status_sentences(const curve_status &s) {
-  std::string first = describe(s.phase_change), second = describe(s.second_fraction);
-  first[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(first[0])));
-  second[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(second[0])));
-  if (s.second_fraction != second_fraction_status::none) {
-    second += s.size == second_fraction_size::negligible ? ", nowhere above 0.005 kg/kg"
-                                                         : ", above 0.005 kg/kg in at least one row";
-  }
-  return first + ". " + second + ".";
+  const auto sentence = [](const char *words) {
+    std::string out = words;
+    out[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[0])));
+    return out + ".";
+  };
+  std::string text = sentence(describe(s.phase_change));
+  if (s.size != second_fraction_size::negligible) return text + " " + sentence(describe(s.size));
+  text += " " + sentence(describe(s.second_fraction));
+  if (s.second_fraction != second_fraction_status::none) text += " " + sentence(describe(s.size));
+  return text;
 }
 
 void print_curve_summary(const FlashTable &t, const refinement &r) {

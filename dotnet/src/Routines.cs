@@ -88,14 +88,14 @@ namespace Vornel
 
     // ISTAT(1): which levels show a phase change.
     public enum PhaseChangeStatus : long { None = 0, EveryLevel = 1, SomeLevels = 2 }
-    // ISTAT(2): which levels carry a second fraction above 1e-6.
+    // ISTAT(2): which levels carry a second fraction above 1e-6 kg/kg in some row.
     public enum SecondFractionStatus : long { None = 0, EveryLevel = 1, SomeLevels = 2 }
     // ISTAT(3): how large the second fraction is.
     public enum SecondFractionSize : long
     {
-        Partial = 0,      // above 0.005 somewhere, but not every level has one
-        Significant = 1,  // in every level, and above 0.005 somewhere
-        Negligible = 2,   // never above 0.005, or absent
+        Partial = 0,      // some input row above 0.005 kg/kg, but not every level has one above 1e-6
+        Significant = 1,  // some input row above 0.005 kg/kg, and every level has one above 1e-6
+        Negligible = 2,   // no input row above 0.005 kg/kg (none at all included)
     }
 
     public sealed class CurveStatus
@@ -143,7 +143,8 @@ namespace Vornel
         public ReadOnlyCollection<RefinementNote> Notes { get; internal set; }  // the table's first, then by level
     }
 
-    // The words for codes, as the vornel tool prints them.
+    // The words for codes, as the vornel tool prints them; the status codes'
+    // are those of Words.
     public static class Describe
     {
         public static string Of(PhaseClass c)
@@ -174,9 +175,9 @@ namespace Vornel
         {
             switch (s)
             {
-                case PhaseChangeStatus.None: return "no level shows a phase change";
-                case PhaseChangeStatus.EveryLevel: return "every level shows a phase change";
-                case PhaseChangeStatus.SomeLevels: return "some levels show a phase change";
+                case PhaseChangeStatus.None: return Words.PhaseChangeNone;
+                case PhaseChangeStatus.EveryLevel: return Words.PhaseChangeEvery;
+                case PhaseChangeStatus.SomeLevels: return Words.PhaseChangeSome;
             }
             return "phase change status " + Checks.Text((long)s);
         }
@@ -185,9 +186,9 @@ namespace Vornel
         {
             switch (s)
             {
-                case SecondFractionStatus.None: return "no level has a second fraction";
-                case SecondFractionStatus.EveryLevel: return "every level has a second fraction";
-                case SecondFractionStatus.SomeLevels: return "some levels have a second fraction";
+                case SecondFractionStatus.None: return Words.SecondFractionNone;
+                case SecondFractionStatus.EveryLevel: return Words.SecondFractionEvery;
+                case SecondFractionStatus.SomeLevels: return Words.SecondFractionSome;
             }
             return "second fraction status " + Checks.Text((long)s);
         }
@@ -196,9 +197,9 @@ namespace Vornel
         {
             switch (s)
             {
-                case SecondFractionSize.Partial: return "above 0.005 somewhere, not in every level";
-                case SecondFractionSize.Significant: return "in every level and above 0.005 somewhere";
-                case SecondFractionSize.Negligible: return "never above 0.005 (or absent)";
+                case SecondFractionSize.Partial: return Words.SizePartial;
+                case SecondFractionSize.Significant: return Words.SizeSignificant;
+                case SecondFractionSize.Negligible: return Words.SizeNegligible;
             }
             return "second fraction size " + Checks.Text((long)s);
         }

@@ -59,6 +59,16 @@ namespace Vornel
         public const string BubbleAboveDew = "the bubble row {b} lies above the dew row {d} in enthalpy: in enthalpy order the curve meets the dew point first, and its classes run from dew point to bubble point";
         public const string NoLevels = "the table has no levels: what the status codes say of every level, they say of none";
         public const string NoPoints = "the routine returns no point for this level: what the status codes say of it rests on its input rows alone";
+        // What each status code of a refinement says (Describe.Of).
+        public const string PhaseChangeNone = "no level shows a phase change";
+        public const string PhaseChangeEvery = "every level shows a phase change";
+        public const string PhaseChangeSome = "some levels show a phase change, others do not";
+        public const string SecondFractionNone = "no level has a second fraction above 1e-6 kg/kg";
+        public const string SecondFractionEvery = "every level has a second fraction above 1e-6 kg/kg";
+        public const string SecondFractionSome = "some levels have a second fraction above 1e-6 kg/kg, others do not";
+        public const string SizePartial = "at least one input row has a second fraction above 0.005 kg/kg, but not every level has one above 1e-6 kg/kg";
+        public const string SizeSignificant = "at least one input row has a second fraction above 0.005 kg/kg, and every level has one above 1e-6 kg/kg";
+        public const string SizeNegligible = "no input row has a second fraction above 0.005 kg/kg";
 
         // Every sentence by its key, as words.hpp names them.
         public static readonly IDictionary<string, string> Table = new Dictionary<string, string> {
@@ -110,6 +120,15 @@ namespace Vornel
             { "bubble_above_dew", BubbleAboveDew },
             { "no_levels", NoLevels },
             { "no_points", NoPoints },
+            { "phase_change_none", PhaseChangeNone },
+            { "phase_change_every", PhaseChangeEvery },
+            { "phase_change_some", PhaseChangeSome },
+            { "second_fraction_none", SecondFractionNone },
+            { "second_fraction_every", SecondFractionEvery },
+            { "second_fraction_some", SecondFractionSome },
+            { "size_partial", SizePartial },
+            { "size_significant", SizeSignificant },
+            { "size_negligible", SizeNegligible },
         };
 
         // The sentence with its placeholder (by default "{n}") replaced by n.

@@ -83,13 +83,13 @@ struct refined_point {
 
 // ISTAT(1): which levels show a phase change.
 enum class phase_change_status : std::int64_t { none = 0, every_level = 1, some_levels = 2 };
-// ISTAT(2): which levels carry a second fraction above 1e-6.
+// ISTAT(2): which levels carry a second fraction above 1e-6 kg/kg in some row.
 enum class second_fraction_status : std::int64_t { none = 0, every_level = 1, some_levels = 2 };
-// ISTAT(3): how large the second fraction is.
+// ISTAT(3): how large the second fraction is; describe() gives each in words.
 enum class second_fraction_size : std::int64_t {
-  partial = 0,      // above 0.005 somewhere, but not every level has one
-  significant = 1,  // in every level, and above 0.005 somewhere
-  negligible = 2,   // never above 0.005, or absent
+  partial = 0,      // some input row above 0.005 kg/kg, but not every level has one above 1e-6
+  significant = 1,  // some input row above 0.005 kg/kg, and every level has one above 1e-6
+  negligible = 2,   // no input row above 0.005 kg/kg (none at all included)
 };
 
 struct curve_status {
@@ -128,7 +128,8 @@ inline std::string to_string(const refinement_note &n) {
   return n.level == 0 ? n.text : "level " + std::to_string(n.level) + ": " + n.text;
 }
 
-// The words for codes, as the vornel tool prints them.
+// The words for codes, as the vornel tool prints them; the status codes' are
+// those of words.hpp.
 constexpr const char *describe(phase_class c) noexcept {
   switch (c) {
     case phase_class::liquid: return "liquid";
@@ -149,25 +150,25 @@ constexpr const char *describe(origin o) noexcept {
 }
 constexpr const char *describe(phase_change_status s) noexcept {
   switch (s) {
-    case phase_change_status::none: return "no level shows a phase change";
-    case phase_change_status::every_level: return "every level shows a phase change";
-    case phase_change_status::some_levels: return "some levels show a phase change";
+    case phase_change_status::none: return words::phase_change_none.data();
+    case phase_change_status::every_level: return words::phase_change_every.data();
+    case phase_change_status::some_levels: return words::phase_change_some.data();
   }
   return "unknown code";
 }
 constexpr const char *describe(second_fraction_status s) noexcept {
   switch (s) {
-    case second_fraction_status::none: return "no level has a second fraction";
-    case second_fraction_status::every_level: return "every level has a second fraction";
-    case second_fraction_status::some_levels: return "some levels have a second fraction";
+    case second_fraction_status::none: return words::second_fraction_none.data();
+    case second_fraction_status::every_level: return words::second_fraction_every.data();
+    case second_fraction_status::some_levels: return words::second_fraction_some.data();
   }
   return "unknown code";
 }
 constexpr const char *describe(second_fraction_size s) noexcept {
   switch (s) {
-    case second_fraction_size::partial: return "above 0.005 somewhere, not in every level";
-    case second_fraction_size::significant: return "in every level and above 0.005 somewhere";
-    case second_fraction_size::negligible: return "never above 0.005 (or absent)";
+    case second_fraction_size::partial: return words::size_partial.data();
+    case second_fraction_size::significant: return words::size_significant.data();
+    case second_fraction_size::negligible: return words::size_negligible.data();
   }
   return "unknown code";
 }

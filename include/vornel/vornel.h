@@ -110,10 +110,17 @@ extern "C" {
  *   IOUT[120] out  global input position (1..NTOT) that each point
  *                  repeats, 0 for a new or reach point
  *   KOUT[120] out  phase class of each point (VORNEL_LIQUID .. VAPOUR)
- *   ISTAT[10] out  (1) phase change 0 none / 1 every level / 2 some;
- *                  (2) second fraction 0 none / 1 every level / 2 some;
- *                  (3) its size 0 above 0.005 but not everywhere /
- *                  1 everywhere and above 0.005 somewhere / 2 never above;
+ *   ISTAT[10] out  (1) phase change: 0 no level shows one / 1 every level
+ *                  does / 2 some levels do, others do not;
+ *                  (2) second fraction (a mass fraction, kg/kg): 0 no level
+ *                  has one above 1e-6 / 1 every level does / 2 some levels
+ *                  do, others do not;
+ *                  (3) its size: 0 at least one input row has a second
+ *                  fraction above 0.005 kg/kg, but not every level has one
+ *                  above 1e-6 / 1 at least one input row above 0.005 kg/kg,
+ *                  and every level has one above 1e-6 / 2 no input row
+ *                  above 0.005 kg/kg; every input row of every level
+ *                  counts, screened or not;
  *                  (4..10) always 0
  *
  * Out-of-range input is refused, never read past: NLEV < 0, NLEV > 5, or

@@ -1,4 +1,5 @@
-// words.hpp -- the sentences that state the library's limits, once.
+// words.hpp -- the sentences that state the library's limits and what its
+// status codes and notes say, once.
 //
 // Every layer refuses an input beyond a limit with the same sentence: the C++
 // layer (vornel.hpp), the vornel tool, and the Python package, whose copy in
@@ -139,6 +140,31 @@ inline constexpr std::string_view no_points =
     "the routine returns no point for this level: what the status codes say of it rests on "
     "its input rows alone";
 
+// ---------------------------------------------------------------- the status codes
+// What each status code of a refinement says, as describe() gives it and the
+// tool prints it (and gives as "meaning" in its JSON). The second fraction is
+// a mass fraction, kg/kg; the routine tests it in every input row of every
+// level, screened or not: above 1e-6 kg/kg a level has one, and the largest
+// above 1e-6 kg/kg decides the size against 0.005 kg/kg.
+inline constexpr std::string_view phase_change_none = "no level shows a phase change";
+inline constexpr std::string_view phase_change_every = "every level shows a phase change";
+inline constexpr std::string_view phase_change_some =
+    "some levels show a phase change, others do not";
+inline constexpr std::string_view second_fraction_none =
+    "no level has a second fraction above 1e-6 kg/kg";
+inline constexpr std::string_view second_fraction_every =
+    "every level has a second fraction above 1e-6 kg/kg";
+inline constexpr std::string_view second_fraction_some =
+    "some levels have a second fraction above 1e-6 kg/kg, others do not";
+inline constexpr std::string_view size_partial =
+    "at least one input row has a second fraction above 0.005 kg/kg, but not every level "
+    "has one above 1e-6 kg/kg";
+inline constexpr std::string_view size_significant =
+    "at least one input row has a second fraction above 0.005 kg/kg, and every level has "
+    "one above 1e-6 kg/kg";
+inline constexpr std::string_view size_negligible =
+    "no input row has a second fraction above 0.005 kg/kg";
+
 struct entry {
   std::string_view key;
   std::string_view text;
@@ -173,6 +199,13 @@ inline constexpr entry table[] = {
     {"close_rows", close_rows},     {"repeated_rows", repeated_rows},
     {"wide_window", wide_window},   {"bubble_above_dew", bubble_above_dew},
     {"no_levels", no_levels},       {"no_points", no_points},
+    {"phase_change_none", phase_change_none}, {"phase_change_every", phase_change_every},
+    {"phase_change_some", phase_change_some},
+    {"second_fraction_none", second_fraction_none},
+    {"second_fraction_every", second_fraction_every},
+    {"second_fraction_some", second_fraction_some},
+    {"size_partial", size_partial}, {"size_significant", size_significant},
+    {"size_negligible", size_negligible},
 };
 
 // The sentence with its placeholder (by default "{n}") replaced by n.

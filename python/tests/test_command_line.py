@@ -3,6 +3,7 @@ import errno
 import os
 import subprocess
 import sys
+import warnings
 from pathlib import Path
 
 import pytest
@@ -284,3 +285,18 @@ def test_without_numpy_the_rest_says_in_one_line_what_is_missing(without_numpy, 
     last = imported.stderr.splitlines()[-1]
     assert last.startswith(f"ImportError: {NO_NUMPY_MESSAGE}")
     assert "/usr/bin/python3" in last and "python3-numpy" in last
+
+
+@pytest.mark.parametrize("name", ["water", "propane_butane", "wet_stream"])
+def test_the_status_reads_in_the_tools_words(name):
+    import json
+    path = vornel.example(name)
+    res = tool("curve", str(path), "--json")
+    assert res.returncode == 0, res.stderr
+    status = json.loads(res.stdout)["status"]
+    table = vornel.load_table(path)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        r = vornel.refine(table)
+    assert r.status.meanings == tuple(
+        status[key]["meaning"] for key in ("phase_change", "second_fraction", "second_fraction_size"))

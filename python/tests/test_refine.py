@@ -90,14 +90,23 @@ def level(y):
     return [[310.0, 1000.0, 0.0, y], [350.0, 2000.0, 0.0, 0.0]]
 
 
-@pytest.mark.parametrize("levels, codes", [
-    ([level(0.01), level(0.0)], (2, 0)),
-    ([level(0.003), level(0.003)], (1, 2)),
-    ([level(0.01), level(0.01)], (1, 1)),
+@pytest.mark.parametrize("levels, codes, words", [
+    ([level(0.01), level(0.0)], (2, 0),
+     ("some levels have a second fraction above 1e-6 kg/kg, others do not",
+      "at least one input row has a second fraction above 0.005 kg/kg, but not every level "
+      "has one above 1e-6 kg/kg")),
+    ([level(0.003), level(0.003)], (1, 2),
+     ("every level has a second fraction above 1e-6 kg/kg",
+      "no input row has a second fraction above 0.005 kg/kg")),
+    ([level(0.01), level(0.01)], (1, 1),
+     ("every level has a second fraction above 1e-6 kg/kg",
+      "at least one input row has a second fraction above 0.005 kg/kg, and every level "
+      "has one above 1e-6 kg/kg")),
 ])
-def test_second_fraction_status(levels, codes):
+def test_second_fraction_status(levels, codes, words):
     r = vornel.refine(levels, target=2, window=(300.0, 400.0), phase_codes=(1, 5))
     assert r.status.codes[1:3] == codes
+    assert r.status.meanings[1:] == words
 
 
 def test_low_reach_point_is_decoded_as_reach():

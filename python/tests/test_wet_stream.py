@@ -186,7 +186,9 @@ def test_host_prints_both_errors_and_their_ratio_per_level():
     res = subprocess.run([sys.executable, str(HOST), "--grid", "211"], env=env,
                          capture_output=True, text=True, timeout=120)
     assert res.returncode == 0, res.stderr
-    assert "second fraction every (significant)" in res.stdout
+    assert ("status: every level shows a phase change; every level has a second fraction "
+            "above 1e-6 kg/kg; at least one input row has a second fraction above 0.005 kg/kg, "
+            "and every level has one above 1e-6 kg/kg\n") in res.stdout
     lines = [line for line in res.stdout.splitlines() if re.match(r"\s+\d+\s+\d+\.\d+", line)]
     assert len(lines) == 4
     for line in lines:

@@ -66,6 +66,18 @@ WORDS = {
                  "say of none",
     "no_points": "the routine returns no point for this level: what the status codes say of "
                  "it rests on its input rows alone",
+    # What each status code of a refinement says (curve.Status.meanings).
+    "phase_change_none": "no level shows a phase change",
+    "phase_change_every": "every level shows a phase change",
+    "phase_change_some": "some levels show a phase change, others do not",
+    "second_fraction_none": "no level has a second fraction above 1e-6 kg/kg",
+    "second_fraction_every": "every level has a second fraction above 1e-6 kg/kg",
+    "second_fraction_some": "some levels have a second fraction above 1e-6 kg/kg, others do not",
+    "size_partial": "at least one input row has a second fraction above 0.005 kg/kg, but not "
+                   "every level has one above 1e-6 kg/kg",
+    "size_significant": "at least one input row has a second fraction above 0.005 kg/kg, and "
+                       "every level has one above 1e-6 kg/kg",
+    "size_negligible": "no input row has a second fraction above 0.005 kg/kg",
 }
 
 PRESSURE = WORDS["pressure"]

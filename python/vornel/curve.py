@@ -83,7 +83,7 @@ class Coverage(enum.IntEnum):
     Attributes
     ----------
     NONE, EVERY, SOME : int
-        No level (0), every level (1), some levels (2).
+        No level (0), every level (1), some levels but not all (2).
     """
     NONE = 0
     EVERY = 1
@@ -91,20 +91,32 @@ class Coverage(enum.IntEnum):
 
 
 class SecondSize(enum.IntEnum):
-    """Size of the second fraction (``ISTAT(3)``).
+    """Size of the second fraction, a mass fraction in kg/kg (``ISTAT(3)``).
 
     Attributes
     ----------
     PARTIAL : int
-        0: above 0.005 somewhere, but not every level has one.
+        0: some input row above 0.005 kg/kg, but not every level has a
+        second fraction above 1e-6 kg/kg.
     SIGNIFICANT : int
-        1: in every level, and above 0.005 somewhere.
+        1: some input row above 0.005 kg/kg, and every level has one above
+        1e-6 kg/kg.
     NEGLIGIBLE : int
-        2: never above 0.005, absent included.
+        2: no input row above 0.005 kg/kg (none at all included).
+
+    ``Status.meanings`` gives each code in the tool's words.
     """
-    PARTIAL = 0      # above 0.005 somewhere, but not present in every level
-    SIGNIFICANT = 1  # present in every level and above 0.005 somewhere
-    NEGLIGIBLE = 2   # never above 0.005, absent included
+    PARTIAL = 0
+    SIGNIFICANT = 1
+    NEGLIGIBLE = 2
+
+
+# The words of each status code, as the tool and the C++ layer give them.
+_MEANING_KEYS = (
+    ("phase_change_none", "phase_change_every", "phase_change_some"),
+    ("second_fraction_none", "second_fraction_every", "second_fraction_some"),
+    ("size_partial", "size_significant", "size_negligible"),
+)
 
 
 @dataclass(frozen=True)
@@ -116,7 +128,8 @@ class Status:
     phase_change : Coverage
         Which levels show a phase change (``ISTAT(1)``).
     second_fraction : Coverage
-        Which levels carry a second fraction above 1e-6 (``ISTAT(2)``).
+        Which levels carry a second fraction above 1e-6 kg/kg in some row
+        (``ISTAT(2)``).
     second_size : SecondSize
         How large the second fraction is (``ISTAT(3)``).
     codes : tuple of int
@@ -126,6 +139,15 @@ class Status:
     second_fraction: Coverage
     second_size: SecondSize
     codes: Tuple[int, ...]
+
+    @property
+    def meanings(self) -> Tuple[str, str, str]:
+        """The three codes in words, as ``vornel curve`` prints them (and
+        gives as ``"meaning"`` in its JSON), e.g. ``"every level shows a
+        phase change"``."""
+        return tuple(_words.WORDS[keys[int(code)]] for keys, code in
+                     zip(_MEANING_KEYS, (self.phase_change, self.second_fraction,
+                                         self.second_size)))
 
     @classmethod
     def from_codes(cls, codes) -> "Status":

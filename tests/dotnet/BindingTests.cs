@@ -436,6 +436,26 @@ public class Refusals
         "close_rows", "repeated_rows", "wide_window", "bubble_above_dew", "no_levels", "no_points",
     };
 
+    // The words of the status codes, each Describe.Of's (TheStatusCodesInWords below).
+    internal static readonly string[] StatusWords = {
+        "phase_change_none", "phase_change_every", "phase_change_some",
+        "second_fraction_none", "second_fraction_every", "second_fraction_some",
+        "size_partial", "size_significant", "size_negligible",
+    };
+
+    [Test]
+    public void TheStatusCodesInWords()
+    {
+        var described = new List<string>();
+        foreach (PhaseChangeStatus c in new[] { PhaseChangeStatus.None, PhaseChangeStatus.EveryLevel, PhaseChangeStatus.SomeLevels })
+            described.Add(Describe.Of(c));
+        foreach (SecondFractionStatus c in new[] { SecondFractionStatus.None, SecondFractionStatus.EveryLevel, SecondFractionStatus.SomeLevels })
+            described.Add(Describe.Of(c));
+        foreach (SecondFractionSize c in new[] { SecondFractionSize.Partial, SecondFractionSize.Significant, SecondFractionSize.Negligible })
+            described.Add(Describe.Of(c));
+        Assert.AreEqual(StatusWords.Select(k => Words.Table[k]).ToArray(), described.ToArray());
+    }
+
     static IEnumerable<object[]> Cases()
     {
         yield return Case("pressure", () => Routines.PressureLevels(1e6, double.NaN), "p2: nan; {pressure}");
@@ -578,6 +598,7 @@ public class Refusals
         var all = new HashSet<string>(Words.Table.Keys);
         all.ExceptWith(TextOnly);
         all.ExceptWith(NoteWords);
+        all.ExceptWith(StatusWords);
         all.ExceptWith(refused);
         Assert.IsEmpty(all, "sentences that no case here refuses with");
     }

@@ -400,12 +400,14 @@ TEST(Demo, RunsOnTheBundledExamples) {
   }
   EXPECT_EQ(wet, 4u) << r.out;
   EXPECT_EQ(dry, 10u) << r.out;
-  // The status in plain sentences, the second fraction with its unit.
-  EXPECT_NE(r.out.find("    Status: Every level shows a phase change. Every level has a second fraction, "
-                       "above 0.005 kg/kg in at least one row.\n"),
+  // The status in plain sentences, in the words of describe(), the second
+  // fraction with its unit.
+  EXPECT_NE(r.out.find("    Status: Every level shows a phase change. At least one input row has a second "
+                       "fraction above 0.005 kg/kg, and every level has one above 1e-6 kg/kg.\n"),
             std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("    Status: Every level shows a phase change. No level has a second fraction.\n"),
+  EXPECT_NE(r.out.find("    Status: Every level shows a phase change. No level has a second fraction "
+                       "above 1e-6 kg/kg.\n"),
             std::string::npos)
       << r.out;
   // The demo's property file is the sample file.
@@ -442,15 +444,18 @@ TEST(Demo, TellsWhichInputRowsCarryASecondFraction) {
   ASSERT_EQ(said.size(), std::size(levels)) << r.out;
   for (std::size_t k = 0; k < said.size(); ++k) EXPECT_EQ(said[k], levels[k][1]) << "level " << k + 1;
   // Not every level has one, and one is above 0.005 (ISTAT(3) = 0).
-  EXPECT_NE(r.out.find(". Some levels have a second fraction, above 0.005 kg/kg in at least one row.\n"),
+  EXPECT_NE(r.out.find(". At least one input row has a second fraction above 0.005 kg/kg, but not every "
+                       "level has one above 1e-6 kg/kg.\n"),
             std::string::npos)
       << r.out;
-  // Every level has one, never above 0.005 (ISTAT(3) = 2).
+  // Every level has one, no row above 0.005 kg/kg (ISTAT(3) = 2).
   spit(s / "wet_stream.json", R"({"name": "damp", "target": 4, "phase_codes": [1, 5], "window": [300, 400],
     "levels": [{"points": [[300, 0, 0, 0.001], [310, 1000, 0, 0.004]]}]})");
   const Outcome damp = run_tool({"demo", "--examples", s.dir().string(), "--out", (s / "out").string()});
   ASSERT_EQ(damp.code, 0) << damp.err;
-  EXPECT_NE(damp.out.find(". Every level has a second fraction, nowhere above 0.005 kg/kg.\n"), std::string::npos)
+  EXPECT_NE(damp.out.find(". Every level has a second fraction above 1e-6 kg/kg. No input row has a second "
+                          "fraction above 0.005 kg/kg.\n"),
+            std::string::npos)
       << damp.out;
 }
 
