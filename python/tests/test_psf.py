@@ -25,6 +25,13 @@ def captured(**kw):
     return PsfWriter(name=NAME, **kw)
 
 
+def test_a_count_the_file_shows_as_undefined_is_written_when_allowed():
+    # As the C++ layer and .NET write it: the count's field undefined.
+    with captured() as psf:
+        psf.header2(10**16, [], allow_undefined=True)
+    assert len(psf.records) == 4 and psf.records[1].startswith("202 " + STAR)
+
+
 def test_header_blocks_match_the_worked_records():
     with captured() as psf:
         psf.header2(4, [10.0 * i for i in range(1, 11)])

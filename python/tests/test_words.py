@@ -112,7 +112,7 @@ ALLOW = "pass allow_undefined=True to write the block as the routine lays it out
      "count is 18446744073709551616, out of range; "
      "a whole number here is -9223372036854775808 to 9223372036854775807"),
     (lambda w: w.header2(10**16, []), "count = 10000000000000000 would be shown as undefined: "
-     "{undefined_count}"),
+     "{undefined_count}; " + ALLOW),
     (lambda w: w.header2(1, [1e16]), "value 1: 1e+16 would be shown as undefined: "
      "{undefined_field}; pass None for a value that is undefined, or " + ALLOW),
     (lambda w: w.block(7, 1, []), "kind is 7; {kind}"),

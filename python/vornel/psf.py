@@ -494,9 +494,9 @@ class PsfWriter:
     def _header(self, kind, count, values, name, allow_undefined=False):
         # The routine takes a 64-bit count: a larger one would wrap.
         count = _checks.whole("count", count, _checks.INT64_MIN, _checks.INT64_MAX)
-        if count > DEF_HIGH:
+        if count > DEF_HIGH and not allow_undefined:
             raise ValueError(f"count = {count} would be shown as undefined: "
-                             f"{_words.UNDEFINED_COUNT}")
+                             f"{_words.UNDEFINED_COUNT}; {_ALLOW}")
         v = _values("values", values)
         if len(v) > HEADER_VALUES:
             raise ValueError(f"values: {len(v)} values; {_words.HEADER_VALUES}")
