@@ -121,7 +121,7 @@ ALLOW = "pass allow_undefined=True to write the block as the routine lays it out
     (lambda w: w.block(32, 2, [1.0] * 19),
      "values: 19 values; kind 32 takes 10 groups of n = 2, that is 20"),
     (lambda w: w.table(3, [[1.0]] * 6), "kind is 3; {table_kind}"),
-    (lambda w: w.table(33, [[1.0]] * 6), "groups: 6 given; kind 33 takes 5 groups"),
+    (lambda w: w.table(33, [[1.0]] * 6), "groups: 6 groups; kind 33 takes 5 groups"),
     (lambda w: w.table(31, [[1.0] * 25] * 6), "groups: 25 values each; {group}"),
     (lambda w: w.table(31, [[1.0]] * 5 + [[1.0, 2.0]]),
      "group 6: 2 values, group 1 has 1; {same_length}"),

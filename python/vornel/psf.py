@@ -432,7 +432,7 @@ class PsfWriter:
         ngroups = TABLE_GROUPS[kind]
         rows = list(groups)
         if len(rows) != ngroups:
-            raise ValueError(f"groups: {len(rows)} given; "
+            raise ValueError(f"groups: {len(rows)} groups; "
                              + _words.fill("table_groups", kind=kind, groups=ngroups))
         rows = [_values(f"group {g}", r) for g, r in enumerate(rows, start=1)]
         n = len(rows[0])
