@@ -36,14 +36,11 @@ inline Pair min(Pair a, Pair b) { return {_mm_min_pd(a.v, b.v)}; }
 inline Pair max(Pair a, Pair b) { return {_mm_max_pd(a.v, b.v)}; }
 inline Pair less(Pair a, Pair b) { return {_mm_cmplt_pd(a.v, b.v)}; }
 inline Pair greater(Pair a, Pair b) { return {_mm_cmpgt_pd(a.v, b.v)}; }
-inline Pair not_equal(Pair a, Pair b) { return {_mm_cmpneq_pd(a.v, b.v)}; }
 inline Pair operator|(Pair a, Pair b) { return {_mm_or_pd(a.v, b.v)}; }
 inline Pair operator&(Pair a, Pair b) { return {_mm_and_pd(a.v, b.v)}; }
 // a and not b.
 inline Pair and_not(Pair a, Pair b) { return {_mm_andnot_pd(b.v, a.v)}; }
 inline Pair equal(Pair a, Pair b) { return {_mm_cmpeq_pd(a.v, b.v)}; }
-// |a| in each lane: the sign bit cleared, as std::fabs does.
-inline Pair abs(Pair a) { return {_mm_andnot_pd(_mm_set1_pd(-0.0), a.v)}; }
 // a where the mask is set, b elsewhere.
 inline Pair select(Pair m, Pair a, Pair b) {
   return {_mm_or_pd(_mm_and_pd(m.v, a.v), _mm_andnot_pd(m.v, b.v))};
@@ -51,8 +48,6 @@ inline Pair select(Pair m, Pair a, Pair b) {
 // Lane 0 of a and lane 0 of b; lane 1 of a and lane 1 of b.
 inline Pair low_lanes(Pair a, Pair b) { return {_mm_unpacklo_pd(a.v, b.v)}; }
 inline Pair high_lanes(Pair a, Pair b) { return {_mm_unpackhi_pd(a.v, b.v)}; }
-// Lane 1 of a, then lane 0 of b: the pair one position earlier.
-inline Pair shifted(Pair a, Pair b) { return {_mm_shuffle_pd(a.v, b.v, 1)}; }
 inline double lane0(Pair a) { return _mm_cvtsd_f64(a.v); }
 inline double lane1(Pair a) { return _mm_cvtsd_f64(_mm_unpackhi_pd(a.v, a.v)); }
 // Lane i set when bit i of the mask's lanes is set: bit 0 lane 0.
@@ -137,7 +132,6 @@ inline double truth(bool t) { return std::bit_cast<double>(t ? ~std::uint64_t{0}
 inline bool set(double m) { return std::bit_cast<std::uint64_t>(m) != 0; }
 inline Pair less(Pair a, Pair b) { return {truth(a.lo < b.lo), truth(a.hi < b.hi)}; }
 inline Pair greater(Pair a, Pair b) { return {truth(a.lo > b.lo), truth(a.hi > b.hi)}; }
-inline Pair not_equal(Pair a, Pair b) { return {truth(a.lo != b.lo), truth(a.hi != b.hi)}; }
 inline double bitwise(double a, double b, bool is_or) {
   const std::uint64_t x = std::bit_cast<std::uint64_t>(a), y = std::bit_cast<std::uint64_t>(b);
   return std::bit_cast<double>(is_or ? x | y : x & y);
@@ -147,10 +141,8 @@ inline Pair operator&(Pair a, Pair b) { return {bitwise(a.lo, b.lo, false), bitw
 inline Pair select(Pair m, Pair a, Pair b) { return {set(m.lo) ? a.lo : b.lo, set(m.hi) ? a.hi : b.hi}; }
 inline Pair and_not(Pair a, Pair b) { return select(b, both(0.0), a); }
 inline Pair equal(Pair a, Pair b) { return {truth(a.lo == b.lo), truth(a.hi == b.hi)}; }
-inline Pair abs(Pair a) { return {std::fabs(a.lo), std::fabs(a.hi)}; }
 inline Pair low_lanes(Pair a, Pair b) { return {a.lo, b.lo}; }
 inline Pair high_lanes(Pair a, Pair b) { return {a.hi, b.hi}; }
-inline Pair shifted(Pair a, Pair b) { return {a.hi, b.lo}; }
 inline double lane0(Pair a) { return a.lo; }
 inline double lane1(Pair a) { return a.hi; }
 inline unsigned bits(Pair m) { return (set(m.lo) ? 1u : 0u) | (set(m.hi) ? 2u : 0u); }
