@@ -47,6 +47,12 @@ def falling():
     return t
 
 
+def falling_swapped():
+    t = falling()
+    t["levels"][0].update(bubble=2, dew=5)
+    return t
+
+
 def empty_after():
     t = table()
     t["levels"].append({"points": []})
@@ -71,6 +77,9 @@ CASES = [
       "curve meets the dew point first, and its classes run from dew point to bubble point"], [0]),
     ("rows repeated", repeated(), [f"level 1: rows 3, 4 {REPEAT}"], [0]),
     ("rows in falling enthalpy", falling(), [], []),
+    ("rows in falling enthalpy, bubble above dew", falling_swapped(),
+     ["level 1: the bubble row 2 lies above the dew row 5 in enthalpy: in enthalpy order the "
+      "curve meets the dew point first, and its classes run from dew point to bubble point"], [0]),
     ("a bubble row and no dew row", table(dew=None), [], []),
     ("no levels", dict(README, levels=[]),
      ["the table has no levels: what the status codes say of every level, they say of none"],

@@ -282,7 +282,8 @@ def _contradictions(levs, counts, ints, keep, total, nout, packed=None):
     costs one comparison over the block: where every level's enthalpies
     rise strictly from row to row, no two rows of a level can repeat one
     another, and a bubble row lies above the dew row exactly where it comes
-    after it. Any other table is looked at row by row. A table's ``packed``
+    after it (where they all fall, exactly where it comes before it). Any
+    other table is looked at row by row. A table's ``packed``
     block holds the views and the mask the comparison needs."""
     if not levs:
         return [(0, _words.WORDS["no_levels"])]
@@ -296,8 +297,12 @@ def _contradictions(levs, counts, ints, keep, total, nout, packed=None):
         if packed.ends is None:
             packed.ends = _level_ends(tuple(counts))
         ends, every = packed.ends
-    if ((_from_bytes(_greater(*rises).tobytes(), "little") | ends) == every
-            and not any(map(_gt, ints[9:9 + nlev], ints[14:14 + nlev]))):
+    after, before = rises
+    bubbles, dews = ints[9:9 + nlev], ints[14:14 + nlev]
+    if ((_from_bytes(_greater(after, before).tobytes(), "little") | ends) == every
+            and not any(map(_gt, bubbles, dews))
+            or (_from_bytes(_greater(before, after).tobytes(), "little") | ends) == every
+            and not any(map(_lt, bubbles, dews))):
         if 0 not in nout[:nlev]:
             return ()
         return [(k, _words.WORDS["no_points"]) for k in range(1, nlev + 1) if nout[k - 1] == 0]
@@ -499,7 +504,7 @@ def _pair(name: str, value, why: str) -> Tuple[float, float]:
 _ARRAY = np.ndarray
 _isfinite = math.isfinite
 _greater = np.greater
-_gt = operator.gt
+_gt, _lt = operator.gt, operator.lt
 _from_bytes = int.from_bytes
 
 
