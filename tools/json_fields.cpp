@@ -321,7 +321,6 @@ std::int64_t whole(const nlohmann::json &v, const Where &w,
     n = v.get<std::int64_t>();
   } else if (v.is_number_float()) {
     const double x = v.get<double>();
-    if (!std::isfinite(x)) w.fail(label + " " + std::string(words::too_large));
     if (std::floor(x) != x) {
       w.fail(label + " " + std::string(words::whole_number) + ", got " + exact(x));
     }
@@ -360,10 +359,9 @@ double real_or_null(const nlohmann::json &v, const Where &w,
   if (!v.is_number()) {
     w.fail(label + " " + std::string(words::number_or_null) + ", got " + type_word(v));
   }
-  const double x = v.get<double>();
-  // JSON has no infinities, but a literal such as 1e999 overflows to one.
-  if (!std::isfinite(x)) w.fail(label + " " + std::string(words::too_large));
-  return x;
+  // Finite: JSON has no infinities or NaNs, and the parser refuses a
+  // literal beyond every double (1e999, or a whole number of 400 digits).
+  return v.get<double>();
 }
 
 void warn_unknown(const nlohmann::json &obj, const Where &w,

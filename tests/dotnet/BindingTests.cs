@@ -427,8 +427,14 @@ public class Refusals
     // The sentences only the readers of text use: a typed .NET argument
     // cannot be a string, a fraction or a number beyond its type.
     static readonly string[] TextOnly = {
-        "whole_number", "number_or_null", "out_of_range", "too_large", "whole_range", "point_row",
+        "whole_number", "number_or_null", "out_of_range", "whole_range", "point_row",
         "json_nul", "json_start", "flash_table_size", "block_list_size", "json_depth",
+    };
+
+    // The command line's sentences, for an option's value and after a usage
+    // error: the tool's and python3 -m vornel's only.
+    static readonly string[] CommandLineOnly = {
+        "option_not_whole", "option_too_large", "option_missing", "usage_hint",
     };
 
     // The sentences of the notes on a refinement (Notes below).
@@ -607,6 +613,7 @@ public class Refusals
         refused.UnionWith(new[] { "unit_taken", "no_free_unit" });
         var all = new HashSet<string>(Words.Table.Keys);
         all.ExceptWith(TextOnly);
+        all.ExceptWith(CommandLineOnly);
         all.ExceptWith(NoteWords);
         all.ExceptWith(StatusWords);
         all.ExceptWith(refused);
