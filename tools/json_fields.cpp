@@ -381,15 +381,20 @@ void stream_json_file(const std::string &path, const JsonLimits &limits, JsonEve
 }
 
 // The keys are stored in chunks, so that a set that grows never copies
-// what it holds; a key longer than a chunk gets one of its own.
+// what it holds; the chunks grow from small (most objects hold few keys) to
+// 1 MiB, and a key longer than that gets one of its own.
 namespace {
-constexpr std::size_t KEY_CHUNK = std::size_t{1} << 16;
+
+constexpr std::size_t FIRST_KEY_CHUNK = 256, LAST_KEY_CHUNK = std::size_t{1} << 20;
 
 std::size_t key_hash(std::string_view k) { return std::hash<std::string_view>{}(k); }
+
+std::size_t slot_of(std::size_t h, std::size_t n) { return h % n; }
+
 }  // namespace
 
 std::uint32_t KeySet::store(std::string_view key) {
-  char length[5];
+  char length[10];
   std::size_t used = 0;
   for (std::size_t n = key.size();; n >>= 7) {
     const auto b = static_cast<unsigned char>(n & 0x7F);
@@ -401,9 +406,10 @@ std::uint32_t KeySet::store(std::string_view key) {
   }
   const std::size_t need = used + key.size();
   if (chunks_.empty() || chunks_.back().capacity() - chunks_.back().size() < need) {
+    const std::size_t size = std::min(LAST_KEY_CHUNK, FIRST_KEY_CHUNK << std::min<std::size_t>(chunks_.size(), 12));
     starts_.push_back(stored_);
     chunks_.emplace_back();
-    chunks_.back().reserve(std::max(KEY_CHUNK, need));
+    chunks_.back().reserve(std::max(size, need));
   }
   std::string &c = chunks_.back();
   const auto at = static_cast<std::uint32_t>(starts_.back() + c.size());
@@ -427,14 +433,16 @@ std::string_view KeySet::at(std::uint32_t slot) const {
   return std::string_view(c.data() + i, n);
 }
 
+// By half again each time, so that the old table and the new one together
+// take little more than the new one would at twice the size.
 void KeySet::grow() {
   std::vector<std::uint32_t> old = std::move(slots_);
-  slots_.assign(old.empty() ? 8 : old.size() * 2, 0);
-  const std::size_t mask = slots_.size() - 1;
+  slots_.assign(old.empty() ? 8 : old.size() + old.size() / 2, 0);
+  const std::size_t n = slots_.size();
   for (const std::uint32_t s : old) {
     if (s == 0) continue;
-    std::size_t i = key_hash(at(s)) & mask;
-    while (slots_[i] != 0) i = (i + 1) & mask;
+    std::size_t i = slot_of(key_hash(at(s)), n);
+    while (slots_[i] != 0) i = i + 1 == n ? 0 : i + 1;
     slots_[i] = s;
   }
 }
@@ -442,9 +450,9 @@ void KeySet::grow() {
 bool KeySet::insert(std::string_view key) {
   // At most seven eighths full.
   if ((count_ + 1) * 8 > slots_.size() * 7) grow();
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t i = key_hash(key) & mask;
-  for (; slots_[i] != 0; i = (i + 1) & mask)
+  const std::size_t n = slots_.size();
+  std::size_t i = slot_of(key_hash(key), n);
+  for (; slots_[i] != 0; i = i + 1 == n ? 0 : i + 1)
     if (at(slots_[i]) == key) return false;
   slots_[i] = store(key) + 1;
   ++count_;

@@ -501,8 +501,10 @@ std::int64_t unzigzag(std::uint64_t u) {
 }
 
 // A value in the spool: null, a whole number, a real as its digits (when
-// they read back to its bits), else its eight bytes.
-enum ValueTag : unsigned char { NULL_VALUE, WHOLE_VALUE, DIGITS_VALUE, BITS_VALUE };
+// they read back to its bits; the tag holds their count), else its eight
+// bytes. So no value takes more bytes than it did in the list.
+enum ValueTag : unsigned char { NULL_VALUE, WHOLE_VALUE, BITS_VALUE, DIGITS_VALUE };
+constexpr std::size_t MOST_DIGITS = 64;
 
 void put_value(Spool &s, double v, bool given, const std::string &digits) {
   if (!given) {
@@ -514,11 +516,11 @@ void put_value(Spool &s, double v, bool given, const std::string &digits) {
     s.count(zigzag(static_cast<std::int64_t>(v)));
     return;
   }
-  if (!digits.empty() && digits.size() < 64) {
+  if (!digits.empty() && digits.size() <= MOST_DIGITS) {
     const double back = std::strtod(digits.c_str(), nullptr);
     if (std::memcmp(&back, &v, sizeof v) == 0) {
-      s.byte(DIGITS_VALUE);
-      s.text(digits);
+      s.byte(static_cast<unsigned char>(DIGITS_VALUE + digits.size()));
+      s.put(digits.data(), digits.size());
       return;
     }
   }
@@ -530,14 +532,18 @@ double get_value(Spool::Reader &r, bool &given) {
   const unsigned char tag = r.byte();
   given = tag != NULL_VALUE;
   switch (tag) {
+    case NULL_VALUE: return vornel::undefined;
     case WHOLE_VALUE: return static_cast<double>(unzigzag(r.count()));
-    case DIGITS_VALUE: return std::strtod(r.text().c_str(), nullptr);
     case BITS_VALUE: {
       double v = 0;
       r.get(&v, sizeof v);
       return v;
     }
-    default: return vornel::undefined;
+    default: {
+      char digits[MOST_DIGITS + 1] = {};
+      r.get(digits, tag - DIGITS_VALUE);
+      return std::strtod(digits, nullptr);
+    }
   }
 }
 
