@@ -44,18 +44,7 @@ void call(Routine f, const bench::Table &t, bench::Outputs &o) {
 // Nanoseconds per call over one batch.
 double batch(Routine f, const bench::Table &t, long calls) {
   bench::Outputs o;
-  const auto start = std::chrono::steady_clock::now();
-  for (long n = 0; n < calls; ++n) {
-    call(f, t, o);
-    asm volatile("" : : "r"(o.TOUT) : "memory");
-  }
-  const auto end = std::chrono::steady_clock::now();
-  return std::chrono::duration<double, std::nano>(end - start).count() / calls;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+  return bench::ns_per_call(calls, o, [&] { call(f, t, o); });
 }
 
 }  // namespace
@@ -95,7 +84,7 @@ int main(int argc, char **argv) {
         t_old.push_back(batch(f_old, t, calls));
       }
     }
-    const double mo = median(t_old), mn = median(t_new);
+    const double mo = bench::median(t_old), mn = bench::median(t_new);
     std::printf("%-4s %-36s %12.1f %12.1f %7.2fx%s\n", c.name, c.what, mo, mn, mo / mn,
                 same ? "" : "  OUTPUTS DIFFER");
   }

@@ -61,18 +61,7 @@ const char *const NAMES[STAGES] = {"setup (window, outputs, reset, counts)",
 }
 
 double batch(const CurveArgs &A, int last, long calls, bench::Outputs &o) {
-  const auto start = std::chrono::steady_clock::now();
-  for (long n = 0; n < calls; ++n) {
-    path(A, last);
-    asm volatile("" : : "r"(o.TOUT) : "memory");
-  }
-  const auto end = std::chrono::steady_clock::now();
-  return std::chrono::duration<double, std::nano>(end - start).count() / calls;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+  return bench::ns_per_call(calls, o, [&] { path(A, last); });
 }
 
 }  // namespace
@@ -97,9 +86,9 @@ int main(int argc, char **argv) {
       }
     std::printf("table (%s) %s: ns per call\n", c.name, c.what);
     double before = 0.0;
-    const double whole = median(times[STAGES - 1]);
+    const double whole = bench::median(times[STAGES - 1]);
     for (int s = 0; s < STAGES; ++s) {
-      const double upto = median(times[s]);
+      const double upto = bench::median(times[s]);
       std::printf("  %-40s %8.1f  %5.1f%%\n", NAMES[s], upto - before,
                   100.0 * (upto - before) / whole);
       before = upto;

@@ -1,9 +1,12 @@
 // The three flash tables that the curve benchmarks, the instruction counter
 // and the side-by-side timing share: (a) the six-point screening example,
 // (b) five realistic mixture levels of 20 points, (c) five coarse levels of
-// 6 points (the most new points per call).
+// 6 points (the most new points per call); and the timing of the programs
+// that time calls themselves (side_by_side, stage_times).
 #pragma once
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -93,5 +96,23 @@ struct Outputs {
   double TOUT[120];
   std::int64_t NOUT[5], IOUT[120], KOUT[120], ISTAT[10];
 };
+
+// Nanoseconds per call over one batch of `calls` calls of `call`, whose
+// outputs `o` are kept live so that no call is optimised away.
+template <class Call>
+double ns_per_call(long calls, const Outputs &o, Call call) {
+  const auto start = std::chrono::steady_clock::now();
+  for (long n = 0; n < calls; ++n) {
+    call();
+    asm volatile("" : : "r"(o.TOUT) : "memory");
+  }
+  const auto end = std::chrono::steady_clock::now();
+  return std::chrono::duration<double, std::nano>(end - start).count() / calls;
+}
+
+inline double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
 
 }  // namespace bench

@@ -144,6 +144,15 @@ def test_plot_refuses_a_target_in_the_words_of_curve(value, tmp_path):
     assert not (tmp_path / "x.png").exists()
 
 
+@pytest.mark.parametrize("args", [["--target"], ["-o"], ["--output"]])
+def test_plot_names_an_option_without_its_value_as_curve_does(args):
+    bad = module("plot", WATER, *args)
+    its = tool("curve", WATER, *args) if args == ["--target"] else tool("psf", "sample", *args)
+    assert bad.returncode == its.returncode == 2
+    why = its.stderr.splitlines()[0].split("error: ", 1)[1]
+    assert bad.stderr.splitlines()[0] == f"python3 -m vornel plot: error: argument {why}"
+
+
 LAUNCHERS = {
     "module": ["-m", "vornel"],
     "command": ["-c", "import sys, vornel._tool; sys.exit(vornel._tool.main())"],  # the venv's vornel

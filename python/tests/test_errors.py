@@ -41,6 +41,8 @@ def call(**change):
      "level 1, point 1: must be a list of 4 numbers"),
     (dict(levels=[{"points": [PT[0], ["320", 1.0, 0.0, 0.0]]}]),
      "level 1, point 2: temperature must be a number or null, got a string"),
+    (dict(levels=[{"points": [PT[0], [float("nan"), 1.0, 0.0, 0.0]]}]),
+     "^level 1, point 2: temperature is nan; NaN is no JSON number$"),
     (dict(levels=[{"points": [PT[0], [320.0, True, 0.0, 0.0]]}]),
      "level 1, point 2: enthalpy must be a number or null, got a boolean"),
     (dict(levels=[{"points": PT}, {"points": [PT[0], PT[1][:3]]}]),
@@ -227,6 +229,14 @@ BOUNDED = [
      "line 1, column 276: a list opened 33 deep; lists and objects nest at most 32 deep here"),
     ("objects", '{"a":' * 40,
      "line 1, column 161: an object opened 33 deep; lists and objects nest at most 32 deep here"),
+    # Numbers as the tool's parser reads them: beyond 64 bits a real, beyond
+    # every double no number.
+    ("beyond 64 bits", TABLE % ("1" + "0" * 30, "0", ROW2),
+     '"target" is 1e+30, out of range; the points wanted per level are 0 to 24'),
+    ("beyond a double", TABLE % ("-1e999", "0", ROW2),
+     "not valid JSON: number overflow parsing '-1e999'"),
+    ("digits beyond a double", TABLE % ("1" + "0" * 5000, "0", ROW2),
+     f"not valid JSON: number overflow parsing '1{'0' * 5000}'"),
     ("one byte too many", _padded(LIMIT + 1),
      "line 2, column 1048407: byte 1048577; a flash table is at most 1048576 bytes (1 MiB) "
      "of JSON"),

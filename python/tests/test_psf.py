@@ -25,6 +25,13 @@ def captured(**kw):
     return PsfWriter(name=NAME, **kw)
 
 
+def test_a_count_the_file_shows_as_undefined_is_written_when_allowed():
+    # As the C++ layer and .NET write it: the count's field undefined.
+    with captured() as psf:
+        psf.header2(10**16, [], allow_undefined=True)
+    assert len(psf.records) == 4 and psf.records[1].startswith("202 " + STAR)
+
+
 def test_header_blocks_match_the_worked_records():
     with captured() as psf:
         psf.header2(4, [10.0 * i for i in range(1, 11)])
@@ -382,7 +389,7 @@ def undefined_row(g_):
     # a scaled group: shown as 0.001 x the value
     (31, 2, setting(3, 2, 5e-17), r"group 3, position 2: 5e-17 would be shown as undefined "
                                    r"\(after the group's scaling"),
-    (32, 2, setting(2, 1, 2e15), "group 2, position 1: 2000000000000000.0 would be shown"),
+    (32, 2, setting(2, 1, 2e15), r"group 2, position 1: 2e\+15 would be shown"),
 ])
 def test_table_blocks_the_file_would_show_otherwise_are_refused(kind, n, change, words):
     with captured() as psf:
@@ -425,7 +432,7 @@ def header_values(i=None, v=None, **more):
     (2, header_values(1, 1e16), r"value 1: 1e\+16 would be shown as undefined: "),
     (2, header_values(2, float("inf")), "value 2: inf would be shown"),
     (2, header_values(4, 5e-20), "value 4: 5e-20 would be shown"),
-    (2, header_values(6, 2e15), "value 6: 2000000000000000.0"),
+    (2, header_values(6, 2e15), r"value 6: 2e\+15 would be shown"),
     (2, header_values(8, 1.5e-20), "value 8: 1.5e-20"),
     (2, header_values(10, 1e20), "value 10: 1e\\+20"),
     # shown as 0.001 x the value, and as 0.001 x (value 3 - value 7)

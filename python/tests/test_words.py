@@ -112,7 +112,7 @@ ALLOW = "pass allow_undefined=True to write the block as the routine lays it out
      "count is 18446744073709551616, out of range; "
      "a whole number here is -9223372036854775808 to 9223372036854775807"),
     (lambda w: w.header2(10**16, []), "count = 10000000000000000 would be shown as undefined: "
-     "{undefined_count}"),
+     "{undefined_count}; " + ALLOW),
     (lambda w: w.header2(1, [1e16]), "value 1: 1e+16 would be shown as undefined: "
      "{undefined_field}; pass None for a value that is undefined, or " + ALLOW),
     (lambda w: w.block(7, 1, []), "kind is 7; {kind}"),
@@ -121,7 +121,7 @@ ALLOW = "pass allow_undefined=True to write the block as the routine lays it out
     (lambda w: w.block(32, 2, [1.0] * 19),
      "values: 19 values; kind 32 takes 10 groups of n = 2, that is 20"),
     (lambda w: w.table(3, [[1.0]] * 6), "kind is 3; {table_kind}"),
-    (lambda w: w.table(33, [[1.0]] * 6), "groups: 6 given; kind 33 takes 5 groups"),
+    (lambda w: w.table(33, [[1.0]] * 6), "groups: 6 groups; kind 33 takes 5 groups"),
     (lambda w: w.table(31, [[1.0] * 25] * 6), "groups: 25 values each; {group}"),
     (lambda w: w.table(31, [[1.0]] * 5 + [[1.0, 2.0]]),
      "group 6: 2 values, group 1 has 1; {same_length}"),
@@ -141,3 +141,19 @@ def test_a_taken_unit_is_refused_in_the_shared_words():
     with pytest.raises(ValueError) as info:
         PsfWriter(unit=100)
     assert str(info.value) == f"unit is 100; {_words.UNIT}"
+
+
+# The numbers in messages and notes, as vornel/shortest_text.hpp writes them
+# for the C++ layer and the tool (and the .NET binding's test lists them).
+@pytest.mark.parametrize("x, text", [
+    (100000.0, "100000"), (99999.99999999999, "99999.99999999999"), (0.0001, "0.0001"),
+    (1e-05, "1e-05"), (2e15, "2e+15"), (1.5e-17, "1.5e-17"),
+    (1234567890123456.0, "1234567890123456"), (-0.0, "-0"),
+    (0.30000000000000004, "0.30000000000000004"), (5e-324, "5e-324"),
+    (8849.713914333784, "8849.713914333784"), (2.0**-1017, "7.120236347223045e-307"),
+    (1.7976931348623157e308, "1.7976931348623157e+308"), (float("inf"), "inf"),
+    (float("nan"), "nan"),
+])
+def test_numbers_are_written_as_the_cpp_layer_writes_them(x, text):
+    from vornel import _checks
+    assert _checks.exact(x) == text

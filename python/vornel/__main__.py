@@ -147,6 +147,10 @@ class _Parser(argparse.ArgumentParser):
     the subcommand it was made in."""
 
     def error(self, message):
+        # An option at the end of the line without its value, in the
+        # tool's words; the option by its long name, as the tool names it.
+        message = re.sub(r"^argument (?:-\w/)?(--[\w-]+): expected one argument$",
+                         r"argument \1: the value is missing", message)
         complain(f"{self.prog}: error: {message}")
         complain(f"run '{self.prog} --help' for the usage")
         sys.exit(2)

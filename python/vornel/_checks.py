@@ -13,6 +13,7 @@ from __future__ import annotations
 
 import math
 import numbers
+from decimal import Decimal
 
 import numpy as np
 
@@ -53,6 +54,49 @@ def scalar(v):
     return v
 
 
+def exact(x: float) -> str:
+    """A double as the messages show it, as the C++ layer's shortest_text
+    writes it ("100000", "99999.99999999999", "2e+15", "5e-324", "-0",
+    "inf", "nan"): the fewest significant digits that read back as the same
+    double (of two such texts the nearer), positional when the decimal
+    exponent is at least -4 and below 15 (or below the number of digits,
+    when there are more), otherwise with an exponent of at least two
+    digits."""
+    if math.isnan(x):
+        return "nan"
+    if math.isinf(x):
+        return "inf" if x > 0 else "-inf"
+    sign = "-" if math.copysign(1.0, x) < 0 else ""
+    a = abs(x)
+    if a == 0:
+        return sign + "0"
+    for n in range(1, 18):
+        text = f"{a:.{n - 1}e}"
+        if float(text) == a:
+            break
+        # Just above a power of two the doubles lie twice as close below
+        # as above: the nearest text of n digits may read back as another
+        # double where the next one the other way does not.
+        near = Decimal(text)
+        unit = Decimal(1).scaleb(int(text.partition("e")[2]) - (n - 1))
+        other = near + unit if near < Decimal(a) else near - unit
+        if float(other) == a:
+            text = f"{other:.{n - 1}e}"
+            break
+    mantissa, _, e = text.partition("e")
+    exponent = int(e)
+    digits = mantissa.replace(".", "").rstrip("0") or "0"
+    if exponent < -4 or exponent >= max(15, len(digits)):
+        shown = digits[0] + (f".{digits[1:]}" if len(digits) > 1 else "")
+        return f"{sign}{shown}e{'-' if exponent < 0 else '+'}{abs(exponent):02d}"
+    if exponent < 0:
+        return f"{sign}0.{'0' * (-exponent - 1)}{digits}"
+    whole = exponent + 1
+    if len(digits) <= whole:
+        return sign + digits + "0" * (whole - len(digits))
+    return f"{sign}{digits[:whole]}.{digits[whole:]}"
+
+
 def number_text(v) -> str:
     """A number as a message shows it; an integer too long to read as
     digits by its length."""
@@ -60,7 +104,7 @@ def number_text(v) -> str:
         text = str(int(v))
         digits = len(text.lstrip("-"))
         return text if digits <= 20 else f"a number of {digits} digits"
-    return repr(float(v))
+    return exact(float(v))
 
 
 def _tail(why: str) -> str:
@@ -83,11 +127,11 @@ def whole(name: str, value, lo=None, hi=None, why: str = "") -> int:
         except OverflowError:
             raise ValueError(f"{name} is {value}, {OUT_OF_RANGE}{_tail(why)}") from None
         if math.isnan(x) or (math.isfinite(x) and x != math.floor(x)):
-            raise ValueError(f"{name} {WHOLE_NUMBER}, got {x!r}")
+            raise ValueError(f"{name} {WHOLE_NUMBER}, got {exact(x)}")
         # Every double from 2^53 on is whole; from 2^63 on it is beyond any
         # 64-bit count.
         if not -_TWO_63 <= x < _TWO_63:
-            raise ValueError(f"{name} is {x!r}, {OUT_OF_RANGE}{_tail(why)}")
+            raise ValueError(f"{name} is {exact(x)}, {OUT_OF_RANGE}{_tail(why)}")
         value = x
     value = int(value)
     if not INT64_MIN <= value <= INT64_MAX:
@@ -120,7 +164,7 @@ def finite(name: str, value, why: str) -> float:
     """A real that must be finite; ``why`` says why (the shared words)."""
     x = _float(name, value, why)
     if not math.isfinite(x):
-        raise ValueError(f"{name} is {x!r}; {why}")
+        raise ValueError(f"{name} is {exact(x)}; {why}")
     return x
 
 

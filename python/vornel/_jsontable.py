@@ -8,6 +8,7 @@ one. Rows of the format are 1-based, the ``Level`` made from them 0-based.
 from __future__ import annotations
 
 import json
+import math
 import numbers
 import os
 import re
@@ -45,10 +46,32 @@ class _NotJson(ValueError):
     pass
 
 
+_NO_JSON_NUMBER = "is no JSON number"
+
+
 def _no_constant(word):
     # Python's parser takes NaN and Infinity, which JSON (and the tool's
     # parser) does not.
-    raise _NotJson(f"{word} is no JSON number")
+    raise _NotJson(f"{word} {_NO_JSON_NUMBER}")
+
+
+def _real(text: str) -> float:
+    # As the tool's parser reads a number: the nearest double, and a
+    # literal beyond every double (1e999) no number.
+    x = float(text)
+    if math.isinf(x):
+        raise _NotJson(f"number overflow parsing '{text}'")
+    return x
+
+
+def _whole(text: str):
+    # As the tool's parser reads a whole number: as it is while it fits 64
+    # bits (signed, or unsigned when it is not negative), else as a real.
+    if len(text) <= 21:
+        v = int(text)
+        if _checks.INT64_MIN <= v < 1 << 64:
+            return v
+    return _real(text)
 
 
 class _Where:
@@ -90,7 +113,7 @@ class _Where:
             return UNDEFINED
         if isinstance(v, bool) or not isinstance(v, numbers.Real):
             self.fail(f"{label} {_words.NUMBER_OR_NULL}, got {_checks.type_word(v)}")
-        x = self.checked(_checks.real, label, v)
+        x = self.checked(_checks.real, label, v, f"NaN {_NO_JSON_NUMBER}")
         # JSON has no infinities, but a literal such as 1e999 reads as one.
         if x in (float("inf"), float("-inf")):
             self.fail(f"{label} {_words.TOO_LARGE}")
@@ -264,7 +287,8 @@ def _read_json(name: str):
     except UnicodeDecodeError as exc:
         raise ValueError(f"{name}: not valid JSON: byte {exc.start + 1} is not UTF-8") from None
     try:
-        doc = json.loads(decoded, object_pairs_hook=_object, parse_constant=_no_constant)
+        doc = json.loads(decoded, object_pairs_hook=_object, parse_constant=_no_constant,
+                         parse_float=_real, parse_int=_whole)
     except json.JSONDecodeError as exc:
         # A syntax error before the byte that ends the reading comes first.
         if why is None or (exc.pos < len(decoded) - (1 if deep else 0)

@@ -248,15 +248,6 @@ _NOUT, _IOUT, _KOUT, _ISTAT = (_Outputs.NOUT.offset, _Outputs.IOUT.offset,
                                _Outputs.KOUT.offset, _Outputs.ISTAT.offset)
 
 
-def _text(x: float) -> str:
-    """A number as the notes show it, as the C++ layer and the tool do."""
-    for digits in (15, 16, 17):
-        text = f"{x:.{digits}g}"
-        if float(text) == x:
-            break
-    return text
-
-
 def _rows_text(rows) -> str:
     return ("row " if len(rows) == 1 else "rows ") + ", ".join(str(r) for r in rows)
 
@@ -325,8 +316,8 @@ def _window_notes(levs, lo, hi):
     if temps:
         tmin, tmax = min(temps), max(temps)
         if span > 10.0 * (tmax - tmin if tmax - tmin > 10.0 else 10.0):
-            notes.append((0, _words.WORDS["wide_window"].replace("{lo}", _text(tmin))
-                          .replace("{hi}", _text(tmax))))
+            notes.append((0, _words.WORDS["wide_window"].replace("{lo}", _checks.exact(tmin))
+                          .replace("{hi}", _checks.exact(tmax))))
     for k, (lev, (ts, hs)) in enumerate(zip(levs, cols), start=1):
         b, d = lev.bubble, lev.dew
         tb, hb = (ts[b], hs[b]) if b is not None else (0.0, 1.0e20)
@@ -336,8 +327,8 @@ def _window_notes(levs, lo, hi):
                  and ((abs(t - tb) < dtclose and abs(h - hb) < dhclose)
                       or (abs(t - td) < dtclose and abs(h - hd) < dhclose))]
         if close:
-            text = (_words.WORDS["close_rows"].replace("{dt}", _text(dtclose))
-                    .replace("{dh}", _text(dhclose)).replace("{span}", _text(span)))
+            text = (_words.WORDS["close_rows"].replace("{dt}", _checks.exact(dtclose))
+                    .replace("{dh}", _checks.exact(dhclose)).replace("{span}", _checks.exact(span)))
             notes.append((k, f"{_rows_text(close)} {text}"))
     return notes
 

@@ -68,13 +68,6 @@ def pressure_levels(p1: float, p2: float = 0.0, p3: float = 0.0,
     levels = plev[:max(1, min(n, MAX_LEVELS))]
     for a, b in zip(levels, levels[1:]):
         if a == b:
-            raise ValueError(f"levels: {_text(b)} twice; {_words.LEVELS_REPEAT}")
+            raise ValueError(f"levels: {_checks.exact(b)} twice; {_words.LEVELS_REPEAT}")
     return np.array(levels, dtype=np.float64)
 
-
-def _text(x: float) -> str:
-    for digits in (15, 16, 17):
-        text = f"{x:.{digits}g}"
-        if float(text) == x:
-            break
-    return text

@@ -35,6 +35,7 @@ from typing import Optional, Union
 
 import numpy as np
 
+from . import _checks
 from .curve import Origin, Refinement
 
 
@@ -177,11 +178,7 @@ def pressure_text(p: float) -> str:
         that reads back as the same double (99999.99999999999 Pa, which
         rounding would show as 100000), with its unit.
     """
-    for digits in (15, 16, 17):
-        text = f"{p:.{digits}g}"
-        if float(text) == p:
-            break
-    return f"{text} Pa"
+    return f"{_checks.exact(p)} Pa"
 
 
 def plot_refinement(result: Refinement, out: Union[str, Path],

@@ -132,7 +132,7 @@ def _check_table(kind: int, rows: np.ndarray) -> None:
     if bad.any():
         g, i = (int(k) for k in np.argwhere(bad)[0])
         scaled = " (after the group's scaling by 0.001)" if (g + 1) in SCALED_GROUPS[kind] else ""
-        raise ValueError(f"group {g + 1}, position {i + 1}: {float(rows[g, i])!r} would be shown as "
+        raise ValueError(f"group {g + 1}, position {i + 1}: {_checks.exact(float(rows[g, i]))} would be shown as "
                          f"undefined{scaled}: {_words.UNDEFINED_FIELD}; pass None for a value "
                          f"that is undefined, or {_ALLOW}")
 
@@ -151,7 +151,7 @@ def _check_header(kind: int, vals: np.ndarray) -> None:
             return
         if not _defined(np.array([v]))[0] or (
                 scaled and not _defined(np.array([v * SCALE]))[0]):
-            fault(f"value {i + 1}", repr(v), scaled)
+            fault(f"value {i + 1}", _checks.exact(v), scaled)
 
     for _, what in sorted(HEADER_FIELDS[kind].items()):
         if what == "count":
@@ -166,7 +166,7 @@ def _check_header(kind: int, vals: np.ndarray) -> None:
             a, b = float(vals[i]), float(vals[j])
             pair = np.array([a, b])
             if _defined(pair).all() and not _defined(np.array([SCALE * (a - b)]))[0]:
-                fault(f"values {i + 1} and {j + 1}", f"{a!r} - {b!r}",
+                fault(f"values {i + 1} and {j + 1}", f"{_checks.exact(a)} - {_checks.exact(b)}",
                       " (after its scaling by 0.001)")
 
 
@@ -432,7 +432,7 @@ class PsfWriter:
         ngroups = TABLE_GROUPS[kind]
         rows = list(groups)
         if len(rows) != ngroups:
-            raise ValueError(f"groups: {len(rows)} given; "
+            raise ValueError(f"groups: {len(rows)} groups; "
                              + _words.fill("table_groups", kind=kind, groups=ngroups))
         rows = [_values(f"group {g}", r) for g, r in enumerate(rows, start=1)]
         n = len(rows[0])
@@ -494,9 +494,9 @@ class PsfWriter:
     def _header(self, kind, count, values, name, allow_undefined=False):
         # The routine takes a 64-bit count: a larger one would wrap.
         count = _checks.whole("count", count, _checks.INT64_MIN, _checks.INT64_MAX)
-        if count > DEF_HIGH:
+        if count > DEF_HIGH and not allow_undefined:
             raise ValueError(f"count = {count} would be shown as undefined: "
-                             f"{_words.UNDEFINED_COUNT}")
+                             f"{_words.UNDEFINED_COUNT}; {_ALLOW}")
         v = _values("values", values)
         if len(v) > HEADER_VALUES:
             raise ValueError(f"values: {len(v)} values; {_words.HEADER_VALUES}")

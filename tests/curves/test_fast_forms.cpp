@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <ios>
 #include <limits>
 #include <random>
 #include <vector>
@@ -434,12 +435,43 @@ TEST(FastForms, RanksortAgreesWithTheFrontScanOnRandomRanges) {
 
 // ------------------------------------------------------------ weights
 
+// The interval weights of level k of the working curve in FAST, by the
+// literal stage and by the fast one in each width the processor has,
+// from the same storage: the same rows, the same POSY.
+void expect_same_weights(std::int64_t k) {
+  CurveStorage &F = FAST;
+  CurveStorage &L = LIT;
+  L = F;
+  vornel::weigh_intervals(vornel::Literal{}, L.window, L.scan, L.curve, L.intervals, k);
+  const CurveStorage before = F;
+  for (const bool four : {false, true}) {
+    if (four && !FOUR_LANES) continue;
+    F = before;
+    if (four)
+      vornel::weigh_intervals(vornel::FastFourLanes{}, F.window, F.scan, F.curve, F.intervals, k);
+    else
+      vornel::weigh_intervals(vornel::FastTwoLanes{}, F.window, F.scan, F.curve, F.intervals, k);
+    SCOPED_TRACE(four ? "four lanes" : "two lanes");
+    ASSERT_EQ(F.intervals.NI, L.intervals.NI);
+    ASSERT_EQ(F.intervals.M, L.intervals.M);
+    ASSERT_EQ(F.intervals.NIW, L.intervals.NIW);
+    ASSERT_EQ(F.curve.POSY(k), L.curve.POSY(k));
+    for (std::int64_t i = 1; i <= L.intervals.NIW; ++i) {
+      SCOPED_TRACE(testing::Message() << "interval " << i);
+      ASSERT_TRUE(same_value(F.intervals.WTN(i), L.intervals.WTN(i)));
+      ASSERT_TRUE(same_value(F.intervals.WHN(i), L.intervals.WHN(i)));
+      ASSERT_TRUE(same_value(F.intervals.WC(i), L.intervals.WC(i)));
+      ASSERT_TRUE(same_value(F.intervals.W(i), L.intervals.W(i)));
+      ASSERT_TRUE(same_value(F.intervals.E(i), L.intervals.E(i)));
+    }
+  }
+}
+
 // A working curve placed straight into both storages, and the interval
 // weights of both stages compared.
 TEST(FastForms, IntervalWeightsAgreeOnRandomWorkingCurves) {
   Random r(314);
   CurveStorage &F = FAST;
-  CurveStorage &L = LIT;
   for (int trial = 0; trial < 20000; ++trial) {
     vornel::reset_storage(vornel::Literal{}, F);
     const std::int64_t k = 1 + r.below(MAXLEV);
@@ -477,31 +509,56 @@ TEST(FastForms, IntervalWeightsAgreeOnRandomWorkingCurves) {
       F.curve.WY(p, k) = r.one_in(3) ? r.uniform(0.0, 2.0e-6) : 0.0;
       F.curve.WCLS(p, k) = 1 + r.below(5);
     }
-    L = F;
-    vornel::weigh_intervals(vornel::Literal{}, L.window, L.scan, L.curve, L.intervals, k);
-    const CurveStorage before = F;
-    for (const bool four : {false, true}) {
-      if (four && !FOUR_LANES) continue;
-      F = before;
-      if (four)
-        vornel::weigh_intervals(vornel::FastFourLanes{}, F.window, F.scan, F.curve, F.intervals, k);
-      else
-        vornel::weigh_intervals(vornel::FastTwoLanes{}, F.window, F.scan, F.curve, F.intervals, k);
-      SCOPED_TRACE(testing::Message() << "trial " << trial << " NW " << nw
-                                      << (four ? " four lanes" : " two lanes"));
-      ASSERT_EQ(F.intervals.NI, L.intervals.NI);
-      ASSERT_EQ(F.intervals.M, L.intervals.M);
-      ASSERT_EQ(F.intervals.NIW, L.intervals.NIW);
-      ASSERT_EQ(F.curve.POSY(k), L.curve.POSY(k));
-      for (std::int64_t i = 1; i <= L.intervals.NIW; ++i) {
-        SCOPED_TRACE(testing::Message() << "interval " << i);
-        ASSERT_TRUE(same_value(F.intervals.WTN(i), L.intervals.WTN(i)));
-        ASSERT_TRUE(same_value(F.intervals.WHN(i), L.intervals.WHN(i)));
-        ASSERT_TRUE(same_value(F.intervals.WC(i), L.intervals.WC(i)));
-        ASSERT_TRUE(same_value(F.intervals.W(i), L.intervals.W(i)));
-        ASSERT_TRUE(same_value(F.intervals.E(i), L.intervals.E(i)));
-      }
+    SCOPED_TRACE(testing::Message() << "trial " << trial << " NW " << nw);
+    expect_same_weights(k);
+    if (testing::Test::HasFailure()) return;
+  }
+}
+
+// Share sums just off 1.0, and 1.0 itself, where the fast form divides by
+// the sum or leaves the shares as they are: a sum just off 1.0 taken for
+// 1.0 leaves shares that no longer sum to 1. Five working points, so that
+// four lanes take the level in one step; TSPAN = HSCALE = 1.
+// - Temperature and enthalpy shares: steps of 0.25 and a last one that
+//   makes the sum S; every step and partial sum is exact.
+// - Bend shares: a bend only at point 2 (points 3 and 4 are the bubble and
+//   dew points) between temperature steps of 0.5, so that each interval
+//   there gets 2 x 0.25 x c and the sum is c; slopes of 1 after the point
+//   and 1 - S before it give r = 1 - S and c = S.
+TEST(FastForms, IntervalWeightsAgreeWhereAShareSumIsNearlyOne) {
+  struct Row {
+    bool bend;
+    double S;
+  };
+  const Row rows[] = {{false, std::nextafter(1.0, 0.0)}, {false, 0.999}, {false, 1.0},
+                      {false, 1.001}, {false, std::nextafter(1.0, 2.0)}, {true, 0.999},
+                      {true, 1.001}};
+  CurveStorage &F = FAST;
+  for (const Row &row : rows) {
+    vornel::reset_storage(vornel::Literal{}, F);
+    const std::int64_t k = 2;
+    F.curve.NW(k) = 5;
+    F.scan.NTARGET = 10;
+    F.window.TLO = 0.0;
+    F.window.THI = 1.0;
+    F.scan.TSPAN = 1.0;
+    F.scan.HSCALE = 1.0;
+    F.scan.NARROW(k) = 0;
+    F.curve.POSBUB(k) = row.bend ? 3 : 0;
+    F.curve.POSDEW(k) = row.bend ? 4 : 0;
+    const double h = 0.5 / (1.0 - row.S);
+    const double steps[] = {0.0, 0.25, 0.5, 0.75, row.S};
+    for (std::int64_t p = 1; p <= 5; ++p) {
+      const double j = static_cast<double>(p - 1);
+      F.curve.WT(p, k) = row.bend ? 0.5 * j : steps[p - 1];
+      F.curve.WH(p, k) = row.bend ? (p == 1 ? 0.0 : h + 0.5 * (j - 1.0)) : steps[p - 1];
+      F.curve.WY(p, k) = 0.0;
+      F.curve.WCLS(p, k) = 1;
     }
+    SCOPED_TRACE(testing::Message() << (row.bend ? "bend shares" : "temperature and enthalpy shares")
+                                    << " summing to " << std::hexfloat << row.S);
+    expect_same_weights(k);
+    if (testing::Test::HasFailure()) return;
   }
 }
 

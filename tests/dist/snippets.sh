@@ -36,6 +36,22 @@ runs() {
     { echo "$1 did not run as documented"; exit 1; }
 }
 
+# cpp_snippet DIR BODY: the C++ snippet BODY as a program of its own in DIR
+# (its includes first, the rest as main's body), built through the
+# archive's pkg-config file and run from DIR into DIR/out.txt.
+cpp_snippet() {
+  rm -rf "$1" && mkdir -p "$1"
+  {
+    grep '^#include' <<<"$2"
+    echo "int main() {"
+    grep -v '^#include' <<<"$2"
+    echo "}"
+  } >"$1/snippet.cpp"
+  (cd "$1" && PKG_CONFIG_PATH=$tree/lib/pkgconfig bash -euc \
+    'c++ -std=c++20 -Wall -Werror snippet.cpp $(pkg-config --cflags --libs vornel) -o snippet')
+  (cd "$1" && env -u LD_LIBRARY_PATH ./snippet >out.txt)
+}
+
 echo "== README: the pkg-config lines for an unpacked archive"
 in_dir "$scratch/readme-pc"
 snippet "$tree/README.md" sh "pkg-config --cflags --libs vornel" |
@@ -91,34 +107,16 @@ done
 
 echo "== docs/cpp.md: the C++ snippet"
 d=$scratch/cpp-snippet
-rm -rf "$d" && mkdir -p "$d"
 body=$(snippet "$docs/cpp.md" cpp "vornel::refine(table)")
-{
-  grep '^#include' <<<"$body"
-  echo "int main() {"
-  grep -v '^#include' <<<"$body"
-  echo "}"
-} >"$d/snippet.cpp"
-(cd "$d" && PKG_CONFIG_PATH=$tree/lib/pkgconfig bash -euc \
-  'c++ -std=c++20 -Wall -Werror snippet.cpp $(pkg-config --cflags --libs vornel) -o snippet')
-(cd "$d" && env -u LD_LIBRARY_PATH ./snippet >out.txt)
+cpp_snippet "$d" "$body"
 [ "$(wc -l <"$d/out.txt")" = 12 ] || { echo "the C++ snippet printed no 12 points:"; cat "$d/out.txt"; exit 1; }
 grep -q '^301 My stream ' "$d/stream.psf" || { echo "the C++ snippet wrote no header"; exit 1; }
 
 echo "== docs/cpp.md: one routine's header alone"
 d=$scratch/cpp-levels
-rm -rf "$d" && mkdir -p "$d"
 body=$(snippet "$docs/cpp.md" cpp "#include <vornel/levels.hpp>")
 grep -q '#include <vornel/vornel.hpp>' <<<"$body" && { echo "the levels snippet includes vornel.hpp"; exit 1; }
-{
-  grep '^#include' <<<"$body"
-  echo "int main() {"
-  grep -v '^#include' <<<"$body"
-  echo "}"
-} >"$d/snippet.cpp"
-(cd "$d" && PKG_CONFIG_PATH=$tree/lib/pkgconfig bash -euc \
-  'c++ -std=c++20 -Wall -Werror snippet.cpp $(pkg-config --cflags --libs vornel) -o snippet')
-(cd "$d" && env -u LD_LIBRARY_PATH ./snippet >out.txt)
+cpp_snippet "$d" "$body"
 [ "$(head -1 "$d/out.txt")" = 1000000 ] && [ "$(wc -l <"$d/out.txt")" = 3 ] ||
   { echo "the levels snippet printed no 3 levels:"; cat "$d/out.txt"; exit 1; }
 

@@ -552,6 +552,16 @@ public class Refusals
     [TestCase(1234567890123456.0, "1234567890123456")]
     [TestCase(-0.0, "-0")]
     [TestCase(0.30000000000000004, "0.30000000000000004")]
+    // The nearest of the shortest digits, from the exact value
+    // (8849.71391433378448...), where a second rounding of 17 digits gives
+    // ...785.
+    [TestCase(8849.713914333784, "8849.713914333784")]
+    [TestCase(884971.3914333784, "884971.3914333784")]
+    // 17 digits where Mono's parser reads 16 back as the same double.
+    [TestCase(-5.5877884463537044e-198, "-5.5877884463537044e-198")]
+    // 2^-1017: the shortest text lies above it, the nearer one of 16
+    // digits below it reads back as the double below.
+    [TestCase(7.120236347223045e-307, "7.120236347223045e-307")]
     [TestCase(5e-324, "5e-324")]
     [TestCase(1.7976931348623157e308, "1.7976931348623157e+308")]
     [TestCase(double.PositiveInfinity, "inf")]
