@@ -42,7 +42,8 @@ void flash_table(const std::string &path) {
   } catch (const vornel::tool::Failure &) {
     return;
   }
-  FUZZ_CHECK(!t.levels.empty() && t.levels.size() <= 5);
+  // A table without levels is taken, with a note that says so.
+  FUZZ_CHECK(t.levels.size() <= 5);
   FUZZ_CHECK(t.target >= 0 && t.target <= 24);
   for (const auto &level : t.levels) {
     const auto rows = static_cast<std::int64_t>(level.points.size());

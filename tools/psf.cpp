@@ -1,14 +1,14 @@
 #include "tools/psf.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <cmath>
-#include <cstdio>
 
 #ifdef _WIN32
 #include <process.h>
@@ -548,7 +548,7 @@ double get_value(Spool::Reader &r, bool &given) {
 }
 
 // A record of the spool: the fields of a block that are not used, then the
-// block (or the refusal of the first block that fails; no record follows
+// block, or the refusal of the first block that fails (no record follows
 // it).
 enum RecordTag : unsigned char { BLOCK_RECORD, REFUSED_RECORD };
 
@@ -693,7 +693,11 @@ class BlockList : public JsonEvents {
       Spool::Reader r(spool_);
       for (std::size_t i = 1; !r.done(); ++i) {
         const Where w = top.at("block " + std::to_string(i));
-        for (std::uint64_t k = r.count(); k > 0; --k) warn_unused(w, r.text());
+        for (bool more = true;;) {
+          const std::string k = next_unused(r, more);
+          if (!more) break;
+          warn_unused(w, k);
+        }
         if (r.byte() == REFUSED_RECORD) throw Failure(r.text());
         std::vector<bool> given;
         const PsfBlock b = get_block(r, given);
@@ -704,7 +708,7 @@ class BlockList : public JsonEvents {
       Spool::Reader r(spool_);
       std::vector<bool> given;
       while (!r.done()) {
-        for (std::uint64_t k = r.count(); k > 0; --k) r.text();
+        for (bool more = true; more;) next_unused(r, more);
         r.byte();
         write_block(out, get_block(r, given), list_name);
       }
@@ -746,26 +750,19 @@ class BlockList : public JsonEvents {
   void entry_done(KeySet *keys) {
     if (refused_) return;
     const Where w = Where{file_, ""}.at("block " + std::to_string(top_.count));
-    std::size_t unused_count = 0;
-    Spool record;
     const KeyVisit visit = [keys](const std::function<void(std::string_view)> &each) {
       if (keys != nullptr) keys->sorted(each);
     };
-    // The fields not used go to the spool as they are found; their count
-    // is known only at the end, so they go to a record of their own first.
+    // The fields not used go to the spool as they are found, each as its
+    // length and one, then its bytes; a 0 ends them.
     std::vector<bool> given;
     try {
-      const PsfBlock b = check_block(block_, w, visit, [&](std::string_view k) {
-        ++unused_count;
-        record.text(k);
-      }, given);
-      spool_.count(unused_count);
-      append(record);
+      const PsfBlock b = check_block(block_, w, visit, [this](std::string_view k) { unused(k); }, given);
+      spool_.count(0);
       spool_.byte(BLOCK_RECORD);
       put_block(b, given);
     } catch (const Failure &e) {
-      spool_.count(unused_count);
-      append(record);
+      spool_.count(0);
       spool_.byte(REFUSED_RECORD);
       spool_.text(e.what());
       refused_ = true;
@@ -773,18 +770,17 @@ class BlockList : public JsonEvents {
     block_ = BlockFields();
   }
 
-  void append(const Spool &record) {
-    Spool::Reader r(record);
-    char piece[4096];
-    std::size_t n = 0;
-    while (!r.done()) {
-      piece[n++] = static_cast<char>(r.byte());
-      if (n == sizeof piece) {
-        spool_.put(piece, n);
-        n = 0;
-      }
-    }
-    spool_.put(piece, n);
+  void unused(std::string_view k) {
+    spool_.count(k.size() + 1);
+    spool_.put(k.data(), k.size());
+  }
+
+  static std::string next_unused(Spool::Reader &r, bool &more) {
+    const std::uint64_t n = r.count();
+    more = n != 0;
+    std::string k(more ? static_cast<std::size_t>(n - 1) : 0, '\0');
+    r.get(k.data(), k.size());
+    return k;
   }
 
   void put_block(const PsfBlock &b, const std::vector<bool> &given) {
