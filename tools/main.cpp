@@ -373,8 +373,7 @@ int main(int argc, char **argv) {
       vt::write_sample(sample_out, rows);
     } else if (*write) {
       need_file_name(*write, "--output", blocks_out);
-      const vt::PsfDocument doc = vt::parse_psf_document(vt::read_json_file(input_path(blocks_file), vt::block_list_json), blocks_file);
-      vt::write_blocks(doc, blocks_out);
+      vt::write_block_list(input_path(blocks_file), blocks_file, blocks_out);
     } else if (*check) {
       for (std::string &f : checking.files) f = input_path(f);
       code = vt::run_check(checking);
