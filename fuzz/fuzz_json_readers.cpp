@@ -6,7 +6,8 @@
 // Checks besides the sanitizers: nothing but a Failure (the tool's refusal)
 // ever leaves a reader; a flash table taken is within the routine's limits;
 // a block list taken writes a file that `psf check` passes, one block for
-// each listed.
+// each listed; the block list as `psf write` reads it, a block at a time,
+// gives the same refusal, warnings and file as the document read whole.
 #include <cstdint>
 #include <string>
 
@@ -41,7 +42,8 @@ void flash_table(const std::string &path) {
   } catch (const vornel::tool::Failure &) {
     return;
   }
-  FUZZ_CHECK(!t.levels.empty() && t.levels.size() <= 5);
+  // A table without levels is taken, with a note that says so.
+  FUZZ_CHECK(t.levels.size() <= 5);
   FUZZ_CHECK(t.target >= 0 && t.target <= 24);
   for (const auto &level : t.levels) {
     const auto rows = static_cast<std::int64_t>(level.points.size());
@@ -50,13 +52,61 @@ void flash_table(const std::string &path) {
   }
 }
 
-void block_list(const std::string &path, fuzz::MemFile &written) {
-  vornel::tool::PsfDocument doc;
-  try {
-    doc = vornel::tool::parse_psf_document(vornel::tool::read_json_file(path, vornel::tool::block_list_json), path);
-  } catch (const vornel::tool::Failure &) {
-    return;
+// A reading of a block list: its refusal (empty when it is taken), its
+// warnings and the file written.
+struct Reading {
+  std::string refusal, warnings, file;
+};
+
+// The list read whole, then checked and written.
+Reading whole_list(const std::string &path, fuzz::MemFile &written, fuzz::MemFile &err,
+                   vornel::tool::PsfDocument &doc) {
+  Reading r;
+  written.assign("", 0);
+  {
+    fuzz::Redirect warnings(2, err, true);
+    try {
+      doc = vornel::tool::parse_psf_document(vornel::tool::read_json_file(path, vornel::tool::block_list_json), path);
+      vornel::tool::write_blocks(doc, written.path());
+    } catch (const vornel::tool::Failure &e) {
+      r.refusal = e.what();
+    }
+    r.warnings = warnings.contents();
   }
+  r.file = written.contents();
+  return r;
+}
+
+// The list read as `psf write` reads it, a block at a time.
+Reading streamed_list(const std::string &path, fuzz::MemFile &written, fuzz::MemFile &err) {
+  Reading r;
+  written.assign("", 0);
+  {
+    fuzz::Redirect warnings(2, err, true);
+    try {
+      vornel::tool::write_block_list(path, path, written.path());
+    } catch (const vornel::tool::Failure &e) {
+      r.refusal = e.what();
+    }
+    r.warnings = warnings.contents();
+  }
+  r.file = written.contents();
+  return r;
+}
+
+void block_list(const std::string &path, fuzz::MemFile &written, fuzz::MemFile &err) {
+  vornel::tool::PsfDocument doc;
+  const Reading whole = whole_list(path, written, err, doc);
+  // The reader of `psf write` says and writes what a reading of the whole
+  // document would.
+  const Reading streamed = streamed_list(path, written, err);
+  if (whole.refusal != streamed.refusal) {
+    std::fprintf(stderr, "refusals differ:\n  %s\n  %s\n", whole.refusal.c_str(), streamed.refusal.c_str());
+  }
+  FUZZ_CHECK(whole.refusal == streamed.refusal);
+  FUZZ_CHECK(whole.warnings == streamed.warnings);
+  FUZZ_CHECK(whole.file == streamed.file);
+  if (!whole.refusal.empty()) return;
   for (const vornel::tool::PsfBlock &b : doc.blocks) {
     FUZZ_CHECK(layout::is_block_kind(b.kind));
     const int groups = layout::groups_of(b.kind);
@@ -64,8 +114,7 @@ void block_list(const std::string &path, fuzz::MemFile &written) {
     FUZZ_CHECK(b.values.size() ==
                (groups == 0 ? std::size_t{layout::header_values} : static_cast<std::size_t>(groups * b.n)));
   }
-  vornel::tool::write_blocks(doc, written.path());
-  const std::string file = written.contents();
+  const std::string &file = whole.file;
   Count count;
   psf::StreamReader reader("written.psf", 0, count);
   reader.feed(file.data(), file.size());
@@ -83,10 +132,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (size == 0) return 0;
   const bool blocks = (data[0] & 1) != 0;
   input.assign(data + 1, size - 1);
-  fuzz::Redirect quiet(2, err, false);
-  if (blocks)
-    block_list(input.path(), written);
-  else
+  if (blocks) {
+    block_list(input.path(), written, err);
+  } else {
+    fuzz::Redirect quiet(2, err, false);
     flash_table(input.path());
+  }
   return 0;
 }

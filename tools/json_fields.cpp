@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <istream>
 #include <memory>
 #include <new>
@@ -151,43 +152,9 @@ class JsonSource : public std::streambuf {
 // refused with its place named as the other messages name it; and so that
 // nesting deeper than any document read here has is refused where it goes
 // past the limit.
-class DuplicateKeys {
+class Nesting {
  public:
-  DuplicateKeys(const std::string &file, JsonSource &source) : file_(file), source_(&source) {}
-
-  bool operator()(int, nlohmann::json::parse_event_t event, nlohmann::json &parsed) {
-    using E = nlohmann::json::parse_event_t;
-    switch (event) {
-      case E::object_start: open(false); break;
-      case E::array_start: open(true); break;
-      case E::key: {
-        Frame &top = frames_.back();
-        top.key = parsed.get<std::string>();
-        if (!top.keys.insert(top.key).second) {
-          frames_.pop_back();  // the place is that of the object itself
-          Where{file_, place()}.fail("the field \"" + top_key(parsed) + "\" is given more than once");
-        }
-        break;
-      }
-      case E::object_end:
-      case E::array_end:
-        frames_.pop_back();
-        element_done();
-        break;
-      case E::value: element_done(); break;
-    }
-    return true;
-  }
-
- private:
-  struct Frame {
-    bool array = false;
-    std::size_t index = 0;  // of the element being read
-    std::string key;        // being read
-    std::set<std::string> keys;
-  };
-
-  static std::string top_key(const nlohmann::json &k) { return k.get<std::string>(); }
+  Nesting(const std::string &file, JsonSource &source) : file_(file), source_(&source) {}
 
   void open(bool array) {
     if (frames_.size() >= json_depth) {
@@ -199,9 +166,34 @@ class DuplicateKeys {
     frames_.back().array = array;
   }
 
+  void key(const std::string &k) {
+    Frame &top = frames_.back();
+    top.key = k;
+    if (!top.keys.insert(k)) {
+      frames_.pop_back();  // the place is that of the object itself
+      Where{file_, place()}.fail("the field \"" + k + "\" is given more than once");
+    }
+  }
+
+  // The keys of the object or list that closes.
+  KeySet close() {
+    KeySet keys = std::move(frames_.back().keys);
+    frames_.pop_back();
+    element_done();
+    return keys;
+  }
+
   void element_done() {
     if (!frames_.empty() && frames_.back().array) ++frames_.back().index;
   }
+
+ private:
+  struct Frame {
+    bool array = false;
+    std::size_t index = 0;  // of the element being read
+    std::string key;        // being read
+    KeySet keys;
+  };
 
   // The tool's words for the place: "level 2, point 3", "block 4".
   std::string place() const {
@@ -242,6 +234,99 @@ class DuplicateKeys {
   std::vector<Frame> frames_;
 };
 
+// Nesting as the parser's callback, for a document kept whole.
+class DuplicateKeys {
+ public:
+  explicit DuplicateKeys(Nesting &nesting) : nesting_(&nesting) {}
+
+  bool operator()(int, nlohmann::json::parse_event_t event, nlohmann::json &parsed) {
+    using E = nlohmann::json::parse_event_t;
+    switch (event) {
+      case E::object_start: nesting_->open(false); break;
+      case E::array_start: nesting_->open(true); break;
+      case E::key: nesting_->key(parsed.get<std::string>()); break;
+      case E::object_end:
+      case E::array_end: nesting_->close(); break;
+      case E::value: nesting_->element_done(); break;
+    }
+    return true;
+  }
+
+ private:
+  Nesting *nesting_;
+};
+
+// Nesting as a SAX handler that hands each value on and keeps none.
+class Streamed {
+ public:
+  using json = nlohmann::json;
+  Streamed(const std::string &file, Nesting &nesting, JsonEvents &events)
+      : file_(file), nesting_(&nesting), events_(&events) {}
+
+  bool null() { return scalar(json(nullptr)); }
+  bool boolean(bool b) { return scalar(json(b)); }
+  bool number_integer(json::number_integer_t n) { return scalar(json(n)); }
+  bool number_unsigned(json::number_unsigned_t n) { return scalar(json(n)); }
+  bool number_float(json::number_float_t x, const json::string_t &text) {
+    events_->scalar(json(x), text);
+    nesting_->element_done();
+    return true;
+  }
+  bool string(json::string_t &s) {
+    events_->string(s);
+    nesting_->element_done();
+    return true;
+  }
+  bool binary(json::binary_t &) { return scalar(json(nullptr)); }  // JSON text has none
+  bool start_object(std::size_t) {
+    nesting_->open(false);
+    events_->open(false);
+    return true;
+  }
+  bool key(json::string_t &k) {
+    nesting_->key(k);
+    events_->key(k);
+    return true;
+  }
+  bool end_object() {
+    KeySet keys = nesting_->close();
+    events_->close(&keys);
+    return true;
+  }
+  bool start_array(std::size_t) {
+    nesting_->open(true);
+    events_->open(true);
+    return true;
+  }
+  bool end_array() {
+    nesting_->close();
+    events_->close(nullptr);
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string &, const json::exception &e) {
+    throw Failure(not_json(file_, e));
+  }
+
+  static std::string not_json(const std::string &file, const json::exception &e) {
+    // Drop the library's "[json.exception.parse_error.101] " tag.
+    std::string m = e.what();
+    const auto cut = m.find("] ");
+    if (cut != std::string::npos) m = m.substr(cut + 2);
+    return file + ": not valid JSON: " + m;
+  }
+
+ private:
+  bool scalar(const json &v) {
+    events_->scalar(v, {});
+    nesting_->element_done();
+    return true;
+  }
+
+  const std::string &file_;
+  Nesting *nesting_;
+  JsonEvents *events_;
+};
+
 struct FileCloser {
   void operator()(std::FILE *f) const { std::fclose(f); }
 };
@@ -251,25 +336,137 @@ struct FileCloser {
 const JsonLimits flash_table_json{std::size_t{1} << 20, words::flash_table_size};
 const JsonLimits block_list_json{std::size_t{16} << 20, words::block_list_size};
 
-nlohmann::json read_json_file(const std::string &path, const JsonLimits &limits) {
+namespace {
+
+using Closed = std::unique_ptr<std::FILE, FileCloser>;
+
+Closed open_json(const std::string &path) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) throw Failure(path + ": is a directory, not a JSON file");
-  const std::unique_ptr<std::FILE, FileCloser> in(std::fopen(path.c_str(), "rb"));
+  Closed in(std::fopen(path.c_str(), "rb"));
   if (!in) throw Failure(path + ": cannot open: " + std::strerror(errno));
+  return in;
+}
+
+}  // namespace
+
+nlohmann::json read_json_file(const std::string &path, const JsonLimits &limits) {
+  const Closed in = open_json(path);
   // The source's buffer is large for a stack frame: it lives on the heap.
   const auto source = std::make_unique<JsonSource>(in.get(), path, limits);
   std::istream stream(source.get());
   try {
-    return nlohmann::json::parse(stream, DuplicateKeys(path, *source));
+    Nesting nesting(path, *source);
+    return nlohmann::json::parse(stream, DuplicateKeys(nesting));
   } catch (const nlohmann::json::exception &e) {
-    // Drop the library's "[json.exception.parse_error.101] " tag.
-    std::string m = e.what();
-    const auto cut = m.find("] ");
-    if (cut != std::string::npos) m = m.substr(cut + 2);
-    throw Failure(path + ": not valid JSON: " + m);
+    throw Failure(Streamed::not_json(path, e));
   } catch (const std::bad_alloc &) {
     throw Failure(path + ": not enough memory to read it");
   }
+}
+
+void stream_json_file(const std::string &path, const JsonLimits &limits, JsonEvents &events) {
+  const Closed in = open_json(path);
+  const auto source = std::make_unique<JsonSource>(in.get(), path, limits);
+  std::istream stream(source.get());
+  try {
+    Nesting nesting(path, *source);
+    Streamed handler(path, nesting, events);
+    nlohmann::json::sax_parse(stream, &handler);
+  } catch (const nlohmann::json::exception &e) {
+    throw Failure(Streamed::not_json(path, e));
+  } catch (const std::bad_alloc &) {
+    throw Failure(path + ": not enough memory to read it");
+  }
+}
+
+// The keys are stored in chunks, so that a set that grows never copies
+// what it holds; the chunks grow from small (most objects hold few keys) to
+// 1 MiB, and a key longer than that gets one of its own.
+namespace {
+
+constexpr std::size_t FIRST_KEY_CHUNK = 256, LAST_KEY_CHUNK = std::size_t{1} << 20;
+
+std::size_t key_hash(std::string_view k) { return std::hash<std::string_view>{}(k); }
+
+std::size_t slot_of(std::size_t h, std::size_t n) { return h % n; }
+
+}  // namespace
+
+std::uint32_t KeySet::store(std::string_view key) {
+  char length[10];
+  std::size_t used = 0;
+  for (std::size_t n = key.size();; n >>= 7) {
+    const auto b = static_cast<unsigned char>(n & 0x7F);
+    if (n < 0x80) {
+      length[used++] = static_cast<char>(b);
+      break;
+    }
+    length[used++] = static_cast<char>(b | 0x80);
+  }
+  const std::size_t need = used + key.size();
+  if (chunks_.empty() || chunks_.back().capacity() - chunks_.back().size() < need) {
+    const std::size_t size = std::min(LAST_KEY_CHUNK, FIRST_KEY_CHUNK << std::min<std::size_t>(chunks_.size(), 12));
+    starts_.push_back(stored_);
+    chunks_.emplace_back();
+    chunks_.back().reserve(std::max(size, need));
+  }
+  std::string &c = chunks_.back();
+  const auto at = static_cast<std::uint32_t>(starts_.back() + c.size());
+  c.append(length, used);
+  c.append(key);
+  stored_ = starts_.back() + static_cast<std::uint32_t>(c.size());
+  return at;
+}
+
+std::string_view KeySet::at(std::uint32_t slot) const {
+  const std::uint32_t where = slot - 1;
+  const auto chunk = static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), where) - starts_.begin()) - 1;
+  const std::string &c = chunks_[chunk];
+  std::size_t i = where - starts_[chunk];
+  std::size_t n = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto b = static_cast<unsigned char>(c[i++]);
+    n |= static_cast<std::size_t>(b & 0x7F) << shift;
+    if (b < 0x80) break;
+  }
+  return std::string_view(c.data() + i, n);
+}
+
+// By half again each time, so that the old table and the new one together
+// take little more than the new one would at twice the size.
+void KeySet::grow() {
+  std::vector<std::uint32_t> old = std::move(slots_);
+  slots_.assign(old.empty() ? 8 : old.size() + old.size() / 2, 0);
+  const std::size_t n = slots_.size();
+  for (const std::uint32_t s : old) {
+    if (s == 0) continue;
+    std::size_t i = slot_of(key_hash(at(s)), n);
+    while (slots_[i] != 0) i = i + 1 == n ? 0 : i + 1;
+    slots_[i] = s;
+  }
+}
+
+bool KeySet::insert(std::string_view key) {
+  // At most seven eighths full.
+  if ((count_ + 1) * 8 > slots_.size() * 7) grow();
+  const std::size_t n = slots_.size();
+  std::size_t i = slot_of(key_hash(key), n);
+  for (; slots_[i] != 0; i = i + 1 == n ? 0 : i + 1)
+    if (at(slots_[i]) == key) return false;
+  slots_[i] = store(key) + 1;
+  ++count_;
+  return true;
+}
+
+void KeySet::sort() {
+  if (sorted_) return;
+  sorted_ = true;
+  std::size_t kept = 0;
+  for (const std::uint32_t s : slots_)
+    if (s != 0) slots_[kept++] = s;
+  slots_.resize(kept);
+  std::sort(slots_.begin(), slots_.end(), [this](std::uint32_t a, std::uint32_t b) { return at(a) < at(b); });
 }
 
 void Where::fail(const std::string &what) const {
@@ -321,7 +518,6 @@ std::int64_t whole(const nlohmann::json &v, const Where &w,
     n = v.get<std::int64_t>();
   } else if (v.is_number_float()) {
     const double x = v.get<double>();
-    if (!std::isfinite(x)) w.fail(label + " " + std::string(words::too_large));
     if (std::floor(x) != x) {
       w.fail(label + " " + std::string(words::whole_number) + ", got " + exact(x));
     }
@@ -336,21 +532,25 @@ std::int64_t whole(const nlohmann::json &v, const Where &w,
   return n;
 }
 
-std::string name_field(const nlohmann::json &v, const Where &w) {
-  if (!v.is_string()) w.fail(std::string("\"name\" must be a string, got ") + type_word(v));
-  const std::string name = v.get<std::string>();
+std::string name_fault(const std::string &name) {
   // JSON text is UTF-8: a character is a byte that does not continue one.
   const auto lead = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
   const auto characters = std::count_if(name.begin(), name.end(), lead);
   if (characters > static_cast<std::ptrdiff_t>(limits::name_length)) {
-    w.fail("\"name\" has " + std::to_string(characters) + " characters; " +
-           std::string(words::name_length));
+    return "\"name\" has " + std::to_string(characters) + " characters; " + std::string(words::name_length);
   }
   if (const std::size_t at = first_unprintable(name); at != std::string_view::npos) {
     const auto before = std::count_if(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(at), lead);
-    w.fail("\"name\": character " + std::to_string(before + 1) + " is not printable ASCII; " +
-           std::string(words::name_ascii));
+    return "\"name\": character " + std::to_string(before + 1) + " is not printable ASCII; " +
+           std::string(words::name_ascii);
   }
+  return {};
+}
+
+std::string name_field(const nlohmann::json &v, const Where &w) {
+  if (!v.is_string()) w.fail(std::string("\"name\" must be a string, got ") + type_word(v));
+  const std::string name = v.get<std::string>();
+  if (const std::string fault = name_fault(name); !fault.empty()) w.fail(fault);
   return name;
 }
 
@@ -360,10 +560,9 @@ double real_or_null(const nlohmann::json &v, const Where &w,
   if (!v.is_number()) {
     w.fail(label + " " + std::string(words::number_or_null) + ", got " + type_word(v));
   }
-  const double x = v.get<double>();
-  // JSON has no infinities, but a literal such as 1e999 overflows to one.
-  if (!std::isfinite(x)) w.fail(label + " " + std::string(words::too_large));
-  return x;
+  // Finite: JSON has no infinities or NaNs, and the parser refuses a
+  // literal beyond every double (1e999, or a whole number of 400 digits).
+  return v.get<double>();
 }
 
 void warn_unknown(const nlohmann::json &obj, const Where &w,

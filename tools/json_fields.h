@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -30,6 +31,58 @@ extern const JsonLimits block_list_json;   // 16 MiB
 // missing file or any such byte is a Failure naming the file, the line and
 // column of the byte, and the reason.
 nlohmann::json read_json_file(const std::string &path, const JsonLimits &limits);
+
+// The keys of one object, each once, kept in about as many bytes as they
+// take in the file.
+class KeySet {
+ public:
+  // False when the key is held already.
+  bool insert(std::string_view key);
+  std::size_t size() const { return count_; }
+  // Hands each key to `each` in byte order (the order of nlohmann's
+  // objects); the set then takes no more keys.
+  template <class F>
+  void sorted(F each) {
+    sort();
+    for (std::size_t i = 0; i < count_; ++i) each(at(slots_[i]));
+  }
+
+ private:
+  std::string_view at(std::uint32_t slot) const;
+  void sort();
+  void grow();
+  std::uint32_t store(std::string_view key);
+
+  std::vector<std::string> chunks_;        // the keys, each after its length
+  std::vector<std::uint32_t> starts_;      // of each chunk, in bytes stored
+  std::uint32_t stored_ = 0;
+  std::vector<std::uint32_t> slots_;       // 1 + where a key is stored; 0 = free
+  std::size_t count_ = 0;
+  bool sorted_ = false;
+};
+
+// What a streaming read hands on, in the order of the file, once the
+// checks of read_json_file (the same refusals at the same bytes, a key
+// given twice, the nesting) have passed it.
+class JsonEvents {
+ public:
+  virtual ~JsonEvents() = default;
+  virtual void open(bool list) = 0;
+  virtual void key(const std::string &key) = 0;
+  // null, a boolean or a number; `text` is a real's own digits (empty for
+  // the others).
+  virtual void scalar(const nlohmann::json &v, std::string_view text) = 0;
+  virtual void string(const std::string &s) = 0;
+  // `keys` are those of the object that closes (null for a list); the
+  // handler may take them.
+  virtual void close(KeySet *keys) = 0;
+};
+
+// Reads a JSON file that must hold an object as read_json_file does, and
+// with the same refusals, but keeps no value: each goes to `events` as it
+// is read. Memory: the source's buffer, the keys of the open objects and
+// what `events` keeps.
+void stream_json_file(const std::string &path, const JsonLimits &limits, JsonEvents &events);
 
 // A place inside the file, for messages: "FILE: level 2, point 3".
 struct Where {
@@ -58,6 +111,8 @@ std::int64_t whole(const nlohmann::json &v, const Where &w,
 // The "name" of a flash table or a block list: a string that a header
 // record holds as it is (at most 40 characters, printable ASCII).
 std::string name_field(const nlohmann::json &v, const Where &w);
+// Why a string cannot be such a name (empty when it can).
+std::string name_fault(const std::string &name);
 
 // A real, or null for "no value" (the undefined marker).
 double real_or_null(const nlohmann::json &v, const Where &w,

@@ -43,6 +43,17 @@ void need_finite(double p, const char *name) {
   }
 }
 
+// The parser hands over the next option as the value of one given without
+// its own.
+std::string value_missing(const std::string &option) {
+  return std::string(vornel::words::option_missing) + " (" + option + " is an option)";
+}
+
+// The line after a usage error: where the help is.
+void print_usage_hint(const std::string &command) {
+  std::fprintf(stderr, "%s\n", vornel::words::fill_text(vornel::words::usage_hint, "{command}", command).c_str());
+}
+
 // CLI11's own checks would say "Value x not in range 0 to 24" of a value
 // that is no number at all, and print their ranges in the help; these say
 // what is wrong with the value and leave the help to the option's text. A
@@ -57,13 +68,13 @@ CLI::Validator whole_number(std::int64_t lo, std::int64_t hi, std::string_view w
       [lo, hi, sentence](std::string &text) -> std::string {
         const char *first = text.data() + (text.rfind('+', 0) == 0 ? 1 : 0);
         const char *last = text.data() + text.size();
-        // The parser hands over the next option as the value of one
-        // given without its own.
-        if (text.rfind("--", 0) == 0) return "the value is missing (" + text + " is an option)";
+        if (text.rfind("--", 0) == 0) return value_missing(text);
         std::int64_t v = 0;
         const auto [end, ec] = std::from_chars(first, last, v);
-        if (ec == std::errc::result_out_of_range) return text + " is too large";
-        if (ec != std::errc() || end != last || first == last) return "'" + text + "' is not a whole number";
+        if (ec == std::errc::result_out_of_range) return text + " " + std::string(w::option_too_large);
+        if (ec != std::errc() || end != last || first == last) {
+          return "'" + text + "' " + std::string(w::option_not_whole);
+        }
         if (v < lo || v > hi) return text + "; " + sentence;
         return "";
       },
@@ -75,7 +86,7 @@ CLI::Validator real_number() {
       [](std::string &text) -> std::string {
         const char *first = text.data() + (text.rfind('+', 0) == 0 ? 1 : 0);
         const char *last = text.data() + text.size();
-        if (text.rfind("--", 0) == 0) return "the value is missing (" + text + " is an option)";
+        if (text.rfind("--", 0) == 0) return value_missing(text);
         double v = 0.0;
         const auto [end, ec] = std::from_chars(first, last, v);
         if ((ec != std::errc() && ec != std::errc::result_out_of_range) || end != last || first == last) {
@@ -125,7 +136,7 @@ std::string usage_message(const CLI::ParseError &e) {
   if (dynamic_cast<const CLI::ArgumentMismatch *>(&e) != nullptr && m.size() > 8 &&
       m.compare(m.size() - 8, 8, " missing") == 0) {
     const auto colon = m.find(": ");
-    if (colon != std::string::npos) return m.substr(0, colon) + ": the value is missing";
+    if (colon != std::string::npos) return m.substr(0, colon) + ": " + std::string(vornel::words::option_missing);
   }
   return m;
 }
@@ -315,7 +326,7 @@ int main(int argc, char **argv) {
     if (next == nullptr) {
       vt::status_if_reader_goes = vt::EXIT_USAGE;
       std::fprintf(stderr, "vornel: error: unknown subcommand '%s' (%s)\n", argv[i], names.c_str());
-      std::fprintf(stderr, "run '%s --help' for the usage\n", command.c_str());
+      print_usage_hint(command);
       return vt::EXIT_USAGE;
     }
     parent = next;
@@ -333,7 +344,7 @@ int main(int argc, char **argv) {
   } catch (const CLI::ParseError &e) {
     vt::status_if_reader_goes = vt::EXIT_USAGE;
     std::fprintf(stderr, "vornel: error: %s\n", usage_message(e).c_str());
-    std::fprintf(stderr, "run '%s --help' for the usage\n", command.c_str());
+    print_usage_hint(command);
     return vt::EXIT_USAGE;
   }
 
@@ -362,8 +373,7 @@ int main(int argc, char **argv) {
       vt::write_sample(sample_out, rows);
     } else if (*write) {
       need_file_name(*write, "--output", blocks_out);
-      const vt::PsfDocument doc = vt::parse_psf_document(vt::read_json_file(input_path(blocks_file), vt::block_list_json), blocks_file);
-      vt::write_blocks(doc, blocks_out);
+      vt::write_block_list(input_path(blocks_file), blocks_file, blocks_out);
     } else if (*check) {
       for (std::string &f : checking.files) f = input_path(f);
       code = vt::run_check(checking);
@@ -375,7 +385,7 @@ int main(int argc, char **argv) {
     }
   } catch (const vt::UsageFailure &e) {
     const int code = report(e.what(), e.exit_code);
-    std::fprintf(stderr, "run '%s --help' for the usage\n", command.c_str());
+    print_usage_hint(command);
     return code;
   } catch (const vt::Failure &e) {
     return report(e.what(), e.exit_code);

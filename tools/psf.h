@@ -45,4 +45,11 @@ PsfDocument parse_psf_document(const nlohmann::json &doc, const std::string &fil
 // standard output.
 std::int64_t write_blocks(const PsfDocument &doc, const std::string &path);
 
+// Reads the block list at read_path (named `file` in the checks' messages),
+// checks it as parse_psf_document does, with the same messages in the same
+// order, and writes its blocks as write_blocks does; the list is never held
+// whole, only its blocks in about the bytes they take in it. Returns as
+// write_blocks.
+std::int64_t write_block_list(const std::string &read_path, const std::string &file, const std::string &out_path);
+
 }  // namespace vornel::tool

@@ -5,6 +5,7 @@
 // given.
 using System;
 using System.Globalization;
+using System.Numerics;
 
 namespace Vornel
 {
@@ -197,19 +198,84 @@ namespace Vornel
 
         // The text of a double in the library's messages, as the C++ layer
         // writes it (vornel/shortest_text.hpp): the fewest significant digits
-        // that read back as the same double, positional when the decimal
-        // exponent is at least -4 and below 15 (or below the number of
-        // digits, when there are more), otherwise "1e+16", "1.5e-17".
-        static bool ReadsBack(string text, double x)
+        // that read back as the same double (of two such texts the nearer),
+        // positional when the decimal exponent is at least -4 and below 15
+        // (or below the number of digits, when there are more), otherwise
+        // "1e+16", "1.5e-17". Mono's own formatting and parsing are not
+        // exact enough for this (its "E" format rounds its 17 digits a
+        // second time, its parser misreads some 16-digit texts far from 1),
+        // so the digits and the reading back are worked out here, exactly.
+
+        // A finite a > 0 as m 2^e, m below 2^53.
+        static void Decode(double a, out long m, out int e, out bool lowerGapHalf)
         {
-            try
-            {
-                return double.Parse(text, CultureInfo.InvariantCulture) == x;
-            }
-            catch (OverflowException)
-            {
-                return false;  // rounded up past the largest double
-            }
+            long bits = BitConverter.DoubleToInt64Bits(a);
+            int biased = (int)((bits >> 52) & 0x7FF);
+            m = bits & ((1L << 52) - 1);
+            if (biased == 0) biased = 1; else m |= 1L << 52;
+            e = biased - 1075;
+            // At a power of two the next double down is half as far.
+            lowerGapHalf = m == 1L << 52 && biased > 1;
+        }
+
+        // The decimal digits of a finite a > 0, exactly, and the decimal
+        // exponent of the first: m 2^e is m 5^-e / 10^-e when e < 0.
+        static string ExactDigits(double a, out int exp10)
+        {
+            long m;
+            int e;
+            bool half;
+            Decode(a, out m, out e, out half);
+            string all = (e >= 0 ? new BigInteger(m) << e : new BigInteger(m) * BigInteger.Pow(5, -e))
+                             .ToString(CultureInfo.InvariantCulture);
+            exp10 = all.Length - 1 + Math.Min(e, 0);
+            return all;
+        }
+
+        // The sign of digits x 10^(exp10 - its length + 1) - q 2^t.
+        static int Compare(string digits, int exp10, BigInteger q, int t)
+        {
+            BigInteger l = BigInteger.Parse(digits, CultureInfo.InvariantCulture), r = q;
+            int k = exp10 - (digits.Length - 1);
+            if (k >= 0) l *= BigInteger.Pow(10, k); else r *= BigInteger.Pow(10, -k);
+            if (t >= 0) r <<= t; else l <<= -t;
+            return l.CompareTo(r);
+        }
+
+        // Whether the decimal reads back as a: it lies between the midpoints
+        // to the doubles on either side (on one, a ties to even and wins
+        // when its m is even).
+        static bool ReadsBack(string digits, int exp10, double a)
+        {
+            long m;
+            int e;
+            bool half;
+            Decode(a, out m, out e, out half);
+            BigInteger four = new BigInteger(m) * 4;
+            int above = Compare(digits, exp10, four + 2, e - 2);
+            int below = Compare(digits, exp10, half ? four - 1 : four - 2, e - 2);
+            bool even = (m & 1) == 0;
+            return (above < 0 || (above == 0 && even)) && (below > 0 || (below == 0 && even));
+        }
+
+        // The exact digits cut to p significant ones and rounded: to nearest
+        // (ties to even) when toward is 0, else up (1) or down (-1); the
+        // exponent moves with a carry out of the first digit.
+        static string Rounded(string all, int p, int toward, ref int exp10)
+        {
+            if (all.Length <= p) return all;
+            char[] d = all.Substring(0, p).ToCharArray();
+            string rest = all.Substring(p);
+            bool exactCut = rest.TrimEnd('0').Length == 0;
+            bool up = toward > 0 ? !exactCut
+                    : toward < 0 ? false
+                    : rest[0] > '5' || (rest[0] == '5' && (rest.Substring(1).TrimEnd('0').Length > 0 || (d[p - 1] - '0') % 2 == 1));
+            if (!up) return new string(d);
+            int i = p - 1;
+            for (; i >= 0 && d[i] == '9'; --i) d[i] = '0';
+            if (i >= 0) { ++d[i]; return new string(d); }
+            ++exp10;
+            return "1" + new string(d, 0, p - 1);
         }
 
         public static string ShortestText(double x)
@@ -218,17 +284,35 @@ namespace Vornel
             if (double.IsInfinity(x)) return x > 0 ? "inf" : "-inf";
             string sign = (x < 0 || (x == 0 && 1 / x < 0)) ? "-" : "";
             double a = Math.Abs(x);
-            string e = "0E+000";
-            for (int p = 1; p <= 17 && a != 0; ++p)
+            string digits = "0";
+            int exp = 0;
+            if (a != 0)
             {
-                e = a.ToString("E" + (p - 1), CultureInfo.InvariantCulture);
-                if (ReadsBack(e, a)) break;
+                int exact;
+                string all = ExactDigits(a, out exact);
+                for (int p = 1; p <= 17; ++p)
+                {
+                    exp = exact;
+                    digits = Rounded(all, p, 0, ref exp);
+                    if (ReadsBack(digits, exp, a)) break;
+                    // The nearest text of p digits may miss a's interval
+                    // where it is narrower below a than above: the next one
+                    // the other way may not.
+                    int upExp = exact, downExp = exact;
+                    string up = Rounded(all, p, 1, ref upExp), down = Rounded(all, p, -1, ref downExp);
+                    bool nearestWasUp = up == digits && upExp == exp;
+                    string other = nearestWasUp ? down : up;
+                    int otherExp = nearestWasUp ? downExp : upExp;
+                    if (other != digits && ReadsBack(other, otherExp, a))
+                    {
+                        digits = other;
+                        exp = otherExp;
+                        break;
+                    }
+                }
+                digits = digits.TrimEnd('0');
+                if (digits.Length == 0) digits = "0";
             }
-            // e is "d.dddE+xxx".
-            int ePos = e.IndexOf('E');
-            string digits = e.Substring(0, ePos).Replace(".", "").TrimEnd('0');
-            if (digits.Length == 0) digits = "0";
-            int exp = int.Parse(e.Substring(ePos + 1), CultureInfo.InvariantCulture);
             int positionalBelow = Math.Max(15, digits.Length);
             if (exp < -4 || exp >= positionalBelow)
             {

@@ -43,8 +43,12 @@ namespace Vornel
         public const string WholeNumber = "must be a whole number";
         public const string NumberOrNull = "must be a number or null";
         public const string OutOfRange = "out of range";
-        public const string TooLarge = "is too large for a double";
         public const string WholeRange = "a whole number here is {lo} to {hi}";
+        // The command line's (the vornel tool and python3 -m vornel).
+        public const string OptionNotWhole = "is not a whole number";
+        public const string OptionTooLarge = "is too large";
+        public const string OptionMissing = "the value is missing";
+        public const string UsageHint = "run '{command} --help' for the usage";
         public const string TwoNumbers = "must be a list of two numbers";
         public const string TwoPhaseClasses = "must be a list of two phase classes (1 liquid .. 5 vapour)";
         public const string PointRow = "must be a list of 4 numbers [temperature, enthalpy, vapour fraction, second fraction]";
@@ -104,8 +108,11 @@ namespace Vornel
             { "whole_number", WholeNumber },
             { "number_or_null", NumberOrNull },
             { "out_of_range", OutOfRange },
-            { "too_large", TooLarge },
             { "whole_range", WholeRange },
+            { "option_not_whole", OptionNotWhole },
+            { "option_too_large", OptionTooLarge },
+            { "option_missing", OptionMissing },
+            { "usage_hint", UsageHint },
             { "two_numbers", TwoNumbers },
             { "two_phase_classes", TwoPhaseClasses },
             { "point_row", PointRow },

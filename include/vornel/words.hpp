@@ -87,10 +87,19 @@ inline constexpr std::string_view whole_number = "must be a whole number";
 inline constexpr std::string_view number_or_null = "must be a number or null";
 // After the value: "\"target\" is 1e+300, out of range; the points wanted ...".
 inline constexpr std::string_view out_of_range = "out of range";
-// A literal such as 1e999, which no double holds.
-inline constexpr std::string_view too_large = "is too large for a double";
 // What follows "is VALUE" when a field has no limit sentence of its own.
 inline constexpr std::string_view whole_range = "a whole number here is {lo} to {hi}";
+
+// ---------------------------------------------------------------- the command line
+// The vornel tool and `python3 -m vornel` refuse an option's value in these
+// words, after "--target: ": "'2.5' is not a whole number",
+// "99999999999999999999 is too large" (beyond 64 bits).
+inline constexpr std::string_view option_not_whole = "is not a whole number";
+inline constexpr std::string_view option_too_large = "is too large";
+// After the option's name: "--target: the value is missing".
+inline constexpr std::string_view option_missing = "the value is missing";
+// The line after a usage error, with the command whose help it points at.
+inline constexpr std::string_view usage_hint = "run '{command} --help' for the usage";
 
 // ---------------------------------------------------------------- the shape of a flash table
 // After the field's name, and before ", got WHAT" where the readers say what
@@ -189,8 +198,9 @@ inline constexpr entry table[] = {
     {"undefined_group_2", undefined_group_2}, {"unit_taken", unit_taken},
     {"no_free_unit", no_free_unit},
     {"whole_number", whole_number}, {"number_or_null", number_or_null},
-    {"out_of_range", out_of_range}, {"too_large", too_large},
-    {"whole_range", whole_range},
+    {"out_of_range", out_of_range}, {"whole_range", whole_range},
+    {"option_not_whole", option_not_whole}, {"option_too_large", option_too_large},
+    {"option_missing", option_missing}, {"usage_hint", usage_hint},
     {"two_numbers", two_numbers}, {"two_phase_classes", two_phase_classes},
     {"point_row", point_row},
     {"json_nul", json_nul},         {"json_start", json_start},

@@ -43,6 +43,11 @@ def call(**change):
      "level 1, point 2: temperature must be a number or null, got a string"),
     (dict(levels=[{"points": [PT[0], [float("nan"), 1.0, 0.0, 0.0]]}]),
      "^level 1, point 2: temperature is nan; NaN is no JSON number$"),
+    # No JSON number is infinite either, of either sign.
+    (dict(levels=[{"points": [PT[0], [330.0, float("-inf"), 0.0, 0.0]]}]),
+     "^level 1, point 2: enthalpy is -inf; an infinity is no JSON number$"),
+    (dict(levels=[{"points": PT, "pressure": np.float64("inf")}]),
+     '^level 1: "pressure" is inf; an infinity is no JSON number$'),
     (dict(levels=[{"points": [PT[0], [320.0, True, 0.0, 0.0]]}]),
      "level 1, point 2: enthalpy must be a number or null, got a boolean"),
     (dict(levels=[{"points": PT}, {"points": [PT[0], PT[1][:3]]}]),
@@ -237,6 +242,8 @@ BOUNDED = [
      "not valid JSON: number overflow parsing '-1e999'"),
     ("digits beyond a double", TABLE % ("1" + "0" * 5000, "0", ROW2),
      f"not valid JSON: number overflow parsing '1{'0' * 5000}'"),
+    ("a point beyond a double", TABLE % ("16", "0", "[330.0, -1e999, 0.0, 0.0]"),
+     "not valid JSON: number overflow parsing '-1e999'"),
     ("one byte too many", _padded(LIMIT + 1),
      "line 2, column 1048407: byte 1048577; a flash table is at most 1048576 bytes (1 MiB) "
      "of JSON"),

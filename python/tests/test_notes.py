@@ -39,6 +39,20 @@ def repeated():
     return t
 
 
+def falling():
+    # The rows in falling enthalpy order: the bubble row comes after the dew
+    # row, and lies below it in enthalpy.
+    t = table(bubble=5, dew=2)
+    t["levels"][0]["points"].reverse()
+    return t
+
+
+def falling_swapped():
+    t = falling()
+    t["levels"][0].update(bubble=2, dew=5)
+    return t
+
+
 def empty_after():
     t = table()
     t["levels"].append({"points": []})
@@ -62,6 +76,11 @@ CASES = [
      ["level 1: the bubble row 5 lies above the dew row 2 in enthalpy: in enthalpy order the "
       "curve meets the dew point first, and its classes run from dew point to bubble point"], [0]),
     ("rows repeated", repeated(), [f"level 1: rows 3, 4 {REPEAT}"], [0]),
+    ("rows in falling enthalpy", falling(), [], []),
+    ("rows in falling enthalpy, bubble above dew", falling_swapped(),
+     ["level 1: the bubble row 2 lies above the dew row 5 in enthalpy: in enthalpy order the "
+      "curve meets the dew point first, and its classes run from dew point to bubble point"], [0]),
+    ("a bubble row and no dew row", table(dew=None), [], []),
     ("no levels", dict(README, levels=[]),
      ["the table has no levels: what the status codes say of every level, they say of none"],
      [0]),
@@ -105,6 +124,20 @@ def test_the_tool_notes_the_same(tmp_path, name, t, notes, warned):
     shown = [line.strip()[len("note: "):] for line in text.splitlines()
              if line.strip().startswith("note: ")]
     assert shown == [n.split(": ", 1)[1] if n.startswith("level ") else n for n in notes]
+
+
+@pytest.mark.parametrize("name, t, notes, warned", CASES, ids=[c[0] for c in CASES])
+def test_levels_of_the_callers_own_are_noted_alike(name, t, notes, warned):
+    # A copy of the table holds no block of the reader's: the call packs
+    # the levels itself.
+    own = copy.deepcopy(vornel.table_from_dict(t))
+    assert own._packed is None
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        r = vornel.refine(own)
+    assert r.notes == notes
+    assert [str(w.message) for w in caught if w.category is vornel.TableWarning] == \
+        [notes[i] for i in warned]
 
 
 def test_a_caller_can_make_the_warning_an_error():

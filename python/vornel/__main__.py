@@ -133,10 +133,10 @@ def _target(text: str) -> int:
     # 64-bit value, within the routine's range (0 to 24, as TARGET says); in
     # the tool's words.
     if not re.fullmatch(r"[+-]?[0-9]+", text):
-        raise argparse.ArgumentTypeError(f"'{text}' is not a whole number")
+        raise argparse.ArgumentTypeError(f"'{text}' {_words.OPTION_NOT_WHOLE}")
     n = int(text)
     if not -(1 << 63) <= n < (1 << 63):
-        raise argparse.ArgumentTypeError(f"{text} is too large")
+        raise argparse.ArgumentTypeError(f"{text} {_words.OPTION_TOO_LARGE}")
     if not 0 <= n <= 24:
         raise argparse.ArgumentTypeError(f"{text}; {_words.TARGET}")
     return n
@@ -150,9 +150,9 @@ class _Parser(argparse.ArgumentParser):
         # An option at the end of the line without its value, in the
         # tool's words; the option by its long name, as the tool names it.
         message = re.sub(r"^argument (?:-\w/)?(--[\w-]+): expected one argument$",
-                         r"argument \1: the value is missing", message)
+                         rf"argument \1: {_words.OPTION_MISSING}", message)
         complain(f"{self.prog}: error: {message}")
-        complain(f"run '{self.prog} --help' for the usage")
+        complain(_words.usage_hint(self.prog))
         sys.exit(2)
 
 

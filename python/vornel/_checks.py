@@ -13,6 +13,7 @@ from __future__ import annotations
 
 import math
 import numbers
+from decimal import Decimal
 
 import numpy as np
 
@@ -57,23 +58,37 @@ def exact(x: float) -> str:
     """A double as the messages show it, as the C++ layer's shortest_text
     writes it ("100000", "99999.99999999999", "2e+15", "5e-324", "-0",
     "inf", "nan"): the fewest significant digits that read back as the same
-    double, positional when the decimal exponent is at least -4 and below
-    15 (or below the number of digits, when there are more), otherwise
-    with an exponent of at least two digits."""
+    double (of two such texts the nearer), positional when the decimal
+    exponent is at least -4 and below 15 (or below the number of digits,
+    when there are more), otherwise with an exponent of at least two
+    digits."""
     if math.isnan(x):
         return "nan"
     if math.isinf(x):
         return "inf" if x > 0 else "-inf"
+    sign = "-" if math.copysign(1.0, x) < 0 else ""
+    a = abs(x)
+    if a == 0:
+        return sign + "0"
     for n in range(1, 18):
-        text = f"{x:.{n - 1}e}"
-        if float(text) == x:
+        text = f"{a:.{n - 1}e}"
+        if float(text) == a:
+            break
+        # Just above a power of two the doubles lie twice as close below
+        # as above: the nearest text of n digits may read back as another
+        # double where the next one the other way does not.
+        near = Decimal(text)
+        unit = Decimal(1).scaleb(int(text.partition("e")[2]) - (n - 1))
+        other = near + unit if near < Decimal(a) else near - unit
+        if float(other) == a:
+            text = f"{other:.{n - 1}e}"
             break
     mantissa, _, e = text.partition("e")
     exponent = int(e)
-    sign = "-" if mantissa.startswith("-") else ""
-    digits = mantissa.lstrip("-").replace(".", "")
+    digits = mantissa.replace(".", "").rstrip("0") or "0"
     if exponent < -4 or exponent >= max(15, len(digits)):
-        return text
+        shown = digits[0] + (f".{digits[1:]}" if len(digits) > 1 else "")
+        return f"{sign}{shown}e{'-' if exponent < 0 else '+'}{abs(exponent):02d}"
     if exponent < 0:
         return f"{sign}0.{'0' * (-exponent - 1)}{digits}"
     whole = exponent + 1

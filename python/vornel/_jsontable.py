@@ -114,9 +114,10 @@ class _Where:
         if isinstance(v, bool) or not isinstance(v, numbers.Real):
             self.fail(f"{label} {_words.NUMBER_OR_NULL}, got {_checks.type_word(v)}")
         x = self.checked(_checks.real, label, v, f"NaN {_NO_JSON_NUMBER}")
-        # JSON has no infinities, but a literal such as 1e999 reads as one.
-        if x in (float("inf"), float("-inf")):
-            self.fail(f"{label} {_words.TOO_LARGE}")
+        # As a NaN: JSON has no infinities, and the parser refuses a literal
+        # such as 1e999 that reads as one.
+        if math.isinf(x):
+            self.fail(f"{label} is {_checks.exact(x)}; an infinity {_NO_JSON_NUMBER}")
         return x
 
     def pair(self, v, label: str) -> Tuple[float, float]:

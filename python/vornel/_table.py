@@ -138,7 +138,7 @@ class Packed:
     level's array writes into the block) and a call needs no packing. A
     level given other arrays since is packed afresh by each call; its
     arrays are never replaced or written."""
-    __slots__ = ("block", "levels", "counts", "columns")
+    __slots__ = ("block", "levels", "counts", "columns", "rises", "ends")
 
     def __init__(self, block: np.ndarray, levels: List[Level]):
         self.block = block
@@ -148,6 +148,11 @@ class Packed:
         base = block.ctypes.data
         row = block.strides[0]
         self.columns = tuple(base + c * row for c in range(4))
+        # The enthalpies' adjacent rows (each row and the one before it), as
+        # views of the block, for the call's checks of the table.
+        h = block[1, :sum(self.counts)]
+        self.rises = (h[1:], h[:-1])
+        self.ends = None    # the call's mask of the pairs that span two levels, once made
 
     def __reduce__(self):
         # A copy or a pickle of a table holds copies of the arrays, which are

@@ -42,8 +42,12 @@ WORDS = {
     "whole_number": "must be a whole number",
     "number_or_null": "must be a number or null",
     "out_of_range": "out of range",
-    "too_large": "is too large for a double",
     "whole_range": "a whole number here is {lo} to {hi}",
+    # The command line's, the tool's and python -m vornel's alike.
+    "option_not_whole": "is not a whole number",
+    "option_too_large": "is too large",
+    "option_missing": "the value is missing",
+    "usage_hint": "run '{command} --help' for the usage",
     "two_numbers": "must be a list of two numbers",
     "two_phase_classes": "must be a list of two phase classes (1 liquid .. 5 vapour)",
     "point_row": "must be a list of 4 numbers [temperature, enthalpy, vapour fraction, "
@@ -94,7 +98,9 @@ NAME_ASCII = WORDS["name_ascii"]
 WHOLE_NUMBER = WORDS["whole_number"]
 NUMBER_OR_NULL = WORDS["number_or_null"]
 OUT_OF_RANGE = WORDS["out_of_range"]
-TOO_LARGE = WORDS["too_large"]
+OPTION_NOT_WHOLE = WORDS["option_not_whole"]
+OPTION_TOO_LARGE = WORDS["option_too_large"]
+OPTION_MISSING = WORDS["option_missing"]
 UNIT = WORDS["unit"]
 GROUP = WORDS["group"]
 HEADER_VALUES = WORDS["header_values"]
@@ -124,6 +130,11 @@ def rows(n: int, zero_none: bool = True) -> str:
 
 def whole_range(lo: int, hi: int) -> str:
     return WORDS["whole_range"].replace("{lo}", str(lo)).replace("{hi}", str(hi))
+
+
+def usage_hint(command: str) -> str:
+    """The line after a usage error: where the help of ``command`` is."""
+    return WORDS["usage_hint"].replace("{command}", command)
 
 
 def fill(key: str, **numbers: int) -> str:

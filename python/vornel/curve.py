@@ -15,7 +15,9 @@ from __future__ import annotations
 
 import ctypes
 import enum
+import functools
 import math
+import operator
 import struct
 import warnings
 from collections.abc import Mapping, Sequence
@@ -256,13 +258,64 @@ def _usable(t: float) -> bool:
     return 0.1 <= t <= 1.0e30
 
 
-def _contradictions(levs, counts, t_all, h_all, nout):
+@functools.lru_cache(maxsize=64)
+def _level_ends(counts):
+    """For a block of levels of these point counts: the pairs of adjacent
+    rows that span two levels, as a mask with the byte of each such pair set
+    to 1 (pair i is rows i and i + 1 of the block), and the mask of every
+    pair."""
+    total = sum(counts)
+    ends = off = 0
+    for n in counts:
+        off += n
+        if 0 < off < total:
+            ends |= 1 << (8 * (off - 1))
+    return ends, int.from_bytes(b"\x01" * max(total - 1, 0), "little")
+
+
+def _contradictions(levs, counts, ints, keep, total, nout, packed=None):
     """The notes of a table that contradicts itself or of status codes that
     cannot be read as worded, as (level from 1, or 0, text). Every call
-    makes them, from the table's temperatures and enthalpies in one piece
-    (``t_all``, ``h_all``, as lists), so they cost little."""
+    makes them, from the block passed to the routine (``keep``, ``total``
+    rows: a table's own, one column a row, or this call's, the columns one
+    after the other) and its control integers (``ints``). The common table
+    costs one comparison over the block: where every level's enthalpies
+    rise strictly from row to row, no two rows of a level can repeat one
+    another, and a bubble row lies above the dew row exactly where it comes
+    after it (where they all fall, exactly where it comes before it). Any
+    other table is looked at row by row. A table's ``packed``
+    block holds the views and the mask the comparison needs."""
     if not levs:
         return [(0, _words.WORDS["no_levels"])]
+    nlev = len(levs)
+    if packed is None:
+        h = keep[1, :total] if keep.ndim == 2 else keep[total:2 * total]
+        rises = (h[1:], h[:-1])
+        ends, every = _level_ends(tuple(counts))
+    else:
+        rises = packed.rises
+        if packed.ends is None:
+            packed.ends = _level_ends(tuple(counts))
+        ends, every = packed.ends
+    after, before = rises
+    bubbles, dews = ints[9:9 + nlev], ints[14:14 + nlev]
+    if ((_from_bytes(_greater(after, before).tobytes(), "little") | ends) == every
+            and not any(map(_gt, bubbles, dews))
+            or (_from_bytes(_greater(before, after).tobytes(), "little") | ends) == every
+            and not any(map(_lt, bubbles, dews))):
+        if 0 not in nout[:nlev]:
+            return ()
+        return [(k, _words.WORDS["no_points"]) for k in range(1, nlev + 1) if nout[k - 1] == 0]
+    if keep.ndim == 2:
+        t, h = keep[0, :total], keep[1, :total]
+    else:
+        t, h = keep[:total], keep[total:2 * total]
+    return _contradictions_of_rows(levs, counts, t.tolist(), h.tolist(), nout)
+
+
+def _contradictions_of_rows(levs, counts, t_all, h_all, nout):
+    """``_contradictions`` row by row, from the table's temperatures and
+    enthalpies in one piece (``t_all``, ``h_all``, as lists)."""
     out = []
     # Rows can repeat one another only where a temperature and enthalpy do.
     repeats = len(set(zip(t_all, h_all))) < len(t_all)
@@ -450,6 +503,9 @@ def _pair(name: str, value, why: str) -> Tuple[float, float]:
 
 _ARRAY = np.ndarray
 _isfinite = math.isfinite
+_greater = np.greater
+_gt, _lt = operator.gt, operator.lt
+_from_bytes = int.from_bytes
 
 
 def _check_level(k: int, lev: Level) -> int:
@@ -581,7 +637,7 @@ def refine(table=None, target: Optional[int] = None, window=None, *,
                         "sequence of levels")
     levels = table
     packed = None
-    if isinstance(levels, Mapping):
+    if type(levels) is not Table and isinstance(levels, Mapping):
         levels = table_from_json(levels)
     if isinstance(levels, Table):
         tab = levels
@@ -614,7 +670,8 @@ def refine(table=None, target: Optional[int] = None, window=None, *,
         c3 = _checks.whole("phase_codes[1]", c3, 1, 5, _words.PHASE_CLASS)
         c4 = _checks.whole("phase_codes[2]", c4, 1, 5, _words.PHASE_CLASS)
 
-    if isinstance(levels, (str, bytes)) or not isinstance(levels, Sequence):
+    if type(levels) is not list and (isinstance(levels, (str, bytes))
+                                     or not isinstance(levels, Sequence)):
         raise ValueError(f"levels must be a sequence of levels, got {_checks.type_word(levels)}")
     nlev = len(levels)
     if nlev > MAX_LEVELS:
@@ -637,7 +694,6 @@ def refine(table=None, target: Optional[int] = None, window=None, *,
         columns = packed.columns
         keep = packed.block
         total = sum(counts[:nlev])
-        t_all, h_all = keep[0, :total].tolist(), keep[1, :total].tolist()
         counts = counts[:nlev]
     else:
         levs = [_as_level(k, lev) for k, lev in enumerate(levels, start=1)]
@@ -659,7 +715,7 @@ def refine(table=None, target: Optional[int] = None, window=None, *,
         base = keep.ctypes.data
         row = 8 * total
         columns = (base, base + row, base + 2 * row, base + 3 * row)
-        t_all, h_all = keep[:total].tolist(), keep[total:2 * total].tolist()
+        packed = None
         counts = ints[4:4 + nlev]
 
     control = _Control.from_buffer_copy(_CONTROL.pack(*ints))
@@ -670,8 +726,8 @@ def refine(table=None, target: Optional[int] = None, window=None, *,
     t, h, x, y = columns
     fn(ai, _addressof(twin), ai + _NPTS, ai + _IBUB, ai + _IDEW, None, t, h, x, y,
        ao, ao + _NOUT, ao + _IOUT, ao + _KOUT, ao + _ISTAT)
+    contra = _contradictions(levs, counts, ints, keep, total, outs.NOUT, packed)
     del keep
-    contra = _contradictions(levs, counts, t_all, h_all, outs.NOUT)
     for k, text in contra:
         warnings.warn(TableWarning(text if k == 0 else f"level {k}: {text}"), stacklevel=2)
     return Refinement(outs, levs, (target, lo, hi, (c3, c4), (s0, s1), name), contra)

@@ -427,8 +427,14 @@ public class Refusals
     // The sentences only the readers of text use: a typed .NET argument
     // cannot be a string, a fraction or a number beyond its type.
     static readonly string[] TextOnly = {
-        "whole_number", "number_or_null", "out_of_range", "too_large", "whole_range", "point_row",
+        "whole_number", "number_or_null", "out_of_range", "whole_range", "point_row",
         "json_nul", "json_start", "flash_table_size", "block_list_size", "json_depth",
+    };
+
+    // The command line's sentences, for an option's value and after a usage
+    // error: the tool's and python3 -m vornel's only.
+    static readonly string[] CommandLineOnly = {
+        "option_not_whole", "option_too_large", "option_missing", "usage_hint",
     };
 
     // The sentences of the notes on a refinement (Notes below).
@@ -552,6 +558,16 @@ public class Refusals
     [TestCase(1234567890123456.0, "1234567890123456")]
     [TestCase(-0.0, "-0")]
     [TestCase(0.30000000000000004, "0.30000000000000004")]
+    // The nearest of the shortest digits, from the exact value
+    // (8849.71391433378448...), where a second rounding of 17 digits gives
+    // ...785.
+    [TestCase(8849.713914333784, "8849.713914333784")]
+    [TestCase(884971.3914333784, "884971.3914333784")]
+    // 17 digits where Mono's parser reads 16 back as the same double.
+    [TestCase(-5.5877884463537044e-198, "-5.5877884463537044e-198")]
+    // 2^-1017: the shortest text lies above it, the nearer one of 16
+    // digits below it reads back as the double below.
+    [TestCase(7.120236347223045e-307, "7.120236347223045e-307")]
     [TestCase(5e-324, "5e-324")]
     [TestCase(1.7976931348623157e308, "1.7976931348623157e+308")]
     [TestCase(double.PositiveInfinity, "inf")]
@@ -597,6 +613,7 @@ public class Refusals
         refused.UnionWith(new[] { "unit_taken", "no_free_unit" });
         var all = new HashSet<string>(Words.Table.Keys);
         all.ExceptWith(TextOnly);
+        all.ExceptWith(CommandLineOnly);
         all.ExceptWith(NoteWords);
         all.ExceptWith(StatusWords);
         all.ExceptWith(refused);

@@ -789,6 +789,42 @@ TEST(Limits, ADocumentOfExactlyTheLimitIsRead) {
       << over.err;
 }
 
+// A block list is read a block at a time and never held whole: the
+// document that takes the most memory to hold (16 MiB of empty lists, in a
+// field that is not used: about 430 MB as a whole document) is read, and
+// one past the limit refused at its byte, within an address space of 64 MB.
+TEST(Limits, ABlockListIsReadWithoutHoldingIt) {
+  const std::size_t limit = std::size_t{16} << 20;
+  const auto filled = [](const std::string &unit, std::size_t size) {
+    const std::string head = "{\"blocks\": [], \"x\": [", tail = "0]}";
+    const std::size_t units = (size - head.size() - tail.size()) / unit.size();
+    std::string body = unit;
+    while (body.size() * 2 <= units * unit.size()) body += body;
+    body.append(body, 0, units * unit.size() - body.size());
+    const std::string doc = head + body;
+    return doc + std::string(size - doc.size() - tail.size(), ' ') + tail;
+  };
+  struct Case {
+    std::string doc;
+    int code;
+    const char *message;
+  };
+  const Case cases[] = {
+      {filled("[],", limit), 0, "the field \"x\" is not used"},
+      {filled("[],", limit + (std::size_t{1} << 20)), 1, "byte 16777217; a block list is at most 16777216 bytes"},
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(c.doc.size() >= limit, true);
+    RunOptions o;
+    o.address_space = std::size_t{64} << 20;
+    o.stdin_text = &c.doc;
+    const Outcome r = run_tool({"psf", "write", "-", "-o", "/dev/null"}, o);
+    EXPECT_EQ(r.signal, 0) << c.message;
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
 TEST(Help, EverySubcommandExplainsItself) {
   const std::vector<std::string> commands[] = {
       {"--help"}, {"levels", "--help"}, {"curve", "--help"}, {"psf", "--help"},
